@@ -1,0 +1,50 @@
+// Test mode of the kit: the same kit without a display or a sound card.
+//
+// Call KitSetTestMode(true) before StartKit: SDL's offscreen/dummy video driver, no
+// window on screen, input injected as SDL events and SDL virtual joysticks, audio
+// mixed by the kit's own mixer one frame (1/60 s) per PresentFrame into a buffer the
+// test can read, and no pacing. Only tests and benchmarks include this header.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+void KitSetTestMode(bool on);
+
+// The 640 x 480 back buffer, 0x00RRGGBB per pixel, row by row.
+const uint32_t* KitBackBuffer();
+uint32_t KitPixel(int x, int y);
+
+// A key by DirectInput scan code goes down or up, as an SDL key event that the next
+// PumpMessages sees.
+void KitSetKey(int scanCode, bool down);
+// Asks the program to quit, as closing the window does.
+void KitRequestQuit();
+
+// Plugs in a virtual game controller; it takes the first free pad slot once the next
+// PumpMessages has seen it. Returns a token for the calls below, or -1.
+int KitAttachVirtualPad();
+void KitDetachVirtualPad(int token);
+// Device button 0..9 in the kit's order (west, south, east, north, left shoulder,
+// right shoulder, left trigger, right trigger, back, start).
+void KitSetVirtualPadButton(int token, int button, bool down);
+// Axis 0 left stick x, 1 left stick y; value -32768..32767.
+void KitSetVirtualPadAxis(int token, int axis, int value);
+
+// What the kit played: every start and stop, with the frame (count of PresentFrame
+// calls) it happened in.
+struct SoundEvent {
+  int frame;
+  int sound;   // handle
+  bool start;  // true: StartSound; false: HaltSound or the end of the last voice
+};
+const std::vector<SoundEvent>& KitSoundLog();
+void KitClearSoundLog();
+
+// Test mode's mixed output since the last clear: interleaved stereo 16-bit samples at
+// KitAudioRate() Hz.
+const std::vector<int16_t>& KitMixedAudio();
+void KitClearMixedAudio();
+int KitAudioRate();
+// Number of PresentFrame calls since StartKit.
+long KitFrameCount();
