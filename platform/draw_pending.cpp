@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "platform/kit.h"
+#include "platform/kit_internal.h"
 #include "platform/kit_test.h"
 
 namespace {
@@ -36,3 +37,4 @@ int MakeOffscreen(int, int, int) { return -1; }
 int CaptureTarget(int, int, int, int, int, int) { return -1; }
 int FreeImage(int) { return 0; }
 int GetImageSize(int, int*, int*) { return -1; }
+void KitReleaseDrawing() {}
