@@ -1,0 +1,4 @@
+#include "app/scene.h"
+
+int Scene = SceneTitle;
+int ConnectedPads = 0;

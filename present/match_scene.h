@@ -1,0 +1,9 @@
+// The match scene: set-up on its first frame, a 180-frame countdown, play up to the
+// time limit, then the finish tally.
+#pragma once
+
+// The scene's phase timer: 180 down to 0 in the countdown, 0 in play, and below 0 in
+// the finish, where -matchCountdown is the number of finish frames already shown.
+extern int matchCountdown;
+
+void UpdateMatch();
