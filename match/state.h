@@ -84,3 +84,7 @@ struct Point {
 };
 Point CellCentre(int column, int row);
 float TerrainSpeed(int seat, Cell cell);
+
+// Puts every match record back to its program-start value (all zero, no notice, the
+// notice at its start x). Settings are left alone.
+void ResetMatchState();
