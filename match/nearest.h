@@ -39,11 +39,12 @@ bool NearestCell(float x, float y, Qualifies qualifies, Cell& found) {
 // A cell the seat's units may paint: not owned by it and not another seat's base.
 inline bool IsTargetLevel(int level) { return level <= 0 && level > -500; }
 
-// The painting targets of each seat, one bit per row for every column. The unit pass
-// refreshes them from PaintGrid at its start and keeps them in step as it paints, so
-// NearestTarget can test a whole column at once.
+// The painting targets of each seat, one bit per row for every column, so NearestTarget
+// can test a whole column at once. Read from PaintGrid on a seat's first search after
+// InvalidateTargets, then kept in step by DropTarget as units paint. The unit pass
+// invalidates them at its start; so must anyone who changes PaintGrid and then searches.
 extern uint32_t TargetRows[SeatCount][GridSize];
-void RefreshTargets();
+void InvalidateTargets();
 void DropTarget(int seat, Cell cell);
 
 // The seat's target cell nearest (x, y), exactly as the plain scan picks it.

@@ -74,14 +74,6 @@ void SetUpMatch() {
   }
 }
 
-Cell CellOf(float x, float y) {
-  return {static_cast<int>((x - ArenaLeft) / CellSize), static_cast<int>((y - ArenaTop) / CellSize)};
-}
-
-Point CellCentre(int column, int row) {
-  return {172.5f + 25.0f * static_cast<float>(column), 132.5f + 25.0f * static_cast<float>(row)};
-}
-
 float TerrainSpeed(int seat, Cell cell) {
   if (PaintGrid[seat][cell.row][cell.column] >= 1) return 2.5f;
   for (int s = 0; s < SeatCount; ++s)

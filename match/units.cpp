@@ -82,7 +82,7 @@ void ReturnStep(int seat, Unit& unit) {
 }
 
 void UpdateUnits() {
-  RefreshTargets();
+  InvalidateTargets();
   for (int s = 0; s < SeatCount; ++s) {
     PlayerSlot& slot = Players[s];
     if (slot.participation <= 0 || slot.life <= 0) continue;
