@@ -297,41 +297,43 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
     return 2;
   }
 
+  // A trace replaces the normal report, so two runs can be compared line by line.
+  FILE* report = options.trace ? nullptr : out;
   long wins[SeatCount] = {};
   double totals[SeatCount] = {};
   for (int m = 0; m < options.matches; ++m) {
     const uint32_t seed = options.seed + static_cast<uint32_t>(m);
     StartHeadlessMatch(options, seed);
-    std::fprintf(out, "match %d seed %u\n", m + 1, seed);
+    if (report) std::fprintf(report, "match %d seed %u\n", m + 1, seed);
     while (matchFrame < MatchSettings.timeLimit) {
       PlayFrame();
       if (options.trace)
         std::fprintf(out, "%d %016llx\n", matchFrame, static_cast<unsigned long long>(MatchStateHash()));
-      if (options.timeline && matchFrame % FramesPerMinute == 0) {
+      if (report && options.timeline && matchFrame % FramesPerMinute == 0) {
         char label[32];
         std::snprintf(label, sizeof label, "minute %d", matchFrame / FramesPerMinute);
-        PrintPoints(out, label);
+        PrintPoints(report, label);
       }
     }
     if (options.trace) std::fprintf(out, "scores %d %d %d %d\n", scores[0], scores[1], scores[2], scores[3]);
-    PrintPoints(out, "points");
     const int top = TopScore();
-    std::fprintf(out, "winners:");
     for (int s = 0; s < SeatCount; ++s)
       if (InPlay(s)) {
         totals[s] += scores[s];
-        if (scores[s] == top) {
-          ++wins[s];
-          std::fprintf(out, " %dP", s + 1);
-        }
+        wins[s] += scores[s] == top;
       }
-    std::fputc('\n', out);
+    if (!report) continue;
+    PrintPoints(report, "points");
+    std::fprintf(report, "winners:");
+    for (int s = 0; s < SeatCount; ++s)
+      if (InPlay(s) && scores[s] == top) std::fprintf(report, " %dP", s + 1);
+    std::fputc('\n', report);
   }
-  if (options.matches > 1) {
-    std::fprintf(out, "summary of %d matches\n", options.matches);
+  if (report && options.matches > 1) {
+    std::fprintf(report, "summary of %d matches\n", options.matches);
     for (int s = 0; s < SeatCount; ++s)
       if (options.seats[s] != NoSeat)
-        std::fprintf(out, "%dP %-6s wins %ld mean %.2f\n", s + 1, LevelNames[options.seats[s]], wins[s],
+        std::fprintf(report, "%dP %-6s wins %ld mean %.2f\n", s + 1, LevelNames[options.seats[s]], wins[s],
                      totals[s] / options.matches);
   }
   if (!dump.path.empty() && !FinishDump(dump)) {
