@@ -1,6 +1,7 @@
 #include "match/nearest.h"
 
 #include <bit>
+#include <climits>
 
 uint32_t TargetRows[SeatCount][GridSize];
 bool PlainTargetSearch = false;
@@ -9,11 +10,33 @@ namespace {
 
 bool targetsFresh[SeatCount];
 
+// The levels as TargetRows last read them, so a refresh reads again only the rows that
+// changed since (a few per tick). NeverLevel marks a cell to be read again in any case.
+constexpr int NeverLevel = INT_MIN;
+int seenLevels[SeatCount][GridSize][GridSize];
+bool seenAny[SeatCount];
+
 void RefreshTargets(int seat) {
-  uint32_t rows[GridSize] = {};
-  for (int r = 0; r < GridSize; ++r)
-    for (int c = 0; c < GridSize; ++c) rows[c] |= static_cast<uint32_t>(IsTargetLevel(PaintGrid[seat][r][c])) << r;
-  for (int c = 0; c < GridSize; ++c) TargetRows[seat][c] = rows[c];
+  if (!seenAny[seat]) {
+    for (auto& row : seenLevels[seat])
+      for (int& level : row) level = NeverLevel;
+    seenAny[seat] = true;
+  }
+  for (int r = 0; r < GridSize; ++r) {
+    const int* level = PaintGrid[seat][r];
+    int* seen = seenLevels[seat][r];
+    int changed = 0;
+    for (int c = 0; c < GridSize; ++c) changed |= level[c] ^ seen[c];
+    if (changed == 0) continue;
+    const uint32_t bit = 1u << r;
+    for (int c = 0; c < GridSize; ++c) {
+      seen[c] = level[c];
+      if (IsTargetLevel(level[c]))
+        TargetRows[seat][c] |= bit;
+      else
+        TargetRows[seat][c] &= ~bit;
+    }
+  }
   targetsFresh[seat] = true;
 }
 
@@ -54,7 +77,10 @@ void InvalidateTargets() {
   for (bool& fresh : targetsFresh) fresh = false;
 }
 
-void DropTarget(int seat, Cell cell) { TargetRows[seat][cell.column] &= ~(1u << cell.row); }
+void DropTarget(int seat, Cell cell) {
+  TargetRows[seat][cell.column] &= ~(1u << cell.row);
+  seenLevels[seat][cell.row][cell.column] = NeverLevel;
+}
 
 bool NearestTargetScan(int seat, float x, float y, Cell& found) {
   const auto& level = PaintGrid[seat];

@@ -27,13 +27,15 @@ bool IsPending(int level) { return static_cast<unsigned>(level - PendingLevel) <
 constexpr int LevelCount = SeatCount * GridSize * GridSize;
 const int* Levels() { return &PaintGrid[0][0][0]; }
 
-// Most ticks finish no cell: one sweep over all levels in memory order finds that out.
+// Each cell's claim is settled on its own, so rows can be taken in memory order, and
+// most ticks finish no cell: one sweep per row finds that out.
 void ResolveClaims() {
-  unsigned pending = 0;
-  for (int i = 0; i < LevelCount; ++i) pending |= static_cast<unsigned>(IsPending(Levels()[i]));
-  if (pending == 0) return;
-  for (int c = 0; c < GridSize; ++c)
-    for (int r = 0; r < GridSize; ++r)
+  for (int r = 0; r < GridSize; ++r) {
+    unsigned pending = 0;
+    for (int s = 0; s < SeatCount; ++s)
+      for (int c = 0; c < GridSize; ++c) pending |= static_cast<unsigned>(IsPending(PaintGrid[s][r][c]));
+    if (pending == 0) continue;
+    for (int c = 0; c < GridSize; ++c)
       for (int s = 0; s < SeatCount; ++s) {
         if (!IsPending(PaintGrid[s][r][c])) continue;
         // The lowest seat wins a cell finished by several in the same tick.
@@ -41,6 +43,7 @@ void ResolveClaims() {
           PaintGrid[other][r][c] = other == s ? OwnedLevel : FreshLevel;
         break;
       }
+  }
 }
 
 // What the links depend on: for every level, whether it is owned (1) or a base (2).
@@ -55,6 +58,8 @@ LinkShape ShapeOfLevels() {
   return shape;
 }
 
+int tracedScores[SeatCount];
+
 void TraceAllBases(const LinkShape& shape) {
   std::memset(LinkGrid, 0, sizeof LinkGrid);
   for (int c = 0; c < GridSize; ++c)
@@ -62,14 +67,11 @@ void TraceAllBases(const LinkShape& shape) {
       for (int s = 0; s < SeatCount; ++s)
         if (PaintGrid[s][r][c] > 100) TraceLinks(s, c, r);
   tracedShape = shape;
-}
-
-void CountScores() {
   for (int s = 0; s < SeatCount; ++s) {
     int count = 0;
     for (const auto& row : LinkGrid[s])
       for (uint8_t linked : row) count += linked;
-    scores[s] = count;
+    tracedScores[s] = count;
   }
 }
 
@@ -101,5 +103,5 @@ void ResolveTerritory() {
   ResolveClaims();
   const LinkShape shape = ShapeOfLevels();
   if (shape != tracedShape) TraceAllBases(shape);
-  CountScores();
+  std::memcpy(scores, tracedScores, sizeof scores);
 }
