@@ -24,6 +24,15 @@ int Fail(std::string cause) {
   return -1;
 }
 
+// SDL falls back to a driver without a screen when there is no display; only tests
+// (or a user who asks for one by name) may run on it.
+bool IsHeadless(const char* driver) {
+  if (!driver || kitTestMode) return false;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && SDL_strcasecmp(asked, driver) == 0) return false;
+  return SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
+}
+
 bool IsAltEnter(const SDL_Event& e) {
   return e.type == SDL_KEYDOWN && !e.key.repeat && (e.key.keysym.mod & KMOD_ALT) &&
          (e.key.keysym.scancode == SDL_SCANCODE_RETURN || e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER);
@@ -50,6 +59,8 @@ int StartKit() {
   // Players hold their pads, not the window's focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(Subsystems) != 0) return Fail(std::string("cannot open the display: ") + SDL_GetError());
+  if (IsHeadless(SDL_GetCurrentVideoDriver()))
+    return Fail("cannot open the display: no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY unset or unreachable)");
   if (VideoStart(windowed, error) != 0) return Fail(error);
   KeyboardReset();
   PadsReset();
