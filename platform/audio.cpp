@@ -1,6 +1,7 @@
 // Sounds on SDL2_mixer: SDL_mixer only decodes (WAV, MP3, OGG, to the mixer's format)
 // and drives the device; one music hook runs our own mixer over every voice.
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
@@ -45,8 +46,23 @@ void DeviceCallback(void*, Uint8* stream, int bytes) {
   MixAll(reinterpret_cast<int16_t*>(stream), bytes / static_cast<int>(sizeof(int16_t) * MixChannels));
 }
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own complaints on stderr when there is no sound card; the kit logs
+// nothing. SDL loads the library itself, so it is only looked up, never loaded here.
+void SilenceAlsa() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (!driver || SDL_strcmp(driver, "alsa") != 0) return;
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+  dlclose(alsa);
+}
+
 bool OpenMixer() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SilenceAlsa();
   // No format changes allowed: SDL converts for the device, and every decoded sound is
   // in the mixer's own format.
   if (Mix_OpenAudioDevice(MixRate, AUDIO_S16SYS, MixChannels, 1024, nullptr, 0) == 0) return true;

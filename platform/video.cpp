@@ -18,6 +18,7 @@ struct Screen {
   bool fullScreen = false;
   bool stretch = true;
   bool vsync = false;
+  bool windowedSizeDue = false;  // created full screen: the first switch to a window sizes it
   int quickFrames = 0;  // vsync presents in a row that returned far too early
   std::string pathName;
 };
@@ -136,8 +137,13 @@ int VideoStart(bool windowed, std::string& error) {
   screen.fullScreen = !windowed;
   pacer = Pacer{};
   if (!kitTestMode) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Full screen starts as a window already covering the desktop: without a window
+  // manager (a bare X server) nothing else would make it cover the screen.
+  SDL_Rect at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PictureW, PictureH};
+  if (!windowed) SDL_GetDisplayBounds(0, &at);
   const Uint32 flags = SDL_WINDOW_SHOWN | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  screen.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PictureW, PictureH, flags);
+  screen.window = SDL_CreateWindow("", at.x, at.y, at.w, at.h, flags);
+  screen.windowedSizeDue = !windowed;
   if (!screen.window) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return -1;
@@ -167,7 +173,13 @@ void VideoStop() {
 void VideoToggleFullScreen() {
   if (!screen.window) return;
   const bool full = !screen.fullScreen;
-  if (SDL_SetWindowFullscreen(screen.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) screen.fullScreen = full;
+  if (SDL_SetWindowFullscreen(screen.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  screen.fullScreen = full;
+  if (!full && screen.windowedSizeDue) {
+    SDL_SetWindowSize(screen.window, PictureW, PictureH);
+    SDL_SetWindowPosition(screen.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    screen.windowedSizeDue = false;
+  }
 }
 
 void VideoSetTitle(const char* title) {
