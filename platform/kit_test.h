@@ -48,3 +48,17 @@ void KitClearMixedAudio();
 int KitAudioRate();
 // Number of PresentFrame calls since StartKit.
 long KitFrameCount();
+
+// Benchmarks: how PresentFrame puts the picture on screen. Set before StartKit.
+enum KitRenderPath {
+  RenderPathAuto = 0,      // a GPU renderer if there is a real GPU, else the window surface
+  RenderPathSurface = 1,   // the window surface, blitted by the CPU
+  RenderPathRenderer = 2,  // SDL's default renderer, whatever it runs on
+};
+void KitSetRenderPath(int path);
+// After StartKit: the path taken, e.g. "window surface" or "opengl: <GL renderer>".
+const char* KitRenderPathName();
+// Resizes the window (windowed mode).
+void KitResizeWindow(int w, int h);
+// Outside test mode: off lets PresentFrame return at once (to time the present alone).
+void KitSetPacing(bool on);

@@ -1,0 +1,36 @@
+// What the files of the machine half (window, input, sound) tell each other.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <string>
+
+// Set by KitSetTestMode before StartKit: offscreen video, injected input, audio mixed
+// per frame instead of on a device, no pacing.
+extern bool kitTestMode;
+// PresentFrame calls since StartKit.
+extern long kitFrameCount;
+
+// Window and present (video.cpp).
+int VideoStart(bool windowed, std::string& error);
+void VideoStop();
+void VideoToggleFullScreen();
+int VideoPresent();
+void VideoSetTitle(const char* title);
+void VideoSetResizable(bool resizable, bool stretch);
+
+// Input (keyboard.cpp, pads.cpp): PumpMessages feeds them every event.
+void KeyboardReset();
+void KeyboardHandleEvent(const SDL_Event& event);
+SDL_Scancode SdlScancodeOf(int scanCode);
+void PadsReset();
+void PadsHandleEvent(const SDL_Event& event);
+void PadsClose();
+// Test mode: unplugs every virtual pad a test attached.
+void VirtualPadsClose();
+
+// Sound (audio.cpp). AudioStart never fails the kit: without a device it runs silent.
+void AudioStart();
+void AudioStop();
+// Test mode: mixes the next 1/60 s into the test's buffer.
+void AudioRenderFrame();
