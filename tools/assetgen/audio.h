@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace assetgen {
+
 constexpr int SampleRate = 44100;
 
 struct Clip {
@@ -23,3 +25,5 @@ float Peak(const Clip& c);
 float Rms(const Clip& c);
 // Scales the clip so its peak sits at the given level in dBFS.
 void Normalise(Clip& c, float peakDb);
+
+}  // namespace assetgen

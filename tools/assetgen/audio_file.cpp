@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace assetgen {
+
 namespace {
 
 std::string Extension(const std::string& path) {
@@ -253,3 +255,5 @@ bool DecodeSound(const std::string& path, Clip& out, int* rate) {
   if (ext == ".ogg") return DecodeOgg(path, out, rate);
   return false;
 }
+
+}  // namespace assetgen

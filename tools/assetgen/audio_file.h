@@ -5,6 +5,10 @@
 
 #include "tools/assetgen/audio.h"
 
+namespace assetgen {
+
 bool WriteSound(const std::string& path, const Clip& clip);
 // Any of the three formats, by the file's extension; false when it does not decode.
 bool DecodeSound(const std::string& path, Clip& out, int* rate = nullptr);
+
+}  // namespace assetgen

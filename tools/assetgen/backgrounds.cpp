@@ -4,6 +4,8 @@
 
 #include "tools/assetgen/pictures.h"
 
+namespace assetgen {
+
 namespace {
 
 // Pixel-art banding: gradients step every few pixels instead of running smoothly.
@@ -77,3 +79,5 @@ Image MakeDotsBackground() {
     }
   return im;
 }
+
+}  // namespace assetgen

@@ -5,6 +5,8 @@
 
 #include "tools/assetgen/pictures.h"
 
+namespace assetgen {
+
 namespace {
 
 constexpr int FrameW = 20, FrameH = 28;
@@ -25,7 +27,7 @@ Look LookOf(int seat) {
     case 0: return {WizardHat, c, d, {255, 230, 80}, {90, 60, 40}, Skin, true};
     case 1: return {Cap, c, d, {250, 250, 250}, {50, 36, 30}, Skin, false};
     case 2: return {LongHair, c, d, {255, 120, 40}, {190, 90, 40}, Skin, true};
-    default: return {Hood, c, d, {255, 250, 200}, {120, 80, 50}, Skin, false};
+    default: return {Hood, c, d, {255, 250, 200}, d, Skin, false};
   }
 }
 
@@ -137,11 +139,12 @@ void DrawHead(Image& im, const Look& k, int dir, int bob) {
   }
   switch (k.headwear) {
     case WizardHat: {
-      Rect(im, 5, 5 + bob, 10, 2, k.hair);  // fringe under the brim
-      if (dir == 3) Rect(im, 5, 5 + bob, 10, 7, k.hair);
-      Oval(im, 10, 5.0f + bob, 8.0f, 1.6f, k.clothDark);
-      Tri(im, 4.5f, 5.0f + bob, 15.5f, 5.0f + bob, side ? 10.0f - facing * 3 : 12.5f, -0.5f + bob, k.cloth);
-      Put(im, 10, 2 + bob, k.accent), Put(im, 9, 3 + bob, k.accent), Put(im, 11, 3 + bob, k.accent);
+      Rect(im, 5, 6 + bob, 10, 2, k.hair);  // fringe under the brim
+      if (dir == 3) Rect(im, 5, 6 + bob, 10, 7, k.hair);
+      Oval(im, 10, 6.0f + bob, 9.0f, 1.7f, k.clothDark);
+      float tipX = side ? 10.0f - facing * 5 : 15.0f;
+      Tri(im, 4.5f, 6.0f + bob, 15.5f, 6.0f + bob, tipX, -0.5f + bob, k.cloth);
+      Put(im, 10, 3 + bob, k.accent), Put(im, 9, 4 + bob, k.accent), Put(im, 11, 4 + bob, k.accent);
       break;
     }
     case Cap: {
@@ -157,10 +160,10 @@ void DrawHead(Image& im, const Look& k, int dir, int bob) {
         Rect(im, 5, 4 + bob, 10, 3, k.hair);  // fringe
         if (!side) Put(im, 9, 7 + bob, k.hair), Put(im, 10, 7 + bob, k.hair);
       }
-      // Bow on top.
-      Tri(im, 5, 1 + bob, 5, 5 + bob, 10, 3 + bob, k.accent);
-      Tri(im, 15, 1 + bob, 15, 5 + bob, 10, 3 + bob, k.accent);
-      Rect(im, 9, 2 + bob, 2, 2, Shade(k.accent, 0.7f));
+      // A ribbon on one side of the head.
+      Rgba bow{255, 96, 150};
+      int bx = dir == 1 ? 6 : 13;
+      Rect(im, bx - 2, 2 + bob, 2, 3, bow), Rect(im, bx + 1, 2 + bob, 2, 3, bow), Put(im, bx, 3 + bob, Shade(bow, 0.7f));
       break;
     }
     case Hood: {
@@ -213,3 +216,5 @@ Image MakeCharacterSheet(int seat) {
     }
   return sheet;
 }
+
+}  // namespace assetgen

@@ -6,6 +6,8 @@
 #include "tools/assetgen/png_file.h"
 #include "tools/assetgen/text.h"
 
+namespace assetgen {
+
 namespace {
 
 constexpr int SheetW = 1360, CellW = 330, CellH = 260, Pad = 10;
@@ -55,3 +57,5 @@ bool WriteContactSheet(const std::string& file, const std::vector<Picture>& pict
   }
   return WritePng(file, sheet, false);
 }
+
+}  // namespace assetgen

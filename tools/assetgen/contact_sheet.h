@@ -5,4 +5,8 @@
 
 #include "tools/assetgen/pictures.h"
 
+namespace assetgen {
+
 bool WriteContactSheet(const std::string& file, const std::vector<Picture>& pictures);
+
+}  // namespace assetgen

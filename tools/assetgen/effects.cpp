@@ -6,6 +6,8 @@
 #include "tools/assetgen/sounds.h"
 #include "tools/assetgen/synth.h"
 
+namespace assetgen {
+
 namespace {
 
 // Adds fn(t) for t in [at, at + seconds) onto the clip, growing it as needed.
@@ -169,3 +171,5 @@ Clip EventEffect() {
   Blip(c, 0.27f, 1568, 0.18f, 0.12f, 0.25f);
   return c;
 }
+
+}  // namespace assetgen

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace assetgen {
+
 Image MakeImage(int w, int h, Rgba fill) {
   Image im;
   im.w = w;
@@ -202,3 +204,5 @@ Image Trim(const Image& src) {
   if (x2 < 0) return MakeImage(1, 1);
   return Crop(src, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
 }
+
+}  // namespace assetgen

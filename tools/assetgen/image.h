@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace assetgen {
+
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
 };
@@ -70,3 +72,5 @@ struct Rng {
   float Uniform() { return float(Next() & 0xFFFFFF) / float(0x1000000); }  // 0..1
   float Range(float a, float b) { return a + (b - a) * Uniform(); }
 };
+
+}  // namespace assetgen

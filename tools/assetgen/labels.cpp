@@ -6,6 +6,8 @@
 #include "tools/assetgen/pictures.h"
 #include "tools/assetgen/text.h"
 
+namespace assetgen {
+
 namespace {
 
 const Rgba White{255, 255, 255}, Navy{28, 40, 96}, Gold{255, 214, 60}, Cream{255, 250, 225};
@@ -292,3 +294,5 @@ void AddLabelPictures(std::vector<Picture>& out) {
     out.push_back({"Image/Etc/suuji2.png", DigitStrip(10, 13, 22, st, false)});
   }
 }
+
+}  // namespace assetgen

@@ -14,6 +14,8 @@
 #include "tools/assetgen/png_file.h"
 #include "tools/assetgen/sounds.h"
 
+using namespace assetgen;
+
 namespace {
 
 int Usage() {

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/music.h"
 #include "tools/assetgen/audio_file.h"
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/png_file.h"
+
+namespace assetgen {
 
 float ToDb(float amplitude) { return amplitude > 0 ? 20.0f * std::log10(amplitude) : -999.0f; }
 
@@ -58,7 +61,7 @@ bool MeasureDataDir(const std::string& dir) {
     }
     std::printf("%-48s  %6.3f s  %d ch  %d Hz  peak %6.2f dBFS  rms %6.2f dBFS", rel.c_str(),
                 double(clip.Frames()) / rate, clip.channels, rate, ToDb(Peak(clip)), ToDb(Rms(clip)));
-    int loopMs = rel.find("開宴") != std::string::npos ? 4000 : rel.find("夏の陣") != std::string::npos ? 6857 : 0;
+    int loopMs = rel == TitleMusicPath ? TitleMusicLoopMs : rel == MatchMusicPath ? MatchMusicLoopMs : 0;
     if (loopMs) {
       Seam s = MeasureSeam(clip, LoopStartSample(loopMs));
       std::printf("  loop %d ms: seam step %.5f, neighbours p99 %.5f max %.5f", loopMs, s.jump, s.typical, s.largest);
@@ -67,3 +70,5 @@ bool MeasureDataDir(const std::string& dir) {
   }
   return ok;
 }
+
+}  // namespace assetgen

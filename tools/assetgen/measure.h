@@ -5,6 +5,8 @@
 
 #include "tools/assetgen/audio.h"
 
+namespace assetgen {
+
 struct Seam {
   float jump;        // largest step, over the channels, from the last sample to the loop start
   float typical;     // 99th percentile of steps between neighbouring samples elsewhere
@@ -15,3 +17,5 @@ float ToDb(float amplitude);
 
 // Prints a line per file; false if anything fails to decode.
 bool MeasureDataDir(const std::string& dir);
+
+}  // namespace assetgen

@@ -6,6 +6,8 @@
 
 #include "tools/assetgen/synth.h"
 
+namespace assetgen {
+
 namespace {
 
 int ParsePitch(const std::string& s) {
@@ -193,3 +195,5 @@ Clip RenderSong(const Song& song) {
   }
   return clip;
 }
+
+}  // namespace assetgen

@@ -7,6 +7,8 @@
 
 #include "tools/assetgen/audio.h"
 
+namespace assetgen {
+
 enum class Instrument { Lead, Brass, Bass, Pad, Bell, Pluck, Kick, Snare, HatClosed, HatOpen, Crash, Tambourine };
 
 struct Note {
@@ -43,3 +45,5 @@ size_t LoopStartSample(int loopStartMs);
 // The two tunes of the game.
 Song TitleSong();
 Song MatchSong();
+
+}  // namespace assetgen

@@ -1,5 +1,7 @@
 #include "tools/assetgen/pictures.h"
 
+namespace assetgen {
+
 const Rgba SeatColours[4] = {{0, 0, 255}, {255, 0, 0}, {255, 255, 0}, {0, 255, 0}};
 const Rgba SeatShades[4] = {{48, 96, 255}, {240, 48, 48}, {255, 216, 0}, {40, 200, 72}};
 const Rgba Ink{24, 20, 40};
@@ -16,3 +18,5 @@ std::vector<Picture> MakePictures() {
   out.push_back({"Image/Animation/収束.png", MakeConvergeStrip()});
   return out;
 }
+
+}  // namespace assetgen

@@ -5,6 +5,8 @@
 
 #include "tools/assetgen/image.h"
 
+namespace assetgen {
+
 struct Picture {
   std::string path;  // relative to the data folder
   Image image;
@@ -25,3 +27,5 @@ Image MakeConvergeFrame(int frame);  // one 256 x 256 frame of it
 Image MakeTopBackground();
 Image MakeDotsBackground();
 void AddLabelPictures(std::vector<Picture>& out);  // menus, signs, numerals, banners, notices, digits
+
+}  // namespace assetgen

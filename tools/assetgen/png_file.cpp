@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace assetgen {
+
 bool WritePng(const std::string& path, const Image& im, bool alpha) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -19,7 +21,7 @@ bool WritePng(const std::string& path, const Image& im, bool alpha) {
   }
   png_init_io(png, f);
   // Fixed settings: the same picture gives the same bytes on every build.
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, 6);
   png_set_filter(png, 0, PNG_FILTER_PAETH);
   png_set_IHDR(png, info, im.w, im.h, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -53,3 +55,5 @@ bool ReadPng(const std::string& path, Image& out, bool* hadAlpha) {
   }
   return true;
 }
+
+}  // namespace assetgen

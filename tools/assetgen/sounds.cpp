@@ -1,6 +1,9 @@
 #include "tools/assetgen/sounds.h"
 
+#include "app/music.h"
 #include "tools/assetgen/music.h"
+
+namespace assetgen {
 
 namespace {
 
@@ -33,7 +36,9 @@ std::vector<SoundAsset> MakeSounds() {
       Effect("SE/whistle.mp3", WhistleEffect()),
       Effect("SE/Quenfar勝者決定!.OGG", FanfareEffect()),
       Effect("SE/Quenfarイベント.WAV", EventEffect()),
-      Music("BGM/Quenfar、開宴.OGG", TitleSong()),
-      Music("BGM/Quenfar、夏の陣.OGG", MatchSong()),
+      Music(TitleMusicPath, TitleSong()),
+      Music(MatchMusicPath, MatchSong()),
   };
 }
+
+}  // namespace assetgen

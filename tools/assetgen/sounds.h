@@ -4,6 +4,8 @@
 
 #include "tools/assetgen/audio.h"
 
+namespace assetgen {
+
 std::vector<SoundAsset> MakeSounds();
 
 // The effects, one function each (mono, at SampleRate).
@@ -16,3 +18,5 @@ Clip AlarmEffect();
 Clip WhistleEffect();
 Clip FanfareEffect();
 Clip EventEffect();
+
+}  // namespace assetgen

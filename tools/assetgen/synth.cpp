@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace assetgen {
+
 float Decay(float t, float tau) { return std::exp(-t / tau); }
 
 float NoteHz(float midi) { return 440.0f * std::pow(2.0f, (midi - 69.0f) / 12.0f); }
@@ -60,20 +62,23 @@ float Adsr(float t, float gate, float a, float d, float s, float r) {
 }
 
 float LowPass::Run(float x, float hz) {
-  float k = 1.0f - std::exp(-2.0f * Pi * hz / SampleRate);
+  if (hz != lastHz) k = 1.0f - std::exp(-2.0f * Pi * hz / SampleRate), lastHz = hz;
   y += k * (x - y);
   return y;
 }
 
 float HighPass::Run(float x, float hz) {
-  float rc = 1.0f / (2.0f * Pi * hz), dt = 1.0f / SampleRate, k = rc / (rc + dt);
+  if (hz != lastHz) {
+    float rc = 1.0f / (2.0f * Pi * hz), dt = 1.0f / SampleRate;
+    k = rc / (rc + dt), lastHz = hz;
+  }
   y = k * (y + x - lastX);
   lastX = x;
   return y;
 }
 
 void Svf::Run(float x, float hz, float q) {
-  float f = 2.0f * std::sin(Pi * std::min(hz, SampleRate / 6.0f) / SampleRate);
+  if (hz != lastHz) f = 2.0f * std::sin(Pi * std::min(hz, SampleRate / 6.0f) / SampleRate), lastHz = hz;
   low += f * band;
   float high = x - low - band / q;
   band += f * high;
@@ -97,3 +102,5 @@ void Normalise(Clip& c, float peakDb) {
   float g = std::pow(10.0f, peakDb / 20.0f) / p;
   for (float& v : c.samples) v *= g;
 }
+
+}  // namespace assetgen

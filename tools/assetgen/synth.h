@@ -4,6 +4,8 @@
 
 #include "tools/assetgen/audio.h"
 
+namespace assetgen {
+
 constexpr float Pi = 3.14159265358979f;
 
 float NoteHz(float midi);  // 69 = A4 = 440 Hz
@@ -22,17 +24,18 @@ float Adsr(float t, float gate, float a, float d, float s, float r);
 // Exponential fall from 1 with the given time constant.
 float Decay(float t, float tau);
 
+// The filters keep their last coefficient: most callers run them at a steady frequency.
 struct LowPass {  // one pole
-  float y = 0;
+  float y = 0, lastHz = -1, k = 0;
   float Run(float x, float hz);
 };
 struct HighPass {
-  float lastX = 0, y = 0;
+  float lastX = 0, y = 0, lastHz = -1, k = 0;
   float Run(float x, float hz);
 };
 // State-variable filter; Band() and Low() after Run().
 struct Svf {
-  float low = 0, band = 0;
+  float low = 0, band = 0, lastHz = -1, f = 0;
   void Run(float x, float hz, float q);
 };
 
@@ -45,3 +48,4 @@ struct Noise {
   }
 };
 
+}  // namespace assetgen

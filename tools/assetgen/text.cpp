@@ -9,11 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+namespace assetgen {
 
-struct Face {
-  FT_Face face = nullptr;
-};
+namespace {
 
 FT_Library Library() {
   static FT_Library lib = [] {
@@ -111,3 +109,5 @@ Image RenderText(const std::string& utf8, const TextStyle& style) {
   return WithOutline(mask, style.outline, style.outlineColour, style.shadow, style.shadow,
                      style.shadow ? style.shadowColour : Rgba{0, 0, 0, 0});
 }
+
+}  // namespace assetgen

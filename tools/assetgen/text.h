@@ -4,6 +4,8 @@
 
 #include "tools/assetgen/image.h"
 
+namespace assetgen {
+
 struct TextStyle {
   int size = 32;            // pixel size of the em
   bool bold = true;
@@ -22,3 +24,5 @@ Image TextMask(const std::string& utf8, int size, bool bold, int spacing = 0);
 Image RenderText(const std::string& utf8, const TextStyle& style);
 // Paints a vertical gradient into the colour of every pixel, keeping its alpha.
 void GradeVertically(Image& im, Rgba top, Rgba bottom);
+
+}  // namespace assetgen
