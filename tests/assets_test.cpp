@@ -1,0 +1,168 @@
+// The generated data folder against the game's own table of files: names, sizes and
+// frame layouts of the pictures, and lengths, levels and loop seams of the sounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "app/assets.h"
+#include "app/music.h"
+#include "tools/assetgen/audio_file.h"
+#include "tools/assetgen/measure.h"
+#include "tools/assetgen/music.h"
+#include "tools/assetgen/png_file.h"
+
+namespace {
+
+namespace ag = assetgen;
+namespace fs = std::filesystem;
+
+const std::string Data = KOLBRIN_DATA_DIR;
+const float MinusOneDb = std::pow(10.0f, -1.0f / 20.0f);
+
+std::string PathOf(const std::string& rel) { return Data + "/" + rel; }
+
+ag::Clip Decoded(const std::string& rel) {
+  ag::Clip c;
+  int rate = 0;
+  EXPECT_TRUE(ag::DecodeSound(PathOf(rel), c, &rate)) << rel;
+  EXPECT_EQ(rate, ag::SampleRate) << rel;
+  return c;
+}
+
+TEST(AssetFiles, DataFolderHoldsExactlyTheFilesTheGameLoads) {
+  // Byte-exact names: a file that differs in case or Unicode form would not load.
+  std::set<std::string> expected = {TitleMusicPath, MatchMusicPath};
+  for (int i = 0; i < PictureFileCount; ++i) expected.insert(PictureFiles[i].path);
+  for (int i = 0; i < SoundFileCount; ++i) expected.insert(SoundFiles[i].path);
+  std::set<std::string> found;
+  for (const char* top : {"Image", "SE", "BGM"})
+    for (const auto& e : fs::recursive_directory_iterator(PathOf(top)))
+      if (e.is_regular_file()) found.insert(fs::relative(e.path(), Data).string());
+  EXPECT_EQ(found, expected);
+}
+
+TEST(AssetFiles, StripsHaveTheirFrameLayoutAndNoEmptyFrame) {
+  for (int i = 0; i < PictureFileCount; ++i) {
+    const PictureFile& f = PictureFiles[i];
+    if (f.frames == 0) continue;
+    SCOPED_TRACE(f.path);
+    ag::Image im;
+    ASSERT_TRUE(ag::ReadPng(PathOf(f.path), im));
+    EXPECT_EQ(im.w, f.columns * f.frameWidth);
+    EXPECT_EQ(im.h, f.rows * f.frameHeight);
+    for (int k = 0; k < f.frames; ++k) {
+      ag::Image frame = ag::Crop(im, (k % f.columns) * f.frameWidth, (k / f.columns) * f.frameHeight, f.frameWidth,
+                                 f.frameHeight);
+      int ink = 0;
+      for (const ag::Rgba& p : frame.px) ink += p.a > 0;
+      EXPECT_GT(ink, 0) << "frame " << k;
+      // Nothing touches the frame's corners: no box around a sprite, nothing cut off.
+      EXPECT_EQ(ag::At(frame, 0, 0).a, 0) << "frame " << k;
+      EXPECT_EQ(ag::At(frame, f.frameWidth - 1, f.frameHeight - 1).a, 0) << "frame " << k;
+    }
+  }
+}
+
+TEST(AssetFiles, PicturesFitWhereTheyAreDrawn) {
+  struct Bounds {
+    const char* path;
+    int minW, maxW, minH, maxH;
+    bool alpha;
+  };
+  const Bounds table[] = {
+      {"Image/BackGround/Top.png", 640, 640, 480, 480, false},
+      {"Image/BackGround/dots.png", 640, 640, 480, 480, false},
+      {"Image/BackGround/WhiteOut.png", 640, 640, 480, 480, false},
+      {"Image/Etc/logo.png", 200, 420, 60, 150, true},
+      {"Image/Etc/TitlePause.png", 100, 600, 16, 100, true},
+      // Menu entries sit inside the 280 x 60 highlight.
+      {"Image/Meny/GameStart.png", 80, 270, 20, 58, true},
+      {"Image/Meny/Config.png", 80, 270, 20, 58, true},
+      {"Image/Meny/Option.png", 80, 270, 20, 58, true},
+      {"Image/Meny/Exit.png", 80, 270, 20, 58, true},
+      {"Image/Meny/Select.png", 280, 280, 60, 60, true},
+      // Row labels left of the key table, in 25-pixel rows.
+      {"Image/Meny/Config0.png", 16, 70, 10, 24, true},
+      {"Image/Meny/Config1.png", 16, 70, 10, 24, true},
+      {"Image/Meny/Config2.png", 16, 70, 10, 24, true},
+      {"Image/Meny/Config3.png", 16, 70, 10, 24, true},
+      // Seat signs: at 0.4 inside a 125 x 50 header box.
+      {"Image/Etc/player_sign/player_sign1_big.png", 100, 312, 40, 125, true},
+      {"Image/Etc/player_sign/player_sign4_big.png", 100, 312, 40, 125, true},
+      {"Image/Etc/number/one.png", 60, 400, 120, 400, true},
+      {"Image/Etc/GameFinish.png", 200, 426, 40, 160, true},  // drawn at 1.5 on a 640-wide screen
+      {"Image/Etc/winner.png", 60, 300, 30, 220, true},       // inside a 320 x 240 view
+      {"Image/Etc/loser.png", 60, 300, 30, 220, true},
+      // Notices enter the screen as their sound plays at x 1100.
+      {"Image/notice/notice_0.png", 920, 1000, 40, 99, true},
+      {"Image/notice/notice_5.png", 920, 1000, 40, 99, true},
+  };
+  for (const Bounds& b : table) {
+    SCOPED_TRACE(b.path);
+    ag::Image im;
+    bool alpha = false;
+    ASSERT_TRUE(ag::ReadPng(PathOf(b.path), im, &alpha));
+    EXPECT_GE(im.w, b.minW);
+    EXPECT_LE(im.w, b.maxW);
+    EXPECT_GE(im.h, b.minH);
+    EXPECT_LE(im.h, b.maxH);
+    EXPECT_EQ(alpha, b.alpha);
+  }
+}
+
+TEST(AssetSounds, EverySoundDecodesAndPeaksBelowMinusOneDb) {
+  std::vector<std::string> paths = {TitleMusicPath, MatchMusicPath};
+  for (int i = 0; i < SoundFileCount; ++i) paths.push_back(SoundFiles[i].path);
+  for (const std::string& p : paths) {
+    ag::Clip c = Decoded(p);
+    ASSERT_GT(c.Frames(), 0u) << p;
+    EXPECT_LE(ag::Peak(c), MinusOneDb) << p << " peaks at " << ag::ToDb(ag::Peak(c)) << " dBFS";
+    EXPECT_GT(ag::Peak(c), 0.1f) << p << " is nearly silent";
+  }
+}
+
+TEST(AssetSounds, EffectsLastAsLongAsTheirMomentInTheGame) {
+  struct Length {
+    int* handle;
+    double minSec, maxSec;
+  };
+  const Length table[] = {
+      {&CursorSound, 0.005, 3.0 / 60},   // ticks every frame on three voices: gone before its third successor
+      {&SignalSound, 3.2, 4.5},          // marks 3, 2, 1 and the start three seconds in
+      {&AlarmSound, 4.0, 310.0 / 60},    // the last five seconds, over before the whistle
+      {&FanfareSound, 2.0, 6.0},         // the tally waits for it
+      {&EventSound, 0.3, 2.0},
+      {&CancelSound, 0.05, 1.0},
+      {&DecideSound, 0.05, 1.0},
+  };
+  for (const Length& l : table) {
+    const char* path = nullptr;
+    for (int i = 0; i < SoundFileCount; ++i)
+      if (SoundFiles[i].handle == l.handle) path = SoundFiles[i].path;
+    ASSERT_NE(path, nullptr);
+    double secs = double(Decoded(path).Frames()) / ag::SampleRate;
+    EXPECT_GE(secs, l.minSec) << path;
+    EXPECT_LE(secs, l.maxSec) << path;
+  }
+}
+
+TEST(AssetMusic, TracksRunPastEightBarsAndLoopWithoutAClick) {
+  struct Track {
+    const char* path;
+    int loopMs;
+    double bpm;
+  };
+  for (const Track& t : {Track{TitleMusicPath, TitleMusicLoopMs, 120}, Track{MatchMusicPath, MatchMusicLoopMs, 140}}) {
+    SCOPED_TRACE(t.path);
+    ag::Clip c = Decoded(t.path);
+    double eightBars = 8 * 4 * 60.0 / t.bpm;
+    EXPECT_GT(double(c.Frames()) / ag::SampleRate, t.loopMs / 1000.0 + eightBars);
+    ag::Seam s = ag::MeasureSeam(c, ag::LoopStartSample(t.loopMs));
+    EXPECT_LE(s.jump, s.typical) << "seam step " << s.jump;
+  }
+}
+
+}  // namespace
