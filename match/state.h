@@ -76,11 +76,21 @@ struct MatchSettingsRecord {
 };
 extern MatchSettingsRecord MatchSettings;
 
-void SetUpMatch();
-Cell CellOf(float x, float y);
 struct Point {
   float x;
   float y;
 };
-Point CellCentre(int column, int row);
+
+void SetUpMatch();
+// The cell under a position, truncated toward zero; positions stay inside the arena.
+inline Cell CellOf(float x, float y) {
+  return {static_cast<int>((x - ArenaLeft) / CellSize), static_cast<int>((y - ArenaTop) / CellSize)};
+}
+inline Point CellCentre(int column, int row) {
+  return {172.5f + 25.0f * static_cast<float>(column), 132.5f + 25.0f * static_cast<float>(row)};
+}
 float TerrainSpeed(int seat, Cell cell);
+
+// Puts every match record back to its program-start value (all zero, no notice, the
+// notice at its start x). Settings are left alone.
+void ResetMatchState();

@@ -1,0 +1,11 @@
+// The computer opponents at three strengths. No random numbers: the same arena, units
+// and event state always give the same decision.
+#pragma once
+
+#include "match/state.h"
+
+constexpr int DeployInterval = 15;
+
+// The leader's velocity for this frame; leaves the requests in ComStates[seat].
+// speed: the leader's speed on its cell; own: the seat's level there.
+Point ComputerStep(int seat, float speed, int own);

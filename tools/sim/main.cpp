@@ -1,0 +1,5 @@
+#include <cstdio>
+
+#include "tools/sim/sim.h"
+
+int main(int argc, char** argv) { return RunSim(argc, argv, stdout, stderr); }

@@ -1,0 +1,38 @@
+// kolbrin-sim: whole matches of computer seats without a window or sound, in the match
+// scene's order, with points, timelines, a final-state dump and a per-frame state hash.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+constexpr int NoSeat = -1;
+
+struct SimOptions {
+  int seats[4] = {NoSeat, NoSeat, NoSeat, NoSeat};  // computer level, or NoSeat
+  int minutes = 3;
+  bool events = true;
+  int miss = 1;
+  uint32_t seed = 1;
+  int matches = 1;
+  bool timeline = false;
+  std::string dump;
+  bool trace = false;
+  bool plainSearch = false;  // the reference scan for nearest targets
+};
+
+// False with a one-line reason in `error` when the arguments are unusable.
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
+
+// From program-start state: the seats and settings, the seed, set-up, links, no forecast.
+void StartHeadlessMatch(const SimOptions& options, uint32_t seed);
+// One play frame as the match scene runs it: the tick, the notice slide, the clock.
+void PlayFrame();
+
+// FNV-1a over every value of the match state as 32-bit little-endian words.
+uint64_t MatchStateHash();
+// The final state as JSON; floats with enough digits to read back the exact value.
+void WriteMatchJson(FILE* out);
+
+// The whole program; returns the exit status (2 for bad arguments).
+int RunSim(int argc, const char* const* argv, FILE* out, FILE* err);
