@@ -7,3 +7,6 @@
 extern int matchCountdown;
 
 void UpdateMatch();
+
+// Which of the three count images (1, 2, 3) a countdown value, already decreased, shows.
+int CountdownImage(int countdown);

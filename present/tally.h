@@ -1,0 +1,25 @@
+// The finish tally over the frozen views: the banner, the count-up of every seat's
+// points, the fanfare, the verdicts, and a decide press back to the title.
+#pragma once
+
+// The frames of the finish banner before the count-up starts.
+constexpr int FinishBannerFrames = 180;
+// Frames per point of the count-up.
+constexpr int TallyFramesPerPoint = 6;
+
+// Called once per finish frame after the views; its phase follows from -matchCountdown.
+void UpdateFinishTally();
+
+// What a seat's count shows t frames into the count-up, and whether it is still rising.
+struct TallyCount {
+  int shown;
+  bool counting;
+};
+TallyCount CountAt(int t, int points);
+
+// Whether a seat in play has the top score (0 at least); several may share it.
+bool IsWinner(int seat);
+
+// A decide press on this very frame: any pad's decide button, or the keyboard players'
+// decide keys A and comma.
+bool TallyDecidePressed();

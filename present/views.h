@@ -1,0 +1,39 @@
+// One frame of a match: the dimmed background, the four seat views with their cells,
+// actors and mini-maps, the dividing lines, the forecast notice and the timer box.
+#pragma once
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+extern const Rgb PlayerColours[4];
+constexpr Rgb FrameColour = {100, 150, 255};  // dividing lines and the timer box
+
+// Where each seat's quarter of the screen puts things.
+struct SeatView {
+  int x1, y1, x2, y2;            // view rectangle, right and bottom exclusive
+  float centreX, centreY;        // the viewing leader is drawn here
+  int signX, signY;
+  int absentMapX, absentMapY;    // mini-map of a seat that takes no part
+  int heldMapX, heldMapY;        // mini-map while the map button is held
+};
+extern const SeatView SeatViews[4];
+
+void DrawMatchViews();
+// offX/offY: camera offset; centreX/centreY: the viewing leader, cut to whole pixels,
+// used only to skip far cells.
+void DrawArenaCells(int offX, int offY, int centreX, int centreY);
+void DrawViewActors(float viewCentreX, float viewCentreY, int seat);
+// Darkens the current clip rectangle and draws the arena at 10 pixels per cell.
+void DrawMiniMap(int x, int y);
+// Black 7-pixel lines under 1-pixel light-blue ones; the tally draws them again.
+void DrawDividingLines();
+void DrawTimerBox();
+
+// The frames of the timer digits for a number of frames left: minutes and seconds
+// rounded up to the next whole second. minuteTens is -1 while it is not drawn.
+struct TimerReading {
+  int minuteTens, minuteUnits, secondTens, secondUnits;
+};
+TimerReading ReadTimer(int framesLeft);
