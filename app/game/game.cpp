@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/assets.h"
+#include "app/game/frame_stats.h"
 #include "app/input.h"
 #include "app/music.h"
 #include "app/scene.h"
@@ -40,6 +41,7 @@ bool FramePass() {
   UpdatePadCounters();
   ConnectedPads = PadCount();
 
+  const bool matchPass = Scene == SceneMatch;
   switch (Scene) {
     case SceneTitle: UpdateTitle(); break;
     case SceneMatch: UpdateMatch(); break;
@@ -59,13 +61,19 @@ bool FramePass() {
       PlayMusic(TitleMusicPath, TitleMusicLoopMs);
     }
   }
-  return PresentFrame() == 0;
+  const bool presented = PresentFrame() == 0;
+  NoteFramePresented(matchPass);
+  return presented;
 }
 
-void ShutDown() { EndKit(); }
+void ShutDown() {
+  EndKit();
+  ReportFrameStats();
+}
 
 int RunGame() {
   const int answer = AskYesNo(QuestionCaption, QuestionText);
+  NoteQuestionAnswered();
   if (StartUp(answer) != 0) {
     std::fprintf(stderr, "kolbrin: %s\n", KitError());
     EndKit();
