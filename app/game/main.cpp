@@ -1,0 +1,3 @@
+#include "app/game/game.h"
+
+int main() { return RunGame(); }
