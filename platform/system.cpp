@@ -39,6 +39,11 @@ bool IsAltEnter(const SDL_Event& e) {
 }
 }  // namespace
 
+void PickVideoDriver() {
+  if (kitTestMode || SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+}
+
 int SetWindowedMode(int on) {
   if (started) return -1;
   windowed = on != 0;
@@ -55,6 +60,7 @@ int StartKit() {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   }
   // Buttons by position (south, east, ...) whatever is printed on them.
+  PickVideoDriver();
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   // Players hold their pads, not the window's focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

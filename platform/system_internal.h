@@ -11,6 +11,11 @@ extern bool kitTestMode;
 // PresentFrame calls since StartKit.
 extern long kitFrameCount;
 
+// Without a Wayland socket named, SDL's Wayland driver would still probe the default
+// one and libwayland prints its complaint to stderr; use X11 alone then (unless the
+// user asked for a driver).
+void PickVideoDriver();
+
 // Window and present (video.cpp).
 int VideoStart(bool windowed, std::string& error);
 void VideoStop();
