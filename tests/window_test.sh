@@ -17,30 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/stderr" ] && sed 's/^/  game: /' "$work/stderr" >&2; exit 1; }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+source "$(dirname "$0")/../scripts/xsession.sh"
 
-# Finds a viewable window by its exact title; SDL's message box is only in the tree.
-find_window() {
-  local id
-  while read -r id; do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { printf '%d\n' "$id"; return 0; }
-  done < <(xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) {print $1}')
-  return 1
-}
-wait_window() {
-  local end=$(( $(now_ms) + ${2:-20} * 1000 ))
-  until find_window "$1"; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before a window '$1' showed"
-    [ "$(now_ms)" -lt "$end" ] || fail "no window '$1'"
-    sleep 0.02
-  done
-}
-# The game polls once per 60 Hz frame: hold every key long enough to be seen.
-press() {
-  xdotool windowfocus "$1" 2>/dev/null
-  xdotool keydown --delay 0 "$2" sleep 0.12 keyup --delay 0 "$2"
-  sleep 0.15
-}
 # Cuts the window out of a root grab and checks it is a picture, not one flat colour.
 shot() {
   local geo colours
@@ -62,13 +40,7 @@ status=$?
 [ "$(wc -l < "$work/err")" -eq 1 ] || fail "without a display: $(cat "$work/err")"
 echo "no display: status 1, \"$(cat "$work/err")\""
 
-exec 9>"$work/display"
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 9>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(tr -dc 0-9 < "$work/display")"
+start_xvfb
 
 (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" >"$work/stdout" 2>"$work/stderr") &
 game_pid=$!

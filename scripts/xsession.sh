@@ -1,0 +1,42 @@
+# Shared by the window test and the measuring scripts: an Xvfb display and a game
+# window driven with xdotool. Source it; the caller defines fail() and $work.
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# Starts Xvfb on a free display and exports DISPLAY; sets xvfb_pid.
+start_xvfb() {
+  exec 9>"$work/display"
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 9>&-
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(tr -dc 0-9 < "$work/display")"
+}
+
+# Finds a viewable window by its exact title; SDL's message box is only in the tree.
+find_window() {
+  local id
+  while read -r id; do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { printf '%d\n' "$id"; return 0; }
+  done < <(xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) {print $1}')
+  return 1
+}
+wait_window() {
+  local end=$(( $(now_ms) + ${2:-20} * 1000 ))
+  until find_window "$1"; do
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before a window '$1' showed"
+    [ "$(now_ms)" -lt "$end" ] || fail "no window '$1'"
+    sleep 0.02
+  done
+}
+# The game polls once per 60 Hz frame: hold every key long enough to be seen.
+press() {
+  local win=$1 key
+  shift
+  for key in "$@"; do
+    xdotool windowfocus "$win" 2>/dev/null
+    xdotool keydown --delay 0 "$key" sleep 0.12 keyup --delay 0 "$key"
+    sleep 0.15
+  done
+}
