@@ -61,42 +61,54 @@ int ReadPad(int pad);
 
 // ---------------------------------------------------------------- drawing
 //
-// Colour values are 0x00RRGGBB. The pixel maths lives in platform/compositor.h.
+// Colour values are 0x00RRGGBB. The pixel maths lives in platform/compositor.h. Drawing
+// and pictures work without StartKit (benchmarks use them so); EndKit frees them.
 
 enum BlendMode { BlendNone = 0, BlendAlpha = 1, BlendAdd = 2, BlendSubtract = 3 };
 
 unsigned MakeColor(int r, int g, int b);
-// Applies to every later draw until changed; param is clamped to 0..255.
+// Applies to every later draw until changed; param is clamped to 0..255 and ignored in
+// BlendNone. An unknown mode is refused (-1) and changes nothing.
 int SetBlend(int mode, int param);
-// Multiplies the colour of every later draw (images, shapes, text) by r/255, g/255, b/255.
+// Multiplies the colour of every later draw (images, shapes, text) by r/255, g/255, b/255
+// (each clamped to 0..255).
 int SetTint(int r, int g, int b);
 // Later draws are clipped to the rectangle (right and bottom exclusive; corners in
 // either order; limited to the screen).
 int SetClip(int x1, int y1, int x2, int y2);
 
-// Right and bottom exclusive; filled 1 or a one-pixel outline 0.
+// Right and bottom exclusive (corners in either order); filled 1 or a one-pixel
+// outline 0 whose every pixel is drawn once.
 int DrawRect(int x1, int y1, int x2, int y2, unsigned colour, int filled);
-// A line of the given thickness (1 or more) from (x1, y1) to (x2, y2).
+// A line from (x1, y1) to (x2, y2), the last point excluded as a rectangle's right
+// edge is. Thickness t > 1 covers the t pixels across centred on the line (a vertical
+// line at x of thickness 7 covers x - 3 to x + 3), with square ends.
 int DrawSegment(int x1, int y1, int x2, int y2, unsigned colour, int thickness);
-// A disc (filled 1) or a circle outline of the given thickness (filled 0).
+// A disc (filled 1) or a circle outline of the given thickness (filled 0): the pixels
+// whose distance from (x, y) is below radius + 1/2, so a disc is 2 radius + 1 across.
 int DrawDisc(int x, int y, int radius, unsigned colour, int filled, int thickness);
 
-// The image's centre at (x, y), scaled (nearest-neighbour). angle and mirror are
-// accepted for the game's calls; only 0 is supported. transparent 1 blends an image
-// with alpha by its alpha channel and skips black pixels of an image without alpha.
+// The image's centre at (x, y), scaled (nearest-neighbour); unscaled, its pixel
+// (w / 2, h / 2) lands on (x, y). angle and mirror are accepted for the game's calls;
+// only 0 is supported. transparent 1 blends an image with alpha by its alpha channel
+// and skips black pixels of an image without alpha; transparent 0 draws every pixel.
+// -1 for an unknown handle.
 int DrawImageCentred(int x, int y, double scale, double angle, int image, int transparent, int mirror);
 int DrawImageCentredF(float x, float y, double scale, double angle, int image, int transparent, int mirror);
 // The image's top-left corner at (x, y), unscaled.
 int DrawImage(int x, int y, int image, int transparent);
-// The image mapped onto the quadrilateral given clockwise from the top-left corner.
+// The image mapped onto the quadrilateral given clockwise from the top-left corner
+// (corners on pixel edges: (0, 0), (2, 0), (2, 2), (0, 2) covers four pixels).
 int DrawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int image, int transparent);
 // printf-style UTF-8 text with the font set by SetFontFace/SetTextSize/SetFontWeight,
-// top-left at (x, y), anti-aliased.
+// top-left at (x, y), anti-aliased, in the colour times the tint, blended as set.
+// Draws nothing (-1) until a face is set, or when no font can be opened.
 int DrawTextF(int x, int y, unsigned colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
 // The one font: a face name resolved through fontconfig (with :lang=ja, so a Japanese
-// face is found), its pixel size and its weight (0..9; 8 is bold).
+// face is found), its pixel size (16 until set) and its weight (0..9, 0 until set;
+// 6 and above pick the bold face, or embolden a family that has none).
 int SetFontFace(const char* face, int charset);
 int SetTextSize(int size);
 int SetFontWeight(int weight);
@@ -108,11 +120,14 @@ int LoadPicture(const char* path, int flags);
 // Cuts the picture into count frames of w x h, left to right then top to bottom,
 // writing one handle per frame into handles[0..count-1]. 0, or -1 with every handle -1.
 int LoadImageStrip(const char* path, int count, int columns, int rows, int w, int h, int* handles, int flags);
-// A new drawable w x h picture (alpha 0: no alpha channel), black.
+// A new drawable w x h picture, black (alpha 0: no alpha channel; alpha 1: one that
+// starts clear).
 int MakeOffscreen(int w, int h, int alpha);
-// Copies the back buffer rectangle into the image at (0, 0).
+// Copies the back buffer rectangle (limited to the screen and the image's size) into
+// the image at (0, 0); a copy is opaque.
 int CaptureTarget(int x1, int y1, int x2, int y2, int image, int flags);
-// Releases an image; its handle is never issued again.
+// Releases an image; its handle is never issued again. Handles start at 1: 0, like
+// -1, is never a picture.
 int FreeImage(int image);
 // The image's size; -1 for an unknown handle.
 int GetImageSize(int image, int* w, int* h);

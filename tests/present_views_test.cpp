@@ -94,7 +94,12 @@ TEST_F(Views, CellSquaresSitOnePixelAboveTheirRows) {
 TEST_F(Views, AbsentSeatShowsADarkViewWithTheWholeArenaMap) {
   Seat(Human, Absent, Human, Absent);
   SetUpArena();
+  // Over a black backdrop the blank cells come out exactly grey; over the sky a trace of
+  // its blue would remain.
+  const int top = TopImage;
+  TopImage = -1;
   Draw();
+  TopImage = top;
   for (int seat : {1, 3}) {
     const int mx = SeatViews[seat].absentMapX, my = SeatViews[seat].absentMapY;
     EXPECT_EQ(mx, 380);
