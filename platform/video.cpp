@@ -1,5 +1,7 @@
 // The window and the present: the 640 x 480 back buffer goes to the screen stretched
 // to the window, or undistorted with bars in full screen, at 60 frames per second.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/kit.h"
@@ -48,10 +50,16 @@ bool DisplayRunsAt60() {
   return mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
 }
 
+// Without a GPU device node any GL is software: spare the quarter second a software GL
+// renderer takes to start only to be thrown away.
+bool MachineHasGpu() {
+  return access("/dev/dri", F_OK) == 0 || access("/dev/nvidia0", F_OK) == 0;
+}
+
 // A renderer on a real GPU, or none: software GL costs more than blitting ourselves.
 void ChooseRenderPath() {
   screen.pathName = "window surface";
-  if (requestedPath == RenderPathSurface) return;
+  if (requestedPath == RenderPathSurface || (requestedPath == RenderPathAuto && !MachineHasGpu())) return;
   SDL_Renderer* r = SDL_CreateRenderer(screen.window, -1, 0);
   if (!r) return;
   SDL_RendererInfo info{};
