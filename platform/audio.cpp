@@ -3,8 +3,14 @@
 #include <SDL2/SDL_mixer.h>
 #include <dlfcn.h>
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/kit.h"
 #include "platform/kit_test.h"
@@ -44,6 +50,70 @@ void MixAll(int16_t* out, int frames) {
 void DeviceCallback(void*, Uint8* stream, int bytes) {
   std::lock_guard lock(soundLock);
   MixAll(reinterpret_cast<int16_t*>(stream), bytes / static_cast<int>(sizeof(int16_t) * MixChannels));
+}
+
+// Decoding a music track takes a quarter of a second or more: outside tests one thread
+// decodes in the background while the game goes on, and a play waits silently for it.
+struct DecodeJob {
+  int handle;
+  std::string path;
+};
+std::deque<DecodeJob> decodeQueue;
+std::mutex queueLock;
+std::condition_variable queueWake;
+std::thread decoder;
+bool decoderStop = false;
+
+// The whole file in the mixer's format; empty when it cannot be decoded or holds no sound.
+std::vector<int16_t> Decode(const char* path) {
+  Mix_Chunk* chunk = Mix_LoadWAV(path);
+  if (!chunk) return {};
+  const size_t count = chunk->alen / (sizeof(int16_t) * MixChannels) * MixChannels;
+  const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
+  std::vector<int16_t> out(samples, samples + count);
+  Mix_FreeChunk(chunk);
+  return out;
+}
+
+void DecoderLoop() {
+  for (;;) {
+    DecodeJob job;
+    {
+      std::unique_lock lock(queueLock);
+      queueWake.wait(lock, [] { return decoderStop || !decodeQueue.empty(); });
+      if (decoderStop) return;
+      job = std::move(decodeQueue.front());
+      decodeQueue.pop_front();
+    }
+    std::vector<int16_t> samples = Decode(job.path.c_str());
+    std::lock_guard lock(soundLock);
+    Sound* s = Find(job.handle);
+    if (s && FinishDecode(*s, std::move(samples))) Log(job.handle, false);
+  }
+}
+
+void StopDecoder() {
+  {
+    std::lock_guard lock(queueLock);
+    decoderStop = true;
+    decodeQueue.clear();
+  }
+  queueWake.notify_all();
+  if (decoder.joinable()) decoder.join();
+  decoderStop = false;
+}
+
+// A file that does not even start like a WAV, OGG or MP3 fails at once.
+bool LooksLikeSound(const char* path) {
+  unsigned char head[12]{};
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) return true;
+  if (n >= 4 && std::memcmp(head, "OggS", 4) == 0) return true;
+  if (n >= 3 && std::memcmp(head, "ID3", 3) == 0) return true;
+  return n >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;  // an MPEG frame
 }
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -87,6 +157,7 @@ void AudioStart() {
 }
 
 void AudioStop() {
+  StopDecoder();
   if (hooked) Mix_HookMusic(nullptr, nullptr);
   hooked = false;
   {
@@ -110,30 +181,38 @@ void AudioRenderFrame() {
 }
 
 int LoadSoundFile(const char* path, int voices, int) {
-  if (!mixerOpen || !path || voices < 1) return -1;
-  Mix_Chunk* chunk = Mix_LoadWAV(path);
-  if (!chunk) return -1;
+  if (!mixerOpen || !path || voices < 1 || !LooksLikeSound(path)) return -1;
   auto sound = std::make_unique<Sound>();
-  const size_t count = chunk->alen / sizeof(int16_t);
-  if (count < MixChannels) {  // a file with no sound in it failed as much as a broken one
-    Mix_FreeChunk(chunk);
-    return -1;
-  }
-  sound->samples.assign(reinterpret_cast<const int16_t*>(chunk->abuf),
-                        reinterpret_cast<const int16_t*>(chunk->abuf) + count);
-  Mix_FreeChunk(chunk);
-  sound->frames = static_cast<int64_t>(count / MixChannels);
   sound->voices.resize(voices);
-  std::lock_guard lock(soundLock);
-  sounds.push_back(std::move(sound));
-  return static_cast<int>(sounds.size()) - 1;
+  if (kitTestMode) {
+    // Tests see every sound decoded at once, and a broken one fail here.
+    FinishDecode(*sound, Decode(path));
+    if (sound->frames == 0) return -1;
+  } else {
+    sound->pending = true;
+  }
+  int handle;
+  {
+    std::lock_guard lock(soundLock);
+    sounds.push_back(std::move(sound));
+    handle = static_cast<int>(sounds.size()) - 1;
+  }
+  if (!kitTestMode) {
+    {
+      std::lock_guard lock(queueLock);
+      decodeQueue.push_back({handle, path});
+    }
+    if (!decoder.joinable()) decoder = std::thread(DecoderLoop);
+    queueWake.notify_one();
+  }
+  return handle;
 }
 
 int StartSound(int handle, int mode, int fromStart) {
   if (mode != PlayOnce && mode != PlayLoop) return -1;
   std::lock_guard lock(soundLock);
   Sound* s = Find(handle);
-  if (!s || s->frames == 0) return -1;
+  if (!s || (s->frames == 0 && !s->pending)) return -1;
   const int64_t from = fromStart ? 0 : s->resumeAt;
   s->resumeAt = 0;
   StartVoice(*s, mode == PlayLoop, from, ++startOrder);

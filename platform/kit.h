@@ -137,8 +137,11 @@ int GetImageSize(int image, int* w, int* h);
 constexpr int PlayOnce = 1;   // in the background, once
 constexpr int PlayLoop = 3;   // in the background, looping from the loop start
 
-// WAV, MP3 or OGG, decoded at load. voices: how many plays may overlap (a further
-// play takes over the oldest). The handle, or -1.
+// WAV, MP3 or OGG. voices: how many plays may overlap (a further play takes over the
+// oldest). The handle, or -1 for a missing file or one that is no WAV, OGG or MP3.
+// Outside test mode the decode runs in the background: a play started before it ends
+// waits silently (and counts as playing), and a file that turns out broken then ends
+// its plays and never plays. In test mode it decodes here, and a broken file gives -1.
 int LoadSoundFile(const char* path, int voices, int unused);
 // mode PlayOnce or PlayLoop; fromStart 1 plays from the beginning.
 int StartSound(int sound, int mode, int fromStart);

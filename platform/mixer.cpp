@@ -15,7 +15,7 @@ int64_t FrameAtMs(int milliseconds, int rate) {
 }
 
 void StartVoice(Sound& sound, bool loop, int64_t from, uint64_t order) {
-  if (sound.voices.empty() || sound.frames <= 0) return;
+  if (sound.voices.empty() || (sound.frames <= 0 && !sound.pending)) return;
   Voice* chosen = nullptr;
   for (Voice& v : sound.voices)
     if (!v.active) {
@@ -27,7 +27,21 @@ void StartVoice(Sound& sound, bool loop, int64_t from, uint64_t order) {
     for (Voice& v : sound.voices)
       if (v.order < chosen->order) chosen = &v;
   }
-  *chosen = Voice{true, loop, std::clamp<int64_t>(from, 0, sound.frames - 1), order};
+  from = std::max<int64_t>(from, 0);
+  if (!sound.pending) from = std::min(from, sound.frames - 1);
+  *chosen = Voice{true, loop, from, order};
+}
+
+bool FinishDecode(Sound& sound, std::vector<int16_t> samples) {
+  sound.pending = false;
+  sound.frames = static_cast<int64_t>(samples.size() / MixChannels);
+  sound.samples = std::move(samples);
+  const bool waiting = AnyVoiceActive(sound);
+  for (Voice& v : sound.voices) {
+    if (sound.frames == 0) v.active = false;
+    v.position = std::min(v.position, std::max<int64_t>(sound.frames - 1, 0));
+  }
+  return waiting && sound.frames == 0;
 }
 
 bool AnyVoiceActive(const Sound& sound) {
@@ -43,7 +57,7 @@ void HaltVoices(Sound& sound) {
 }
 
 bool MixSound(Sound& sound, int32_t* acc, int frames) {
-  if (!AnyVoiceActive(sound)) return false;
+  if (sound.pending || !AnyVoiceActive(sound)) return false;
   // A loop start at or past the end would never play anything: loop the whole sound.
   const int64_t loopStart = sound.loopStart < sound.frames ? sound.loopStart : 0;
   const int32_t gain = static_cast<int32_t>(std::lround(sound.gain * 65536.0f));

@@ -19,7 +19,8 @@ struct Voice {
 
 struct Sound {
   std::vector<int16_t> samples;  // interleaved, MixChannels per frame
-  int64_t frames = 0;
+  int64_t frames = 0;             // 0 while the decode is still running
+  bool pending = false;           // decoding in the background; voices wait for it
   int64_t loopStart = 0;         // frame a looping voice continues from after the end
   int volume = 255;
   float gain = 1.0f;
@@ -32,9 +33,13 @@ float GainOfVolume(int volume);
 // The frame at `milliseconds`, exact: ms * rate / 1000.
 int64_t FrameAtMs(int milliseconds, int rate);
 
-// Starts a voice at `from`; with every voice busy the oldest one is taken over.
+// Starts a voice at `from`; with every voice busy the oldest one is taken over. A
+// pending sound's voice waits at `from` until the samples arrive.
 void StartVoice(Sound& sound, bool loop, int64_t from, uint64_t order);
 bool AnyVoiceActive(const Sound& sound);
+// Hands the decoded samples to a pending sound (none: the decode failed, and its waiting
+// voices end). Returns true if voices were waiting and ended.
+bool FinishDecode(Sound& sound, std::vector<int16_t> samples);
 // Stops every voice and remembers where the newest one was.
 void HaltVoices(Sound& sound);
 

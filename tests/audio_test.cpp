@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/mixer.h"
 #include "tests/kit_session.h"
 
 namespace {
@@ -142,5 +143,36 @@ TEST_F(Audio, GeneratedOggAndMp3Decode) {
     StartSound(s, PlayOnce, 1);
     EXPECT_EQ(IsSoundPlaying(s), 1);
   }
+}
+}  // namespace
+
+namespace {
+// A background decode, seen by the mixer: plays started before it ends wait silently and
+// then begin at their start; a decode that fails ends them.
+TEST(MixerDecode, PlaysWaitForThePendingSamplesThenStartAtTheirBeginning) {
+  Sound s;
+  s.pending = true;
+  s.voices.resize(3);
+  StartVoice(s, false, 0, 1);
+  std::vector<int32_t> acc(2 * 8, 0);
+  EXPECT_FALSE(MixSound(s, acc.data(), 8));
+  EXPECT_TRUE(AnyVoiceActive(s)) << "a play waiting for its samples counts as playing";
+  EXPECT_EQ(acc[0], 0);
+
+  std::vector<int16_t> samples;
+  for (int16_t i = 0; i < 4; ++i) samples.insert(samples.end(), {i, i});
+  EXPECT_FALSE(FinishDecode(s, samples));
+  EXPECT_TRUE(MixSound(s, acc.data(), 8)) << "the play ends after its four frames";
+  EXPECT_EQ(acc[0], 0);
+  EXPECT_EQ(acc[6], 3);
+
+  Sound broken;
+  broken.pending = true;
+  broken.voices.resize(3);
+  StartVoice(broken, true, 0, 2);
+  EXPECT_TRUE(FinishDecode(broken, {})) << "the waiting play ends";
+  EXPECT_FALSE(AnyVoiceActive(broken));
+  StartVoice(broken, true, 0, 3);
+  EXPECT_FALSE(AnyVoiceActive(broken)) << "a sound that failed to decode never plays";
 }
 }  // namespace
