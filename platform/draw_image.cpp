@@ -3,6 +3,7 @@
 // under its centre.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/compositor.h"
 #include "platform/images.h"
@@ -44,16 +45,20 @@ void DrawStretched(const Image& image, int transparent, double left, double top,
   Sample(top, h, image.h, c.y1, c.y2, rows);
   const int n = cols.last - cols.first;
   if (n <= 0 || rows.last <= rows.first) return;
-  uint32_t row[TargetW];
-  int fetched = -1;
+  // Rows are gathered into one block and painted with one call: small sprites are
+  // drawn by the hundred, and a call per row would cost more than their pixels.
+  static uint32_t block[16384];
+  const int rowsPerBlock = std::max(1, static_cast<int>(std::size(block)) / n);
+  int blockTop = rows.first, filled = 0;
   for (int y = rows.first; y < rows.last; ++y) {
-    const int v = rows.index[y - rows.first];
-    if (v != fetched) {  // enlarged pictures repeat source rows
-      const uint32_t* from = &image.pixels[size_t(v) * image.w];
-      for (int k = 0; k < n; ++k) row[k] = from[cols.index[k]];
-      fetched = v;
+    const uint32_t* from = &image.pixels[size_t(rows.index[y - rows.first]) * image.w];
+    uint32_t* to = block + size_t(filled) * n;
+    for (int k = 0; k < n; ++k) to[k] = from[cols.index[k]];
+    if (++filled == rowsPerBlock || y + 1 == rows.last) {
+      painter(targetPixels + blockTop * TargetW + cols.first, TargetW, block, n, n, filled, paint);
+      blockTop = y + 1;
+      filled = 0;
     }
-    PaintRow(painter, paint, cols.first, cols.last, y, row);
   }
 }
 
