@@ -100,10 +100,12 @@ WIDE_WHERE_AVAILABLE void Block(uint32_t* dst, int dstStride, const uint32_t* sr
   if constexpr (Tinted) std::fill_n(tint, w, uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]);
   if constexpr (Kind == SourceSolid || Kind == SourceOpaque) std::fill_n(weight, w, Spread(p.param));
   if (w == 1) {  // a single column (the wipe's soft edge): each row in a few scalar steps
-    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) Row<Mode, Kind, Tinted>(dst, src, 1, p, tint, weight, scratch);
+    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride)
+      Row<Mode, Kind, Tinted>(dst, src, 1, p, tint, weight, scratch);
     return;
   }
-  for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) Row<Mode, Kind, Tinted>(dst, src, w, p, tint, weight, scratch);
+  for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride)
+    Row<Mode, Kind, Tinted>(dst, src, w, p, tint, weight, scratch);
 }
 
 // Plain copies: BlendNone with every pixel covered.
@@ -111,7 +113,8 @@ WIDE_WHERE_AVAILABLE void FillBlock(uint32_t* dst, int dstStride, const uint32_t
   for (int y = 0; y < h; ++y, dst += dstStride) std::fill(dst, dst + w, p.colour);
 }
 
-WIDE_WHERE_AVAILABLE void CopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h, const Paint&) {
+WIDE_WHERE_AVAILABLE void CopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
+                                    const Paint&) {
   for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
     uint32_t* __restrict d = dst;
     const uint32_t* __restrict s = src;
@@ -119,7 +122,8 @@ WIDE_WHERE_AVAILABLE void CopyBlock(uint32_t* dst, int dstStride, const uint32_t
   }
 }
 
-WIDE_WHERE_AVAILABLE void CopyTintedBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h, const Paint& p) {
+WIDE_WHERE_AVAILABLE void CopyTintedBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w,
+                                          int h, const Paint& p) {
   uint32_t tint[MaxRow];
   std::fill_n(tint, w, uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]);
   for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) TintBytes(Bytes(dst), Bytes(src), Bytes(tint), 4 * w);
@@ -127,7 +131,7 @@ WIDE_WHERE_AVAILABLE void CopyTintedBlock(uint32_t* dst, int dstStride, const ui
 
 template <bool Tinted>
 WIDE_WHERE_AVAILABLE void KeyedCopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
-                    const Paint& p) {
+                                         const Paint& p) {
   uint32_t tint[MaxRow], tinted[MaxRow];
   if constexpr (Tinted) std::fill_n(tint, w, uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]);
   for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
@@ -146,10 +150,14 @@ WIDE_WHERE_AVAILABLE void KeyedCopyBlock(uint32_t* dst, int dstStride, const uin
 template <int Mode>
 BlockPainter PickFor(SourceKind kind, bool tinted) {
   switch (kind) {
-    case SourceSolid: return Block<Mode, SourceSolid, false>;
-    case SourceOpaque: return tinted ? Block<Mode, SourceOpaque, true> : Block<Mode, SourceOpaque, false>;
-    case SourceKeyed: return tinted ? Block<Mode, SourceKeyed, true> : Block<Mode, SourceKeyed, false>;
-    case SourceAlpha: return tinted ? Block<Mode, SourceAlpha, true> : Block<Mode, SourceAlpha, false>;
+    case SourceSolid:
+      return Block<Mode, SourceSolid, false>;
+    case SourceOpaque:
+      return tinted ? Block<Mode, SourceOpaque, true> : Block<Mode, SourceOpaque, false>;
+    case SourceKeyed:
+      return tinted ? Block<Mode, SourceKeyed, true> : Block<Mode, SourceKeyed, false>;
+    case SourceAlpha:
+      return tinted ? Block<Mode, SourceAlpha, true> : Block<Mode, SourceAlpha, false>;
   }
   return nullptr;
 }
@@ -172,9 +180,12 @@ BlockPainter PickPainter(SourceKind kind, uint32_t colour, Paint& paint) {
     if (kind == SourceKeyed) return tinted ? KeyedCopyBlock<true> : KeyedCopyBlock<false>;
   }
   switch (drawState.mode) {
-    case BlendAdd: return PickFor<BlendAdd>(kind, tinted);
-    case BlendSubtract: return PickFor<BlendSubtract>(kind, tinted);
-    default: return PickFor<BlendAlpha>(kind, tinted);
+    case BlendAdd:
+      return PickFor<BlendAdd>(kind, tinted);
+    case BlendSubtract:
+      return PickFor<BlendSubtract>(kind, tinted);
+    default:
+      return PickFor<BlendAlpha>(kind, tinted);
   }
 }
 
