@@ -17,62 +17,104 @@ constexpr bool Div255IsExact() {
 }
 static_assert(Div255IsExact());
 
-// One pixel. Written channel by channel on plain integers, with no branch that depends
-// on the pixel except selects, so that whole rows vectorise.
-template <int Mode, int Kind, bool Tinted>
-inline uint32_t Blend(uint32_t s, uint32_t d, const Paint& p) {
-  uint32_t sr = s >> 16 & 255, sg = s >> 8 & 255, sb = s & 255;
-  if constexpr (Tinted) {
-    sr = Div255(sr * p.tint[0]);
-    sg = Div255(sg * p.tint[1]);
-    sb = Div255(sb * p.tint[2]);
-  }
-  uint32_t a;
-  if constexpr (Kind == SourceAlpha)
-    a = Div255((s >> 24) * p.param);
-  else if constexpr (Kind == SourceKeyed)
-    a = (s & 0xFFFFFF) ? p.param : 0;
-  else
-    a = p.param;
-  const uint32_t dr = d >> 16 & 255, dg = d >> 8 & 255, db = d & 255;
-  uint32_t r, g, b;
-  if constexpr (Mode == BlendAdd) {
-    r = std::min<uint32_t>(255, dr + Div255(sr * a));
-    g = std::min<uint32_t>(255, dg + Div255(sg * a));
-    b = std::min<uint32_t>(255, db + Div255(sb * a));
-  } else if constexpr (Mode == BlendSubtract) {
-    const uint32_t mr = Div255(sr * a), mg = Div255(sg * a), mb = Div255(sb * a);
-    r = dr > mr ? dr - mr : 0;
-    g = dg > mg ? dg - mg : 0;
-    b = db > mb ? db - mb : 0;
-  } else {
-    r = Div255(sr * a + dr * (255 - a));
-    g = Div255(sg * a + dg * (255 - a));
-    b = Div255(sb * a + db * (255 - a));
-  }
-  return r << 16 | g << 8 | b;
+// The kernels work on bytes: a row of n pixels is 4n channel bytes (B, G, R, 0 in
+// memory), and every byte meets the source byte and the weight byte at the same offset.
+// The sums stay below 2^16, so the compiler can run them on 16-bit lanes.
+constexpr int MaxRow = TargetW;
+
+// Painters are picked through pointers, once per draw: each one carries its own copy of
+// the kernels, built twice as wide where the processor has AVX2.
+#if defined(__x86_64__)
+#define WIDE_WHERE_AVAILABLE [[gnu::target_clones("avx2", "default")]]
+#else
+#define WIDE_WHERE_AVAILABLE
+#endif
+#define KERNEL [[gnu::always_inline]] inline
+
+KERNEL uint8_t Div255Byte(uint16_t x) {
+  x = static_cast<uint16_t>(x + 128);
+  return static_cast<uint8_t>((x + (x >> 8)) >> 8);
 }
 
-template <int Mode, int Kind, bool Tinted>
-void Block(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h, const Paint& p) {
-  for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
-    uint32_t* __restrict d = dst;
-    const uint32_t* __restrict s = src;
-    if constexpr (Kind == SourceSolid) {
-      const uint32_t c = p.colour;
-      for (int i = 0; i < w; ++i) d[i] = Blend<Mode, Kind, false>(c, d[i], p);
+// d = d blended with s at weight w, byte by byte.
+template <int Mode>
+KERNEL void Combine(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict w, int bytes) {
+  for (int j = 0; j < bytes; ++j) {
+    if constexpr (Mode == BlendAdd) {
+      const int sum = d[j] + Div255Byte(static_cast<uint16_t>(s[j] * w[j]));
+      d[j] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+    } else if constexpr (Mode == BlendSubtract) {
+      const int diff = d[j] - Div255Byte(static_cast<uint16_t>(s[j] * w[j]));
+      d[j] = static_cast<uint8_t>(diff < 0 ? 0 : diff);
     } else {
-      for (int i = 0; i < w; ++i) d[i] = Blend<Mode, Kind, Tinted>(s[i], d[i], p);
+      d[j] = Div255Byte(static_cast<uint16_t>(s[j] * w[j] + d[j] * (255 - w[j])));
     }
   }
 }
 
+// out = s times the tint, byte by byte; the pattern holds the tint of every pixel and a
+// 0 for the top byte.
+KERNEL void TintBytes(uint8_t* __restrict out, const uint8_t* __restrict s, const uint8_t* __restrict tint, int bytes) {
+  for (int j = 0; j < bytes; ++j) out[j] = Div255Byte(static_cast<uint16_t>(s[j] * tint[j]));
+}
+
+// Each pixel's weight a, copied into its three colour bytes.
+template <int Kind>
+KERNEL void Weights(uint32_t* __restrict w, const uint32_t* __restrict s, int n, uint32_t param) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t a;
+    if constexpr (Kind == SourceAlpha)
+      a = param == 255 ? s[i] >> 24 : Div255((s[i] >> 24) * param);
+    else
+      a = (s[i] & 0xFFFFFF) ? param : 0;
+    w[i] = a | a << 8 | a << 16;
+  }
+}
+
+KERNEL const uint8_t* Bytes(const uint32_t* p) { return reinterpret_cast<const uint8_t*>(p); }
+KERNEL uint8_t* Bytes(uint32_t* p) { return reinterpret_cast<uint8_t*>(p); }
+
+uint32_t Spread(uint32_t a) { return a | a << 8 | a << 16; }
+
+// One row of n pixels; tint and weight hold the row-invariant patterns (see Block).
+template <int Mode, int Kind, bool Tinted>
+KERNEL void Row(uint32_t* d, const uint32_t* s, int n, const Paint& p, const uint32_t* tint, uint32_t* weight,
+                uint32_t* scratch) {
+  const uint32_t* from = s;
+  if constexpr (Kind == SourceAlpha || Kind == SourceKeyed) Weights<Kind>(weight, s, n, p.param);
+  if constexpr (Tinted && Kind != SourceSolid) {
+    TintBytes(Bytes(scratch), Bytes(s), Bytes(tint), 4 * n);
+    from = scratch;
+  }
+  if constexpr (Kind == SourceSolid) from = scratch;
+  Combine<Mode>(Bytes(d), Bytes(from), Bytes(weight), 4 * n);
+}
+
+template <int Mode, int Kind, bool Tinted>
+WIDE_WHERE_AVAILABLE void Block(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
+                                const Paint& p) {
+  uint32_t tint[MaxRow], weight[MaxRow], scratch[MaxRow];
+  // What is the same on every row is laid out once: a solid colour, the tint, a
+  // weight that does not depend on the pixel.
+  if constexpr (Kind == SourceSolid) std::fill_n(scratch, w, p.colour);
+  if constexpr (Tinted) std::fill_n(tint, w, uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]);
+  if constexpr (Kind == SourceSolid || Kind == SourceOpaque) std::fill_n(weight, w, Spread(p.param));
+  if (w == 1) {  // a single column (the wipe's soft edge): each row in a few scalar steps
+    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride)
+      Row<Mode, Kind, Tinted>(dst, src, 1, p, tint, weight, scratch);
+    return;
+  }
+  for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride)
+    Row<Mode, Kind, Tinted>(dst, src, w, p, tint, weight, scratch);
+}
+
 // Plain copies: BlendNone with every pixel covered.
-void FillBlock(uint32_t* dst, int dstStride, const uint32_t*, int, int w, int h, const Paint& p) {
+WIDE_WHERE_AVAILABLE void FillBlock(uint32_t* dst, int dstStride, const uint32_t*, int, int w, int h, const Paint& p) {
   for (int y = 0; y < h; ++y, dst += dstStride) std::fill(dst, dst + w, p.colour);
 }
 
-void CopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h, const Paint&) {
+WIDE_WHERE_AVAILABLE void CopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
+                                    const Paint&) {
   for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
     uint32_t* __restrict d = dst;
     const uint32_t* __restrict s = src;
@@ -80,49 +122,42 @@ void CopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride,
   }
 }
 
-template <bool Tinted>
-void CopyTintedBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
-                     const Paint& p) {
-  for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
-    uint32_t* __restrict d = dst;
-    const uint32_t* __restrict s = src;
-    for (int i = 0; i < w; ++i) {
-      uint32_t r = s[i] >> 16 & 255, g = s[i] >> 8 & 255, b = s[i] & 255;
-      if constexpr (Tinted) {
-        r = Div255(r * p.tint[0]);
-        g = Div255(g * p.tint[1]);
-        b = Div255(b * p.tint[2]);
-      }
-      d[i] = r << 16 | g << 8 | b;
-    }
-  }
+WIDE_WHERE_AVAILABLE void CopyTintedBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w,
+                                          int h, const Paint& p) {
+  uint32_t tint[MaxRow];
+  std::fill_n(tint, w, uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]);
+  for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) TintBytes(Bytes(dst), Bytes(src), Bytes(tint), 4 * w);
 }
 
 template <bool Tinted>
-void KeyedCopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
-                    const Paint& p) {
+WIDE_WHERE_AVAILABLE void KeyedCopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
+                                         const Paint& p) {
+  uint32_t tint[MaxRow], tinted[MaxRow];
+  if constexpr (Tinted) std::fill_n(tint, w, uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]);
   for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
+    const uint32_t* from = src;
+    if constexpr (Tinted) {
+      TintBytes(Bytes(tinted), Bytes(src), Bytes(tint), 4 * w);
+      from = tinted;
+    }
     uint32_t* __restrict d = dst;
     const uint32_t* __restrict s = src;
-    for (int i = 0; i < w; ++i) {
-      uint32_t r = s[i] >> 16 & 255, g = s[i] >> 8 & 255, b = s[i] & 255;
-      if constexpr (Tinted) {
-        r = Div255(r * p.tint[0]);
-        g = Div255(g * p.tint[1]);
-        b = Div255(b * p.tint[2]);
-      }
-      d[i] = (s[i] & 0xFFFFFF) ? (r << 16 | g << 8 | b) : d[i];
-    }
+    const uint32_t* __restrict f = from;
+    for (int i = 0; i < w; ++i) d[i] = (s[i] & 0xFFFFFF) ? (f[i] & 0xFFFFFF) : d[i];
   }
 }
 
 template <int Mode>
 BlockPainter PickFor(SourceKind kind, bool tinted) {
   switch (kind) {
-    case SourceSolid: return Block<Mode, SourceSolid, false>;
-    case SourceOpaque: return tinted ? Block<Mode, SourceOpaque, true> : Block<Mode, SourceOpaque, false>;
-    case SourceKeyed: return tinted ? Block<Mode, SourceKeyed, true> : Block<Mode, SourceKeyed, false>;
-    case SourceAlpha: return tinted ? Block<Mode, SourceAlpha, true> : Block<Mode, SourceAlpha, false>;
+    case SourceSolid:
+      return Block<Mode, SourceSolid, false>;
+    case SourceOpaque:
+      return tinted ? Block<Mode, SourceOpaque, true> : Block<Mode, SourceOpaque, false>;
+    case SourceKeyed:
+      return tinted ? Block<Mode, SourceKeyed, true> : Block<Mode, SourceKeyed, false>;
+    case SourceAlpha:
+      return tinted ? Block<Mode, SourceAlpha, true> : Block<Mode, SourceAlpha, false>;
   }
   return nullptr;
 }
@@ -141,13 +176,16 @@ BlockPainter PickPainter(SourceKind kind, uint32_t colour, Paint& paint) {
   // A weight of 255 on covered pixels is a copy whatever the mode says it blends with.
   if (none || (drawState.mode == BlendAlpha && paint.param == 255)) {
     if (kind == SourceSolid) return FillBlock;
-    if (kind == SourceOpaque) return tinted ? CopyTintedBlock<true> : CopyBlock;
+    if (kind == SourceOpaque) return tinted ? CopyTintedBlock : CopyBlock;
     if (kind == SourceKeyed) return tinted ? KeyedCopyBlock<true> : KeyedCopyBlock<false>;
   }
   switch (drawState.mode) {
-    case BlendAdd: return PickFor<BlendAdd>(kind, tinted);
-    case BlendSubtract: return PickFor<BlendSubtract>(kind, tinted);
-    default: return PickFor<BlendAlpha>(kind, tinted);
+    case BlendAdd:
+      return PickFor<BlendAdd>(kind, tinted);
+    case BlendSubtract:
+      return PickFor<BlendSubtract>(kind, tinted);
+    default:
+      return PickFor<BlendAlpha>(kind, tinted);
   }
 }
 

@@ -92,4 +92,3 @@ void PaintClipped(SourceKind kind, uint32_t colour, int x, int y, int w, int h, 
 inline void PaintRow(BlockPainter painter, const Paint& paint, int x1, int x2, int y, const uint32_t* src) {
   painter(targetPixels + y * TargetW + x1, TargetW, src, 0, x2 - x1, 1, paint);
 }
-

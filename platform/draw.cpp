@@ -183,7 +183,8 @@ int DrawDisc(int x, int y, int radius, unsigned colour, int filled, int thicknes
     while ((w + 1) * (w + 1) <= left) ++w;
     return static_cast<int>(w);
   };
-  for (int dy = -radius; dy <= radius; ++dy) {
+  const int firstRow = std::max(-radius, drawState.clip.y1 - y), lastRow = std::min(radius, drawState.clip.y2 - 1 - y);
+  for (int dy = firstRow; dy <= lastRow; ++dy) {
     const int out = halfWidth(outer2, dy);
     if (out < 0) continue;
     const int in = inner2 < 0 ? -1 : halfWidth(inner2, dy);

@@ -3,6 +3,7 @@
 // under its centre.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/compositor.h"
 #include "platform/images.h"
@@ -44,16 +45,20 @@ void DrawStretched(const Image& image, int transparent, double left, double top,
   Sample(top, h, image.h, c.y1, c.y2, rows);
   const int n = cols.last - cols.first;
   if (n <= 0 || rows.last <= rows.first) return;
-  uint32_t row[TargetW];
-  int fetched = -1;
+  // Rows are gathered into one block and painted with one call: small sprites are
+  // drawn by the hundred, and a call per row would cost more than their pixels.
+  static uint32_t block[16384];
+  const int rowsPerBlock = std::max(1, static_cast<int>(std::size(block)) / n);
+  int blockTop = rows.first, filled = 0;
   for (int y = rows.first; y < rows.last; ++y) {
-    const int v = rows.index[y - rows.first];
-    if (v != fetched) {  // enlarged pictures repeat source rows
-      const uint32_t* from = &image.pixels[size_t(v) * image.w];
-      for (int k = 0; k < n; ++k) row[k] = from[cols.index[k]];
-      fetched = v;
+    const uint32_t* from = &image.pixels[size_t(rows.index[y - rows.first]) * image.w];
+    uint32_t* to = block + size_t(filled) * n;
+    for (int k = 0; k < n; ++k) to[k] = from[cols.index[k]];
+    if (++filled == rowsPerBlock || y + 1 == rows.last) {
+      painter(targetPixels + blockTop * TargetW + cols.first, TargetW, block, n, n, filled, paint);
+      blockTop = y + 1;
+      filled = 0;
     }
-    PaintRow(painter, paint, cols.first, cols.last, y, row);
   }
 }
 
@@ -124,16 +129,17 @@ void DrawQuad(const Image& image, int transparent, const Point (&q)[4]) {
     minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
     minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
   }
-  const int x1 = std::max(c.x1, static_cast<int>(std::floor(minX))), x2 = std::min(c.x2, static_cast<int>(std::ceil(maxX)));
-  const int y1 = std::max(c.y1, static_cast<int>(std::floor(minY))), y2 = std::min(c.y2, static_cast<int>(std::ceil(maxY)));
+  const int x1 = std::max(c.x1, static_cast<int>(std::floor(minX))),
+            x2 = std::min(c.x2, static_cast<int>(std::ceil(maxX)));
+  const int y1 = std::max(c.y1, static_cast<int>(std::floor(minY))),
+            y2 = std::min(c.y2, static_cast<int>(std::ceil(maxY)));
   uint32_t row[TargetW];
   for (int y = y1; y < y2; ++y) {
     // Runs of covered pixels go to the painter as they end.
     int runStart = -1;
     for (int x = x1; x <= x2; ++x) {
       double u, v;
-      const bool covered =
-          x < x2 && InverseBilinear({x + 0.5, y + 0.5}, q[0], q[1], q[2], q[3], u, v);
+      const bool covered = x < x2 && InverseBilinear({x + 0.5, y + 0.5}, q[0], q[1], q[2], q[3], u, v);
       if (covered) {
         if (runStart < 0) runStart = x;
         const int sx = std::min(static_cast<int>(u * image.w), image.w - 1);
@@ -174,7 +180,8 @@ int DrawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     DrawStretched(*found, transparent, x1, y1, x2 - x1, y4 - y1);
     return 0;
   }
-  const Point q[4] = {{double(x1), double(y1)}, {double(x2), double(y2)}, {double(x3), double(y3)}, {double(x4), double(y4)}};
+  const Point q[4] = {
+      {double(x1), double(y1)}, {double(x2), double(y2)}, {double(x3), double(y3)}, {double(x4), double(y4)}};
   DrawQuad(*found, transparent, q);
   return 0;
 }

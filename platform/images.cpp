@@ -67,7 +67,9 @@ struct Decoded {
 
   // w pixels of row y from column x on.
   void Row(int x, int y, int w, uint32_t* out) const {
-    const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + size_t(y) * surface->pitch) + x;
+    const auto* in =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + size_t(y) * surface->pitch) +
+        x;
     const uint32_t opaque = alpha ? 0 : 0xFF000000u;
     if (rgba)
       for (int i = 0; i < w; ++i) {

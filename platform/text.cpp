@@ -120,7 +120,8 @@ const Rendered* Render(TTF_Font* font, const std::string& text) {
     r.h = argb->h;
     r.pixels.resize(size_t(r.w) * r.h);
     for (int y = 0; y < r.h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + size_t(y) * argb->pitch);
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + size_t(y) * argb->pitch);
       for (int x = 0; x < r.w; ++x) r.pixels[size_t(y) * r.w + x] = (row[x] & 0xFF000000u) | White;
     }
     SDL_UnlockSurface(argb);

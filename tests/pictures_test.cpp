@@ -103,8 +103,9 @@ TEST_F(Pictures, CaptureCopiesTheBackBufferIntoThePicture) {
 
 TEST_F(Pictures, CentredPicturesPutTheirMiddlePixelOnThePointAndScaleByNearestPixel) {
   // 2 x 2 quarters: red, green / blue, yellow.
-  const int even = Capture(4, 4, {Red, Red, Green, Green, Red, Red, Green, Green,  //
-                                  Blue, Blue, Yellow, Yellow, Blue, Blue, Yellow, Yellow});
+  const int even = Capture(4, 4,
+                           {Red, Red, Green, Green, Red, Red, Green, Green,  //
+                            Blue, Blue, Yellow, Yellow, Blue, Blue, Yellow, Yellow});
   const int odd = Capture(3, 3, {Red, Red, Red, Red, Green, Red, Red, Red, Red});
   struct Case {
     const char* what;
@@ -113,8 +114,8 @@ TEST_F(Pictures, CentredPicturesPutTheirMiddlePixelOnThePointAndScaleByNearestPi
     int x1, y1, x2, y2;  // the box it covers
   };
   const Case cases[] = {
-      {"even, 1", even, 1.0, 98, 98, 102, 102},  {"odd, 1", odd, 1.0, 99, 99, 102, 102},
-      {"even, 2", even, 2.0, 96, 96, 104, 104},  {"even, 0.5", even, 0.5, 99, 99, 101, 101},
+      {"even, 1", even, 1.0, 98, 98, 102, 102}, {"odd, 1", odd, 1.0, 99, 99, 102, 102},
+      {"even, 2", even, 2.0, 96, 96, 104, 104}, {"even, 0.5", even, 0.5, 99, 99, 101, 101},
       {"odd, 3", odd, 3.0, 96, 96, 105, 105},
   };
   for (const Case& c : cases) {

@@ -95,6 +95,17 @@ TEST_F(Text, LongAndEmptyStringsAreFine) {
   EXPECT_TRUE(Text::Lit().empty());
 }
 
+TEST_F(Text, StringsDroppedFromTheCacheComeBackTheSame) {
+  Reset(Black);
+  DrawTextF(0, 0, MakeColor(255, 255, 255), "%d", 5);
+  const auto first = Text::Lit();
+  // Far more distinct strings than are kept, as the tally's counts and the clock make.
+  for (int i = 0; i < 1000; ++i) DrawTextF(0, 100, MakeColor(255, 255, 255), "%d", i);
+  Reset(Black);
+  DrawTextF(0, 0, MakeColor(255, 255, 255), "%d", 5);
+  EXPECT_EQ(Text::Lit(), first);
+}
+
 TEST_F(Text, WithoutAFontNothingIsDrawn) {
   Reset(Black);
   SetTextSize(0);

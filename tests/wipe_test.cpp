@@ -1,6 +1,7 @@
 // The screen wipe as it draws: the covered part, the soft edge, both directions, black
 // for a screen never captured, and the transparent hand-over.
 #include "app/wipe.h"
+
 #include "tests/draw_fixture.h"
 
 namespace {
@@ -39,19 +40,29 @@ TEST_F(Wipe, EachStepShowsTheNewPictureCoveringAndFadingAcrossTheEdge) {
     Rgb expected;
   };
   const Case cases[] = {
-      {0, 0, Red},   {0, 639, Red},  // step 0: only the old picture
+      // Step 0: only the old picture.
+      {0, 0, Red},
+      {0, 639, Red},
       // Step 20: the edge at 64; columns 0..63 covered, then 256 columns fading out.
-      {20, 0, Blue}, {20, 63, Blue}, {20, 64, Blue}, {20, 100, Mixed(255 - 36)},
-      {20, 318, Mixed(1)}, {20, 319, Red}, {20, 500, Red},
+      {20, 0, Blue},
+      {20, 63, Blue},
+      {20, 64, Blue},
+      {20, 100, Mixed(255 - 36)},
+      {20, 318, Mixed(1)},
+      {20, 319, Red},
+      {20, 500, Red},
       // The last step: 624 columns covered, the last 16 nearly.
-      {55, 623, Blue}, {55, 624, Blue}, {55, 639, Mixed(240)},
+      {55, 623, Blue},
+      {55, 624, Blue},
+      {55, 639, Mixed(240)},
   };
   for (const int fromRight : {0, 1})
     for (const Case& c : cases) {
       DrawWipeStep(c.step, oldPicture, newPicture, 0, fromRight);
       const int x = fromRight ? 639 - c.column : c.column;
       for (const int y : {0, 250, 479})
-        EXPECT_EQ(Pixel(x, y), c.expected) << "step " << c.step << ", column " << c.column << (fromRight ? " from the right" : " from the left") << ", y " << y;
+        EXPECT_EQ(Pixel(x, y), c.expected) << "step " << c.step << ", column " << c.column
+                                           << (fromRight ? " from the right" : " from the left") << ", y " << y;
     }
 }
 
