@@ -2,14 +2,14 @@
 // back buffer, and the handles that name them.
 #include "platform/images.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/compositor.h"
 #include "platform/kit.h"
+#include "platform/kit_test.h"
+#include "platform/picture_decode.h"
+#include "platform/system_internal.h"
 
 namespace {
 
@@ -18,83 +18,59 @@ namespace {
 // picture".
 struct Slot {
   bool live = false;
-  Image image;
+  Image image;                        // only the size while the load is under way
+  std::shared_ptr<PictureLoad> load;  // set until the frame is taken from it
+  int frame = 0;
 };
 std::vector<Slot> slots;
+bool backgroundInTests = false;
 
-int Issue(Image&& image) {
-  slots.push_back({true, std::move(image)});
+int Issue(Image&& image, std::shared_ptr<PictureLoad> load = nullptr, int frame = 0) {
+  slots.push_back({true, std::move(image), std::move(load), frame});
   return static_cast<int>(slots.size());
 }
 
-// A decoded file, in a pixel format that rows can be read from as 0xAARRGGBB.
-struct Decoded {
-  SDL_Surface* surface = nullptr;
-  bool alpha = false;
-  bool rgba = false;  // bytes R G B A (what PNGs with alpha decode to): swapped by hand
+// Tests decode at once unless they ask for the background, so what they draw is fixed.
+bool InBackground() { return !kitTestMode || backgroundInTests; }
 
-  explicit Decoded(const char* path) {
-    if (!path) return;
-    SDL_Surface* raw = IMG_Load(path);
-    if (!raw) return;
-    // Palette pictures with a transparent entry come with a colour key; converting
-    // gives those pixels an alpha of 0.
-    alpha = raw->format->Amask != 0 || SDL_HasColorKey(raw);
-    const Uint32 format = raw->format->format;
-    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888) {
-      // SDL's general converter is slow on the big effect sheet; these two are easy.
-      surface = raw;
-      rgba = format == SDL_PIXELFORMAT_ABGR8888;
-    } else {
-      surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(raw);
-    }
-    if (surface && SDL_LockSurface(surface) != 0) {
-      SDL_FreeSurface(surface);
-      surface = nullptr;
-    }
-  }
-  ~Decoded() {
-    if (!surface) return;
-    SDL_UnlockSurface(surface);
-    SDL_FreeSurface(surface);
-  }
-  Decoded(const Decoded&) = delete;
-  Decoded& operator=(const Decoded&) = delete;
+PictureLoad LoadOf(const char* path, int count, int columns, int rows, int w, int h) {
+  PictureLoad load;
+  load.path = path ? path : "";
+  load.count = count;
+  load.columns = columns;
+  load.rows = rows;
+  load.w = w;
+  load.h = h;
+  return load;
+}
 
-  int w() const { return surface ? surface->w : 0; }
-  int h() const { return surface ? surface->h : 0; }
+Image SizeOnly(int w, int h) {
+  Image image;
+  image.w = w;
+  image.h = h;
+  return image;
+}
 
-  // w pixels of row y from column x on.
-  void Row(int x, int y, int w, uint32_t* out) const {
-    const auto* in =
-        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + size_t(y) * surface->pitch) +
-        x;
-    const uint32_t opaque = alpha ? 0 : 0xFF000000u;
-    if (rgba)
-      for (int i = 0; i < w; ++i) {
-        const uint32_t p = in[i];
-        out[i] = ((p & 0xFF00FF00u) | (p >> 16 & 0xFF) | (p & 0xFF) << 16) | opaque;
-      }
-    else
-      for (int i = 0; i < w; ++i) out[i] = in[i] | opaque;
-  }
-
-  // The w x h picture whose top-left corner is (x, y).
-  Image Cut(int x, int y, int w, int h) const {
-    Image image;
-    image.w = w;
-    image.h = h;
-    image.alpha = alpha;
-    image.pixels.resize(size_t(w) * h);
-    for (int r = 0; r < h; ++r) Row(x, y + r, w, &image.pixels[size_t(r) * w]);
-    return image;
-  }
-};
-
-Image* Find(int handle) {
+Slot* Live(int handle) {
   if (handle < 1 || handle > static_cast<int>(slots.size())) return nullptr;
   Slot& s = slots[handle - 1];
+  return s.live ? &s : nullptr;
+}
+
+// The picture with its pixels, once its load is over.
+Image* Find(int handle) {
+  Slot* live = Live(handle);
+  if (!live) return nullptr;
+  Slot& s = *live;
+  if (s.load) {
+    std::vector<Image>& frames = AwaitLoad(*s.load);
+    if (frames.empty()) {
+      s = Slot{};  // the file broke after its header: as good as freed
+      return nullptr;
+    }
+    s.image = std::move(frames[s.frame]);
+    s.load.reset();
+  }
   return s.live ? &s.image : nullptr;
 }
 
@@ -103,22 +79,34 @@ Image* Find(int handle) {
 const Image* FindImage(int handle) { return Find(handle); }
 
 void ReleaseImages() {
+  StopLoads();
   for (Slot& s : slots) s = Slot{};
 }
 
+void KitSetBackgroundLoads(bool on) { backgroundInTests = on; }
+
 int LoadPicture(const char* path, int) {
-  const Decoded file(path);
-  if (file.w() <= 0 || file.h() <= 0) return -1;
-  return Issue(file.Cut(0, 0, file.w(), file.h()));
+  int w, h;
+  if (InBackground() && PngSize(path, w, h)) return Issue(SizeOnly(w, h), QueueLoad(LoadOf(path, 0, 1, 1, w, h)));
+  std::vector<Image> frames = DecodeFrames(LoadOf(path, 0, 1, 1, 0, 0));
+  return frames.empty() ? -1 : Issue(std::move(frames[0]));
 }
 
 int LoadImageStrip(const char* path, int count, int columns, int rows, int w, int h, int* handles, int) {
   if (!handles || count <= 0) return -1;
   for (int i = 0; i < count; ++i) handles[i] = -1;
   if (columns <= 0 || rows <= 0 || w <= 0 || h <= 0 || count > columns * rows) return -1;
-  const Decoded file(path);
-  if (file.w() < columns * w || file.h() < rows * h) return -1;
-  for (int i = 0; i < count; ++i) handles[i] = Issue(file.Cut((i % columns) * w, (i / columns) * h, w, h));
+  const PictureLoad load = LoadOf(path, count, columns, rows, w, h);
+  int fileW, fileH;
+  if (InBackground() && PngSize(path, fileW, fileH)) {
+    if (fileW < columns * w || fileH < rows * h) return -1;
+    const std::shared_ptr<PictureLoad> queued = QueueLoad(load);
+    for (int i = 0; i < count; ++i) handles[i] = Issue(SizeOnly(w, h), queued, i);
+    return 0;
+  }
+  std::vector<Image> frames = DecodeFrames(load);
+  if (frames.empty()) return -1;
+  for (int i = 0; i < count; ++i) handles[i] = Issue(std::move(frames[i]));
   return 0;
 }
 
@@ -151,15 +139,15 @@ int CaptureTarget(int x1, int y1, int x2, int y2, int image, int) {
 }
 
 int FreeImage(int image) {
-  Image* found = Find(image);
-  if (!found) return -1;
+  if (!Live(image)) return -1;
   slots[image - 1] = Slot{};
   return 0;
 }
 
 int GetImageSize(int image, int* w, int* h) {
-  const Image* found = Find(image);
-  if (!found) return -1;
+  const Slot* live = Live(image);
+  if (!live) return -1;
+  const Image* found = &live->image;
   if (w) *w = found->w;
   if (h) *h = found->h;
   return 0;

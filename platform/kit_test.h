@@ -56,6 +56,8 @@ enum KitRenderPath {
   RenderPathRenderer = 2,  // SDL's default renderer, whatever it runs on
 };
 void KitSetRenderPath(int path);
+// Test mode decodes pictures at once; on, they decode on the loader thread as in the game.
+void KitSetBackgroundLoads(bool on);
 // After StartKit: the path taken, e.g. "window surface" or "opengl: <GL renderer>".
 const char* KitRenderPathName();
 // Resizes the window (windowed mode).

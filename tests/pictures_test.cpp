@@ -207,3 +207,46 @@ TEST_F(Pictures, EndingTheKitFreesEveryPicture) {
 }
 
 }  // namespace
+
+namespace {
+// The game's own way: pictures decode on the loader thread, and a draw that comes first
+// decodes its picture itself or waits for it; a file that breaks after its header then
+// draws nothing, as a freed picture would.
+TEST_F(Pictures, BackgroundLoadsDrawTheSameAndBrokenFilesDrawNothing) {
+  KitSetBackgroundLoads(true);
+  std::vector<Rgba> sheet(64 * 8);
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 8; ++y) sheet[size_t(y) * 64 + x] = {uint8_t(x / 8 * 30), 0, 0, 255};
+  const std::string good = WritePng("sheet.png", 64, 8, sheet, false);
+  std::string broken = WritePng("broken.png", 64, 8, sheet, false);
+  std::filesystem::resize_file(broken, 40);  // the header survives, the pixels do not
+
+  std::vector<int> handles;
+  for (int round = 0; round < 20; ++round) {
+    int frames[8];
+    ASSERT_EQ(LoadImageStrip(good.c_str(), 8, 8, 1, 8, 8, frames, 0), 0);
+    handles.insert(handles.end(), frames, frames + 8);
+  }
+  const int lost = LoadPicture(broken.c_str(), 0);
+  int frames[2];
+  ASSERT_EQ(LoadImageStrip(broken.c_str(), 2, 2, 1, 8, 8, frames, 0), 0);
+  int w = 0, h = 0;
+  ASSERT_EQ(GetImageSize(handles[3], &w, &h), 0);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(h, 8);
+  EXPECT_EQ(LoadImageStrip(good.c_str(), 9, 9, 1, 8, 8, frames, 0), -1) << "the header shows the sheet too small";
+
+  Reset({0, 0, 255});
+  for (size_t i = 0; i < handles.size(); ++i) {
+    DrawImage(0, 0, handles[i], 0);
+    ASSERT_EQ(Pixel(3, 3), (Rgb{int(i % 8) * 30, 0, 0})) << i;
+  }
+  Reset({0, 0, 255});
+  for (const int bad : {lost, frames[0], frames[1]}) {
+    EXPECT_EQ(DrawImage(0, 0, bad, 1), -1);
+    EXPECT_EQ(GetImageSize(bad, &w, &h), -1);
+  }
+  EXPECT_EQ(Pixel(3, 3), (Rgb{0, 0, 255}));
+  KitSetBackgroundLoads(false);
+}
+}  // namespace
