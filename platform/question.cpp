@@ -18,6 +18,5 @@ int AskYesNo(const char* caption, const char* text) {
   };
   int answer = -1;
   const int shown = SDL_ShowMessageBox(&box, &answer);
-  if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return shown == 0 && answer >= 0 ? answer : -1;
 }
