@@ -234,7 +234,8 @@ TEST_F(Pictures, BackgroundLoadsDrawTheSameAndBrokenFilesDrawNothing) {
   ASSERT_EQ(GetImageSize(handles[3], &w, &h), 0);
   EXPECT_EQ(w, 8);
   EXPECT_EQ(h, 8);
-  EXPECT_EQ(LoadImageStrip(good.c_str(), 9, 9, 1, 8, 8, frames, 0), -1) << "the header shows the sheet too small";
+  int nine[9];
+  EXPECT_EQ(LoadImageStrip(good.c_str(), 9, 9, 1, 8, 8, nine, 0), -1) << "the header shows the sheet too small";
 
   Reset({0, 0, 255});
   for (size_t i = 0; i < handles.size(); ++i) {
