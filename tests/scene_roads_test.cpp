@@ -1,0 +1,171 @@
+// Whole roads through the game, fed key by key through real passes of the frame loop.
+#include <string>
+
+#include "present/tally.h"
+#include "present/views.h"
+#include "tests/scene_harness.h"
+
+namespace {
+
+using Roads = SceneTest;
+
+// The timer's digits as "m:ss".
+std::string TimerText() {
+  const TimerReading t = ReadTimer(MatchSettings.timeLimit - matchFrame);
+  return std::to_string(t.minuteUnits) + ":" + std::to_string(t.secondTens) + std::to_string(t.secondUnits);
+}
+
+bool SoundsQuiet() { return IsSoundPlaying(CursorSound) != 1 && IsSoundPlaying(FanfareSound) != 1; }
+
+TEST_F(Roads, OptionsThenAOneMinuteMatchThroughTheTallyBackToTheTitle) {
+  OpenTitleMenu();
+  EXPECT_EQ(Starts(DecideSound), 1);
+
+  // Options: two minutes off the default three.
+  ChooseOnTitle(EntryOption);
+  EXPECT_TRUE(Wiped());
+  ASSERT_EQ(Scene, SceneOptions);
+  Press(KeyLeft);
+  Press(KeyLeft);
+  EXPECT_EQ(MatchSettings.timeLimit, 3600);
+  Press(KeyZ);
+  EXPECT_TRUE(Wiped());
+  ASSERT_EQ(Scene, SceneTitle);
+  EXPECT_EQ(TitleCursor, EntryOption) << "the title comes back on its options entry";
+
+  // Entry: 3P from the keyboard and a weak computer in 1P.
+  ChooseOnTitle(EntryGameStart);
+  EXPECT_TRUE(Wiped());
+  ASSERT_EQ(Scene, SceneEntry);
+  Press(KeyA);
+  Press(KeyQ);
+  EXPECT_EQ(Players[2].participation, Human);
+  EXPECT_EQ(Players[0].participation, Computer);
+  EXPECT_EQ(ComStates[0].level, 0);
+  const int titleTrack = MusicHandle;
+
+  // The second A starts the match at once: no wipe, the title music stopped.
+  Hold(KeyA);
+  Frame();
+  EXPECT_EQ(lastPresents, 1);
+  ASSERT_EQ(Scene, SceneMatch);
+  EXPECT_EQ(matchFrame, 0);
+  EXPECT_EQ(matchCountdown, 180);
+  EXPECT_EQ(MusicState, MusicNone);
+  EXPECT_NE(EntrySnapshot, 0);
+  Release(KeyA);
+  KitClearSoundLog();
+
+  // The countdown, then exactly one minute of play; the timer's boundaries on the way.
+  struct Reading {
+    int frame;  // matchFrame at the start of a play pass
+    const char* text;
+  };
+  const Reading readings[] = {{0, "1:00"}, {59, "1:00"}, {60, "0:59"}, {3540, "0:01"}, {3599, "0:01"}};
+  Frame();
+  EXPECT_EQ(Starts(SignalSound), 1);
+  EXPECT_EQ(Players[2].life, 1000) << "the first match frame sets up the arena";
+  EXPECT_EQ(TimerText(), "1:00") << "the countdown shows the whole limit";
+  int countdownPasses = 1;
+  while (matchCountdown > 0) Frame(), ++countdownPasses;
+  EXPECT_EQ(countdownPasses, 180);
+  for (const Reading& r : readings) {
+    ASSERT_TRUE(RunUntil([&] { return matchFrame == r.frame; }));
+    EXPECT_EQ(TimerText(), r.text) << "at play frame " << r.frame;
+    if (r.frame == 60) {
+      EXPECT_EQ(MusicState, MusicNone) << "the match music waits for play frame 60";
+      Frame();
+      EXPECT_EQ(MusicState, MusicPlaying);
+      EXPECT_NE(MusicHandle, titleTrack);
+    }
+  }
+  ASSERT_TRUE(RunUntil([] { return matchFrame == 3600; }));
+  EXPECT_EQ(TimerText(), "0:00");
+  EXPECT_EQ(Starts(AlarmSound), 1);
+  EXPECT_EQ(Starts(WhistleSound), 1);
+  EXPECT_EQ(MusicState, MusicNone) << "the last tick stops the match music";
+
+  // The tally takes a decide only once the counts and the fanfare are over.
+  int top = 0;
+  for (int s : {0, 2}) top = std::max(top, scores[s]);
+  const int firstTake = 180 + TallyFramesPerPoint * top;
+  ASSERT_TRUE(RunUntil([&] { return -matchCountdown > firstTake && SoundsQuiet(); }, 60 * 60));
+  EXPECT_EQ(Starts(FanfareSound), top > 0 ? 1 : 0);
+  Press(KeyA);
+  ASSERT_EQ(Scene, SceneTitle);
+  EXPECT_FALSE(Wiped()) << "the end of a match switches at once";
+  EXPECT_EQ(MusicState, MusicPlaying) << "the title music plays again";
+  EXPECT_EQ(TitlePhase, TitleMenu) << "the title comes back in the phase it was left in";
+
+  // The next visit to the entry screen shows the same line-up, and a new match is set
+  // up afresh from it.
+  ChooseOnTitle(EntryGameStart);
+  ASSERT_EQ(Scene, SceneEntry);
+  EXPECT_EQ(Players[2].participation, Human);
+  EXPECT_EQ(Players[0].participation, Computer);
+  Press(KeyA);
+  ASSERT_EQ(Scene, SceneMatch);
+  EXPECT_EQ(matchCountdown, 179);
+  EXPECT_EQ(matchFrame, 0);
+  EXPECT_EQ(Starts(SignalSound), 2);
+
+  // Esc from the match, then Esc from the title ends the program on the next pass.
+  Press(KeyEsc);
+  ASSERT_EQ(Scene, SceneTitle);
+  Hold(KeyEsc);
+  EXPECT_TRUE(Frame());
+  EXPECT_EQ(Scene, SceneQuit);
+  EXPECT_FALSE(Frame());
+}
+
+TEST_F(Roads, TheTallyCountsTwelveAndSevenOrNothingThenTakesAFreshDecide) {
+  struct Case {
+    int points[2];
+    int ticks;     // tally tick starts
+    int fanfares;  // fanfare starts
+  };
+  for (const Case c : {Case{{12, 7}, 72, 1}, Case{{0, 0}, 0, 0}}) {
+    SCOPED_TRACE("top score " + std::to_string(c.points[0]));
+    ResetToProgramStart();
+    Scene = SceneEntry;
+    Players[1].participation = Computer;
+    MatchSettings.timeLimit = 3600;
+    const int pad = Plug();
+    Frame();
+    PressPad(pad, SlotInput(0, SlotDecide));  // 1P joins
+    // 1P's second decide starts the match, and its button stays down to the end: held,
+    // it is no decide for the tally.
+    KitSetVirtualPadButton(pad, DeviceButtonOf[SlotInput(0, SlotDecide)], true);
+    Frame();
+    ASSERT_EQ(Scene, SceneMatch);
+    ASSERT_TRUE(RunUntil([] { return matchFrame == MatchSettings.timeLimit; }));
+    // The points as the last tick left them.
+    scores[0] = c.points[0];
+    scores[1] = c.points[1];
+    KitClearSoundLog();
+
+    // Decide is refused until the fanfare is over; the first fresh press after it ends
+    // the tally.
+    int refused = 0;
+    while (Scene == SceneMatch && refused < 60 * 60) {
+      const bool quiet = -matchCountdown >= 180 + 6 * c.points[0] && SoundsQuiet();
+      Hold(KeyComma);
+      Frame();
+      Release(KeyComma);
+      if (Scene == SceneMatch) {
+        EXPECT_FALSE(quiet) << "decide refused after the count at finish frame " << -matchCountdown;
+        ++refused;
+        Frame();
+      }
+    }
+    ASSERT_EQ(Scene, SceneTitle);
+    EXPECT_EQ(Starts(CursorSound), c.ticks);
+    EXPECT_EQ(Starts(FanfareSound), c.fanfares);
+    if (c.fanfares == 0) {
+      EXPECT_EQ(refused, 90) << "all zeros take decide on the first frame after the banner";
+    }
+    Unplug(pad);
+  }
+}
+
+}  // namespace
