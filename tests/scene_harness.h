@@ -34,7 +34,7 @@ constexpr int DeviceButtonOf[10] = {South, East, North, West, RightTrigger, Left
                                     LeftShoulder, Back, Start};
 
 class SceneTest : public ::testing::Test {
- protected:
+ public:  // tables of cases drive it through lambdas
   static const char* StartOnce() {
     KitSetTestMode(true);
     if (chdir(KOLBRIN_DATA_DIR) != 0) return "no data folder at " KOLBRIN_DATA_DIR;

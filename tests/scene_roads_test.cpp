@@ -1,4 +1,5 @@
 // Whole roads through the game, fed key by key through real passes of the frame loop.
+#include <functional>
 #include <string>
 
 #include "present/tally.h"
@@ -165,6 +166,124 @@ TEST_F(Roads, TheTallyCountsTwelveAndSevenOrNothingThenTakesAFreshDecide) {
       EXPECT_EQ(refused, 90) << "all zeros take decide on the first frame after the banner";
     }
     Unplug(pad);
+  }
+}
+
+// Esc from every screen: the title ends the program on the next pass; everywhere else
+// it returns to the title at once, restarting the title track from its beginning.
+TEST_F(Roads, EscFromEveryScreen) {
+  struct Case {
+    const char* where;
+    std::function<void(SceneTest&)> reach;
+    bool quits;
+  };
+  auto toEntry = [](SceneTest& t) {
+    t.OpenTitleMenu();
+    t.ChooseOnTitle(EntryGameStart);
+  };
+  auto toMatch = [toEntry](SceneTest& t) {
+    toEntry(t);
+    t.Press(KeyA);
+    t.Press(KeyE);
+    t.Press(KeyA);
+  };
+  MatchSettings.timeLimit = 3600;
+  const Case cases[] = {
+      {"title intro", [](SceneTest& t) { t.Frames(10); }, true},
+      {"title menu", [](SceneTest& t) { t.OpenTitleMenu(); }, true},
+      {"entry", toEntry, false},
+      {"options", [](SceneTest& t) { t.OpenTitleMenu(), t.ChooseOnTitle(EntryOption); }, false},
+      {"key configuration",
+       [](SceneTest& t) {
+         t.Plug();
+         t.OpenTitleMenu();
+         t.ChooseOnTitle(EntryConfig);
+       },
+       false},
+      {"match countdown", toMatch, false},
+      {"match play (match music on)",
+       [toMatch](SceneTest& t) { toMatch(t), t.RunUntil([] { return matchFrame == 100; }); }, false},
+      {"finish tally",
+       [toMatch](SceneTest& t) {
+         MatchSettings.timeLimit = 3600;
+         toMatch(t);
+         t.RunUntil([] { return matchCountdown < -200; });
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ResetToProgramStart();
+    c.reach(*this);
+    ASSERT_FALSE(ended);
+    const int sceneBefore = Scene;
+    ASSERT_EQ(sceneBefore == SceneTitle, c.quits);
+    const int trackBefore = MusicHandle;
+    const bool musicBefore = MusicState == MusicPlaying;
+    KitClearSoundLog();
+
+    Hold(KeyEsc);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(lastPresents, 1) << "Esc wipes";
+    if (c.quits) {
+      EXPECT_EQ(Scene, SceneQuit);
+      EXPECT_FALSE(Frame()) << "the program goes on after Esc on the title";
+    } else {
+      EXPECT_EQ(Scene, SceneTitle);
+      ASSERT_EQ(MusicState, MusicPlaying);
+      if (musicBefore) {
+        // Halted, even when the title track was the one playing.
+        bool halted = false;
+        for (const SoundEvent& e : KitSoundLog()) halted = halted || (e.sound == trackBefore && !e.start);
+        EXPECT_TRUE(halted) << "the music that played goes on";
+      }
+      EXPECT_EQ(Starts(MusicHandle), 1) << "the title track starts again";
+      Frame();  // the title runs, Esc still held: no new press
+      EXPECT_EQ(Scene, SceneTitle);
+    }
+    Release(KeyEsc);
+    ended = false;
+  }
+}
+
+// Esc reads the scene after it ran, so a hand-over made in the same pass is what it acts
+// on: back to the title, or the end of the program when the hand-over was to the title.
+TEST_F(Roads, EscInTheSamePassAsAHandOver) {
+  struct Case {
+    const char* what;
+    std::function<void(SceneTest&)> reach;
+    int handOverKey;
+    bool wipes;
+    bool quits;
+  };
+  const Case cases[] = {
+      {"title to entry", [](SceneTest& t) { t.OpenTitleMenu(); }, KeyZ, true, false},
+      {"options to title", [](SceneTest& t) { t.OpenTitleMenu(), t.ChooseOnTitle(EntryOption); }, KeyZ, true, true},
+      {"entry to match",
+       [](SceneTest& t) {
+         t.OpenTitleMenu();
+         t.ChooseOnTitle(EntryGameStart);
+         t.Press(KeyA);
+         t.Press(KeyW);
+       },
+       KeyA, false, false},
+      {"entry to title by cancel",
+       [](SceneTest& t) { t.OpenTitleMenu(), t.ChooseOnTitle(EntryGameStart); }, KeyS, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetToProgramStart();
+    c.reach(*this);
+    Press({c.handOverKey, KeyEsc});
+    EXPECT_EQ(Wiped(), c.wipes);
+    if (c.quits) {
+      EXPECT_TRUE(ended) << "the program goes on";
+    } else {
+      EXPECT_FALSE(ended);
+      EXPECT_EQ(Scene, SceneTitle);
+      EXPECT_EQ(MusicState, MusicPlaying);
+    }
+    ended = false;
   }
 }
 
