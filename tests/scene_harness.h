@@ -123,14 +123,14 @@ class SceneTest : public ::testing::Test {
     held.erase(key);
   }
   // The keys go down together for one pass and are let go in the next.
-  void Press(std::initializer_list<int> keys) {
+  void Press(const std::vector<int>& keys) {
     for (int key : keys) Hold(key);
     Frame();
     pressPresents = lastPresents;
     for (int key : keys) Release(key);
     if (!ended) Frame();
   }
-  void Press(int key) { Press({key}); }
+  void Press(int key) { Press(std::vector<int>{key}); }
 
   // A virtual pad in the next free slot, seen from the next pass on.
   int Plug() {
