@@ -7,11 +7,6 @@
 
 namespace {
 
-// A step's inputs: keys by scan code, and pad buttons by these codes.
-constexpr int PadCode = 1000;
-constexpr int PadDecide(int pad) { return PadCode + 10 * pad + SlotDecide; }
-constexpr int PadCancel(int pad) { return PadCode + 10 * pad + SlotCancel; }
-
 class Entry : public SceneTest {
  public:
   void SetUp() override {
@@ -21,25 +16,8 @@ class Entry : public SceneTest {
     ChooseOnTitle(EntryGameStart);
     ASSERT_EQ(Scene, SceneEntry);
   }
-  // The inputs go down together for one pass and are let go in the next.
-  void Step(const std::vector<int>& inputs) {
-    std::vector<int> keys;
-    for (int in : inputs) {
-      if (in < PadCode) {
-        keys.push_back(in);
-        continue;
-      }
-      const int pad = (in - PadCode) / 10, slot = (in - PadCode) % 10;
-      KitSetVirtualPadButton(pads[pad], DeviceButtonOf[SlotInput(pad, slot)], true);
-    }
-    for (int key : keys) Hold(key);
-    Frame();
-    pressPresents = lastPresents;
-    for (int key : keys) Release(key);
-    for (int token : pads)
-      for (int button = 0; button < 10; ++button) KitSetVirtualPadButton(token, button, false);
-    if (!ended) Frame();
-  }
+  static constexpr int PadDecide(int pad) { return PadSlot(pad, SlotDecide); }
+  static constexpr int PadCancel(int pad) { return PadSlot(pad, SlotCancel); }
 };
 
 TEST_F(Entry, PressesEditTheLineUpAndStartTheMatch) {

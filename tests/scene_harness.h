@@ -132,6 +132,38 @@ class SceneTest : public ::testing::Test {
   }
   void Press(int key) { Press(std::vector<int>{key}); }
 
+  // One pass with several inputs going down together, let go in the next pass. Keys by
+  // scan code; a pad's command by PadSlot(pad, slot), directions on its stick.
+  static constexpr int PadCode = 1000;
+  static constexpr int PadSlot(int pad, int slot) { return PadCode + 10 * pad + slot; }
+  void Step(const std::vector<int>& inputs) {
+    std::vector<int> keys;
+    for (int in : inputs) {
+      if (in < PadCode) {
+        keys.push_back(in);
+        continue;
+      }
+      const int pad = (in - PadCode) / 10, slot = (in - PadCode) % 10;
+      SetPadSlot(pads.at(pad), pad, slot, true);
+    }
+    for (int key : keys) Hold(key);
+    Frame();
+    pressPresents = lastPresents;
+    for (int key : keys) Release(key);
+    for (int in : inputs)
+      if (in >= PadCode) SetPadSlot(pads.at((in - PadCode) / 10), (in - PadCode) / 10, (in - PadCode) % 10, false);
+    if (!ended) Frame();
+  }
+  static void SetPadSlot(int token, int pad, int slot, bool down) {
+    switch (slot) {
+      case SlotLeft: KitSetVirtualPadAxis(token, 0, down ? -32768 : 0); break;
+      case SlotRight: KitSetVirtualPadAxis(token, 0, down ? 32767 : 0); break;
+      case SlotUp: KitSetVirtualPadAxis(token, 1, down ? -32768 : 0); break;
+      case SlotDown: KitSetVirtualPadAxis(token, 1, down ? 32767 : 0); break;
+      default: KitSetVirtualPadButton(token, DeviceButtonOf[SlotInput(pad, slot)], down);
+    }
+  }
+
   // A virtual pad in the next free slot, seen from the next pass on.
   int Plug() {
     const int token = KitAttachVirtualPad();
