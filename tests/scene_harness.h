@@ -133,34 +133,36 @@ class SceneTest : public ::testing::Test {
   void Press(int key) { Press(std::vector<int>{key}); }
 
   // One pass with several inputs going down together, let go in the next pass. Keys by
-  // scan code; a pad's command by PadSlot(pad, slot), directions on its stick.
-  static constexpr int PadCode = 1000;
+  // scan code; a pad's command by PadSlot(pad, slot) and a pad's own input by
+  // PadRaw(pad, PadInput), directions on its stick.
+  static constexpr int PadCode = 1000, RawCode = 2000;
   static constexpr int PadSlot(int pad, int slot) { return PadCode + 10 * pad + slot; }
-  void Step(const std::vector<int>& inputs) {
-    std::vector<int> keys;
-    for (int in : inputs) {
-      if (in < PadCode) {
-        keys.push_back(in);
-        continue;
-      }
-      const int pad = (in - PadCode) / 10, slot = (in - PadCode) % 10;
-      SetPadSlot(pads.at(pad), pad, slot, true);
-    }
-    for (int key : keys) Hold(key);
+  static constexpr int PadRaw(int pad, int input) { return RawCode + 100 * pad + input; }
+  void Step(std::vector<int> inputs) {
+    // Commands resolved once: the press itself may reassign them.
+    for (int& in : inputs)
+      if (in >= PadCode && in < RawCode) in = PadRaw((in - PadCode) / 10, SlotInput((in - PadCode) / 10, (in - PadCode) % 10));
+    for (int in : inputs) SetInput(in, true);
     Frame();
     pressPresents = lastPresents;
-    for (int key : keys) Release(key);
-    for (int in : inputs)
-      if (in >= PadCode) SetPadSlot(pads.at((in - PadCode) / 10), (in - PadCode) / 10, (in - PadCode) % 10, false);
+    for (int in : inputs) SetInput(in, false);
     if (!ended) Frame();
   }
-  static void SetPadSlot(int token, int pad, int slot, bool down) {
-    switch (slot) {
-      case SlotLeft: KitSetVirtualPadAxis(token, 0, down ? -32768 : 0); break;
-      case SlotRight: KitSetVirtualPadAxis(token, 0, down ? 32767 : 0); break;
-      case SlotUp: KitSetVirtualPadAxis(token, 1, down ? -32768 : 0); break;
-      case SlotDown: KitSetVirtualPadAxis(token, 1, down ? 32767 : 0); break;
-      default: KitSetVirtualPadButton(token, DeviceButtonOf[SlotInput(pad, slot)], down);
+  // A key, or a pad's own input.
+  void SetInput(int in, bool down) {
+    if (in < PadCode) {
+      if (down) Hold(in);
+      else Release(in);
+      return;
+    }
+    const int pad = (in - RawCode) / 100, input = (in - RawCode) % 100;
+    const int token = pads.at(pad);
+    switch (input) {
+      case PadLeft: KitSetVirtualPadAxis(token, 0, down ? -32768 : 0); break;
+      case PadRight: KitSetVirtualPadAxis(token, 0, down ? 32767 : 0); break;
+      case PadUp: KitSetVirtualPadAxis(token, 1, down ? -32768 : 0); break;
+      case PadDown: KitSetVirtualPadAxis(token, 1, down ? 32767 : 0); break;
+      default: KitSetVirtualPadButton(token, DeviceButtonOf[input], down);
     }
   }
 
