@@ -89,6 +89,7 @@ class SceneTest : public ::testing::Test {
     SeedRandom(12345);
     ended = false;
     KitClearSoundLog();
+    KitClearMixedAudio();
   }
 
   // One pass of the frame loop. Remembers whether the program has ended.

@@ -1,4 +1,8 @@
 // The title screen through the frame loop: the intro, the menu and its hand-overs.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "tests/scene_harness.h"
 
 namespace {
@@ -149,6 +153,31 @@ TEST_F(Title, TheCursorAfterTheOptionsScreen) {
     Press(c.key);
     ASSERT_EQ(Scene, SceneTitle);
     EXPECT_EQ(TitleCursor, c.cursor);
+  }
+}
+
+// The prompt blinks from frame 120: each frame is drawn twice from the same state, with
+// and without the prompt's picture, and the two differ only where it shows.
+TEST_F(Title, ThePromptFirstShowsAtFrameHundredTwenty) {
+  if (!PicturesLoad()) GTEST_SKIP() << "pictures do not load: the kit draws nothing yet";
+  const int prompt = TitlePauseImage;
+  struct Case {
+    int frame;  // n, the frame drawn
+    bool shown;
+  };
+  for (const Case c : {Case{100, false}, Case{119, false}, Case{120, true}, Case{179, true}, Case{180, false}}) {
+    SCOPED_TRACE(c.frame);
+    ASSERT_TRUE(RunUntil([&] { return TitleFrameCount == c.frame - 1; }));
+    TitleCircle circles[TitleCircleCount];
+    std::memcpy(circles, TitleCircles, sizeof circles);
+    Frame();
+    const std::vector<uint32_t> with(KitBackBuffer(), KitBackBuffer() + 640 * 480);
+    std::memcpy(TitleCircles, circles, sizeof circles);
+    TitleFrameCount = c.frame - 1;
+    TitlePauseImage = -1;
+    Frame();
+    TitlePauseImage = prompt;
+    EXPECT_EQ(!std::equal(with.begin(), with.end(), KitBackBuffer()), c.shown);
   }
 }
 
