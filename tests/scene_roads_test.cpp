@@ -287,4 +287,34 @@ TEST_F(Roads, EscInTheSamePassAsAHandOver) {
   }
 }
 
+// Closing the window ends the program at the next pass, from any screen, with no
+// question and no wipe; the kit then shuts down and starts again cleanly.
+TEST_F(Roads, ClosingTheWindowEndsTheProgramFromAnyScreen) {
+  const std::function<void(SceneTest&)> screens[] = {
+      [](SceneTest& t) { t.Frames(3); },
+      [](SceneTest& t) { t.OpenTitleMenu(), t.ChooseOnTitle(EntryGameStart); },
+      [](SceneTest& t) { t.OpenTitleMenu(), t.ChooseOnTitle(EntryOption); },
+      [](SceneTest& t) {
+        t.OpenTitleMenu(), t.ChooseOnTitle(EntryGameStart);
+        t.Press(KeyQ), t.Press(KeyW), t.Press(KeyComma), t.Press(KeyComma);
+      },
+  };
+  for (const auto& reach : screens) {
+    ResetToProgramStart();
+    reach(*this);
+    const int scene = Scene;
+    SCOPED_TRACE(scene);
+    ASSERT_FALSE(ended);
+    KitRequestQuit();
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(lastPresents, 0);
+    EXPECT_EQ(Scene, scene);
+    // The kit remembers the close: start it again for the next screen.
+    ShutDown();
+    ASSERT_EQ(StartUp(0), 0) << KitError();
+    ASSERT_TRUE(FirstPresent());
+    ended = false;
+  }
+}
+
 }  // namespace
