@@ -1,4 +1,6 @@
 // Whole roads through the game, fed key by key through real passes of the frame loop.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -315,6 +317,46 @@ TEST_F(Roads, ClosingTheWindowEndsTheProgramFromAnyScreen) {
     ASSERT_TRUE(FirstPresent());
     ended = false;
   }
+}
+
+// The loudest sample mixed over the next frames, the music silenced.
+int PeakOver(SceneTest& t, int frames) {
+  KitClearMixedAudio();
+  t.Frames(frames);
+  int peak = 0;
+  for (int16_t v : KitMixedAudio()) peak = std::max(peak, std::abs(int(v)));
+  return peak;
+}
+
+// The tally ticks with the cursor sound turned down; a match left by Esc in the middle
+// of the count must not leave the menus' cursor sound turned down with it.
+TEST_F(Roads, EscDuringTheCountLeavesTheCursorSoundAtFullLevel) {
+  OpenTitleMenu();
+  StopMusic();
+  Frames(120);  // the decide sound dies away
+  Hold(KeyDown);
+  const int before = PeakOver(*this, 30);
+  Release(KeyDown);
+  ASSERT_GT(before, 0) << "the cursor sound is silent";
+
+  MatchSettings.timeLimit = 3600;
+  Press(KeyUp);
+  ChooseOnTitle(EntryGameStart);
+  Press(KeyA), Press(KeyComma), Press(KeyA);
+  ASSERT_EQ(Scene, SceneMatch);
+  ASSERT_TRUE(RunUntil([] { return matchFrame == MatchSettings.timeLimit; }));
+  scores[2] = 30;
+  ASSERT_TRUE(RunUntil([] { return matchCountdown == -200; }));
+  ASSERT_EQ(Scene, SceneMatch);
+  Press(KeyEsc);
+  ASSERT_EQ(Scene, SceneTitle);
+  StopMusic();
+  Frames(120);  // the last ticks die away
+
+  Hold(KeyDown);
+  const int after = PeakOver(*this, 30);
+  Release(KeyDown);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace
