@@ -111,7 +111,7 @@ class SceneTest : public ::testing::Test {
     }
     return done();
   }
-  // Whether the pass in which the last Press went down ran a screen wipe (a wipe
+  // Whether the pass in which the last Press or Step went down ran a screen wipe (a wipe
   // presents 56 frames of its own).
   bool Wiped() const { return pressPresents == 1 + WipeSteps; }
 

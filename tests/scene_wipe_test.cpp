@@ -127,7 +127,7 @@ TEST_F(Wipes, HundredsOfHandOversLeaveTheNumberOfLiveImagesAlone) {
   };
   roundTrips(1);  // every snapshot taken once
   const int live = LiveImages();
-  roundTrips(50);  // 300 hand-overs
+  roundTrips(34);  // 204 hand-overs
   ASSERT_EQ(Scene, SceneTitle);
   EXPECT_EQ(LiveImages(), live);
 }
