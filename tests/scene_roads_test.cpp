@@ -177,49 +177,52 @@ TEST_F(Roads, EscFromEveryScreen) {
   struct Case {
     const char* where;
     std::function<void(SceneTest&)> reach;
-    bool quits;
+    int scene;  // where reach lands
   };
   auto toEntry = [](SceneTest& t) {
     t.OpenTitleMenu();
     t.ChooseOnTitle(EntryGameStart);
   };
   auto toMatch = [toEntry](SceneTest& t) {
+    MatchSettings.timeLimit = 3600;
     toEntry(t);
     t.Press(KeyA);
-    t.Press(KeyE);
+    t.Press(KeyR);
     t.Press(KeyA);
   };
-  MatchSettings.timeLimit = 3600;
   const Case cases[] = {
-      {"title intro", [](SceneTest& t) { t.Frames(10); }, true},
-      {"title menu", [](SceneTest& t) { t.OpenTitleMenu(); }, true},
-      {"entry", toEntry, false},
-      {"options", [](SceneTest& t) { t.OpenTitleMenu(), t.ChooseOnTitle(EntryOption); }, false},
+      {"title intro", [](SceneTest& t) { t.Frames(10); }, SceneTitle},
+      {"title menu", [](SceneTest& t) { t.OpenTitleMenu(); }, SceneTitle},
+      {"entry", toEntry, SceneEntry},
+      {"options", [](SceneTest& t) { t.OpenTitleMenu(), t.ChooseOnTitle(EntryOption); }, SceneOptions},
       {"key configuration",
        [](SceneTest& t) {
          t.Plug();
          t.OpenTitleMenu();
          t.ChooseOnTitle(EntryConfig);
        },
-       false},
-      {"match countdown", toMatch, false},
+       SceneKeyConfig},
+      {"match countdown", toMatch, SceneMatch},
       {"match play (match music on)",
-       [toMatch](SceneTest& t) { toMatch(t), t.RunUntil([] { return matchFrame == 100; }); }, false},
+       [toMatch](SceneTest& t) {
+         toMatch(t);
+         EXPECT_TRUE(t.RunUntil([] { return matchFrame == 100; }, 400));
+       },
+       SceneMatch},
       {"finish tally",
        [toMatch](SceneTest& t) {
-         MatchSettings.timeLimit = 3600;
          toMatch(t);
-         t.RunUntil([] { return matchCountdown < -200; });
+         EXPECT_TRUE(t.RunUntil([] { return matchCountdown < -200; }, 4200));
        },
-       false},
+       SceneMatch},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     ResetToProgramStart();
     c.reach(*this);
     ASSERT_FALSE(ended);
-    const int sceneBefore = Scene;
-    ASSERT_EQ(sceneBefore == SceneTitle, c.quits);
+    ASSERT_EQ(Scene, c.scene);
+    const bool quits = c.scene == SceneTitle;
     const int trackBefore = MusicHandle;
     const bool musicBefore = MusicState == MusicPlaying;
     KitClearSoundLog();
@@ -227,7 +230,7 @@ TEST_F(Roads, EscFromEveryScreen) {
     Hold(KeyEsc);
     EXPECT_TRUE(Frame());
     EXPECT_EQ(lastPresents, 1) << "Esc wipes";
-    if (c.quits) {
+    if (quits) {
       EXPECT_EQ(Scene, SceneQuit);
       EXPECT_FALSE(Frame()) << "the program goes on after Esc on the title";
     } else {
