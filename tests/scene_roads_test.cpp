@@ -18,6 +18,14 @@ std::string TimerText() {
   return std::to_string(t.minuteUnits) + ":" + std::to_string(t.secondTens) + std::to_string(t.secondUnits);
 }
 
+// Plays the countdown, then jumps to the last tick: the road through a whole match is
+// walked once above; the roads after it need only its end.
+bool ToTheEndOfPlay(SceneTest& t) {
+  if (!t.RunUntil([] { return matchCountdown == 0; }, 200)) return false;
+  matchFrame = MatchSettings.timeLimit - 1;
+  return t.RunUntil([] { return matchFrame == MatchSettings.timeLimit; }, 2);
+}
+
 bool SoundsQuiet() { return IsSoundPlaying(CursorSound) != 1 && IsSoundPlaying(FanfareSound) != 1; }
 
 TEST_F(Roads, OptionsThenAOneMinuteMatchThroughTheTallyBackToTheTitle) {
@@ -141,7 +149,7 @@ TEST_F(Roads, TheTallyCountsTwelveAndSevenOrNothingThenTakesAFreshDecide) {
     KitSetVirtualPadButton(pad, DeviceButtonOf[SlotInput(0, SlotDecide)], true);
     Frame();
     ASSERT_EQ(Scene, SceneMatch);
-    ASSERT_TRUE(RunUntil([] { return matchFrame == MatchSettings.timeLimit; }));
+    ASSERT_TRUE(ToTheEndOfPlay(*this));
     // The points as the last tick left them.
     scores[0] = c.points[0];
     scores[1] = c.points[1];
@@ -212,7 +220,8 @@ TEST_F(Roads, EscFromEveryScreen) {
       {"finish tally",
        [toMatch](SceneTest& t) {
          toMatch(t);
-         EXPECT_TRUE(t.RunUntil([] { return matchCountdown < -200; }, 4200));
+         EXPECT_TRUE(ToTheEndOfPlay(t));
+         EXPECT_TRUE(t.RunUntil([] { return matchCountdown < -200; }, 300));
        },
        SceneMatch},
   };
@@ -347,7 +356,7 @@ TEST_F(Roads, EscDuringTheCountLeavesTheCursorSoundAtFullLevel) {
   ChooseOnTitle(EntryGameStart);
   Press(KeyA), Press(KeyComma), Press(KeyA);
   ASSERT_EQ(Scene, SceneMatch);
-  ASSERT_TRUE(RunUntil([] { return matchFrame == MatchSettings.timeLimit; }));
+  ASSERT_TRUE(ToTheEndOfPlay(*this));
   scores[2] = 30;
   ASSERT_TRUE(RunUntil([] { return matchCountdown == -200; }));
   ASSERT_EQ(Scene, SceneMatch);
