@@ -57,6 +57,8 @@ bool TallyDecidePressed() {
   return KeyCounters[KeyA] == 1 || KeyCounters[KeyComma] == 1;
 }
 
+void AbandonFinishTally() { SetSoundVolume(255, CursorSound); }
+
 void UpdateFinishTally() {
   const int k = -matchCountdown;
   const int t = k - FinishBannerFrames;

@@ -9,6 +9,9 @@ constexpr int TallyFramesPerPoint = 6;
 
 // Called once per finish frame after the views; its phase follows from -matchCountdown.
 void UpdateFinishTally();
+// The match is left by Esc: the tick's sound, turned down while counting, is the menus'
+// cursor sound and goes back to full level.
+void AbandonFinishTally();
 
 // What a seat's count shows t frames into the count-up, and whether it is still rising.
 struct TallyCount {

@@ -11,6 +11,7 @@
 #include "app/scene.h"
 #include "platform/kit.h"
 #include "present/match_scene.h"
+#include "present/tally.h"
 #include "screens/entry.h"
 #include "screens/key_config.h"
 #include "screens/options.h"
@@ -56,6 +57,7 @@ bool FramePass() {
     if (Scene == SceneTitle) {
       Scene = SceneQuit;
     } else {
+      if (matchPass) AbandonFinishTally();
       Scene = SceneTitle;
       StopMusic();
       PlayMusic(TitleMusicPath, TitleMusicLoopMs);

@@ -1,0 +1,135 @@
+// The key configuration screen through the frame loop.
+#include <array>
+#include <vector>
+
+#include "tests/scene_harness.h"
+
+namespace {
+
+using Row4 = std::array<int, 4>;  // decide, cancel, map, recall
+
+Row4 Assigned(int pad) {
+  Row4 row;
+  for (int r = 0; r < ConfigRowCount; ++r) row[r] = KeyConfig[pad][ConfigRowSlots[r]];
+  return row;
+}
+
+class KeyConfigScreen : public SceneTest {
+ public:
+  void SetUp() override {
+    SceneTest::SetUp();
+    Plug();
+    Plug();
+    OpenTitleMenu();
+    ChooseOnTitle(EntryConfig);
+    ASSERT_EQ(Scene, SceneKeyConfig);
+  }
+};
+
+TEST_F(KeyConfigScreen, APadPicksItselfThenFourPressesReassignItsRows) {
+  KitClearSoundLog();
+  Step({PadSlot(0, SlotDecide)});
+  EXPECT_EQ(ConfigPad, 0);
+  EXPECT_EQ(ConfigRow, 0) << "the picking press was also taken for row 0";
+  EXPECT_EQ(Starts(DecideSound), 1);
+
+  for (int input : {PadButton4, PadButton1, PadButton5, PadButton3}) Step({PadRaw(0, input)});
+  EXPECT_EQ(Assigned(0), (Row4{PadButton4, PadButton1, PadButton5, PadButton3}));
+  EXPECT_EQ(Assigned(1), (Row4{PadButton2, PadButton3, PadButton4, PadButton1})) << "pad 2 changed";
+  EXPECT_EQ(Starts(CrystalSound), 4);
+  EXPECT_EQ(ConfigPad, NoConfigPad);
+  EXPECT_EQ(ConfigRow, 0);
+
+  // The new buttons work at once: the old decide no longer picks, the new cancel leaves,
+  // and the new decide chooses on the title.
+  Step({PadRaw(0, PadButton2)});
+  EXPECT_EQ(ConfigPad, NoConfigPad);
+  Step({PadRaw(0, PadButton1)});
+  ASSERT_EQ(Scene, SceneTitle);
+  EXPECT_TRUE(Wiped());
+  Step({PadRaw(0, PadButton4)});
+  EXPECT_EQ(Scene, SceneKeyConfig);
+}
+
+TEST_F(KeyConfigScreen, WhileAPadIsEditedOnlyItsButtonsOneToEightCount) {
+  struct Case {
+    const char* what;
+    std::vector<int> inputs;
+    int row;       // ConfigRow after the press
+    int assigned;  // what row 0 (decide) of pad 1 holds
+  };
+  const Case cases[] = {
+      {"another pad's button", {PadRaw(1, PadButton3)}, 0, PadButton2},
+      {"a direction", {PadRaw(0, PadLeft)}, 0, PadButton2},
+      {"buttons 9 and 10", {PadRaw(0, PadButton9), PadRaw(0, PadButton10)}, 0, PadButton2},
+      {"Z", {KeyZ}, 0, PadButton2},
+      {"two at once: the lower index", {PadRaw(0, PadButton5), PadRaw(0, PadButton7)}, 1, PadButton7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetKeyConfig();
+    ConfigPad = 0;
+    ConfigRow = 0;
+    Step(c.inputs);
+    EXPECT_EQ(Scene, SceneKeyConfig);
+    EXPECT_EQ(ConfigPad, 0);
+    EXPECT_EQ(ConfigRow, c.row);
+    EXPECT_EQ(KeyConfig[0][SlotDecide], c.assigned);
+  }
+}
+
+TEST_F(KeyConfigScreen, ThePressThatCompletesTheLastRow) {
+  struct Case {
+    const char* what;
+    int lastInput;  // the press for row 3 (recall)
+    int pad;        // ConfigPad after it
+    int scene;
+  };
+  // Rows 0 to 2 become decide 5, cancel 6, map 6; the last press may be one of them.
+  const Case cases[] = {
+      {"its new decide picks the pad again", PadButton5, 0, SceneKeyConfig},
+      {"its new cancel leaves the screen", PadButton6, NoConfigPad, SceneTitle},
+      {"any other button ends the edit", PadButton2, NoConfigPad, SceneKeyConfig},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene = SceneKeyConfig;
+    ResetKeyConfig();
+    ConfigPad = 0;
+    ConfigRow = 0;
+    for (int input : {PadButton5, PadButton6, PadButton6}) Step({PadRaw(0, input)});
+    EXPECT_EQ(Assigned(0)[2], PadButton6) << "one button serves two rows";
+    Step({PadRaw(0, c.lastInput)});
+    EXPECT_EQ(KeyConfig[0][SlotRecall], c.lastInput);
+    EXPECT_EQ(ConfigPad, c.pad);
+    EXPECT_EQ(ConfigRow, 0);
+    EXPECT_EQ(Scene, c.scene);
+  }
+}
+
+TEST_F(KeyConfigScreen, EscLeavesTheEditForTheNextVisit) {
+  Step({PadSlot(1, SlotDecide)});
+  Step({PadRaw(1, PadButton8)});
+  Step({KeyZ});
+  EXPECT_EQ(Scene, SceneKeyConfig) << "Z left while a pad was edited";
+  Step({KeyEsc});
+  ASSERT_EQ(Scene, SceneTitle);
+  EXPECT_EQ(KeyConfigSnapshot, 0) << "Esc took a picture";
+  ChooseOnTitle(EntryConfig);
+  ASSERT_EQ(Scene, SceneKeyConfig);
+  EXPECT_EQ(ConfigPad, 1);
+  EXPECT_EQ(ConfigRow, 1);
+  Step({PadRaw(1, PadButton8)});
+  EXPECT_EQ(KeyConfig[1][SlotCancel], PadButton8);
+}
+
+TEST_F(KeyConfigScreen, AnyPadsCancelLeavesWithTheDecideSound) {
+  KitClearSoundLog();
+  Step({PadSlot(1, SlotCancel)});
+  ASSERT_EQ(Scene, SceneTitle);
+  EXPECT_TRUE(Wiped());
+  EXPECT_EQ(Starts(DecideSound), 1);
+  EXPECT_NE(KeyConfigSnapshot, 0);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The wipes between menu screens and the remembered pictures they sweep in.
+#include <vector>
+
+#include "tests/scene_harness.h"
+
+namespace {
+
+using Wipes = SceneTest;
+
+// Whether every pixel of the columns from x1 on is black.
+bool BlackFrom(int x1) {
+  for (int y = 0; y < 480; ++y)
+    for (int x = x1; x < 640; ++x)
+      if (KitPixel(x, y) != 0) return false;
+  return true;
+}
+
+TEST_F(Wipes, EveryHandOverCapturesItsScreenAndSweepsInTheOther) {
+  OpenTitleMenu();
+  // Title to options and back: the first visit sweeps in black.
+  ChooseOnTitle(EntryOption);
+  EXPECT_TRUE(Wiped());
+  EXPECT_NE(TitleSnapshot, 0);
+  EXPECT_EQ(OptionsSnapshot, 0);
+  const int firstTitle = TitleSnapshot;
+  Press(KeyZ);
+  EXPECT_TRUE(Wiped());
+  EXPECT_NE(OptionsSnapshot, 0);
+  EXPECT_EQ(TitleSnapshot, firstTitle) << "going back to the title takes no title picture";
+
+  // Entry left by Esc takes no picture; left by cancel it does.
+  ChooseOnTitle(EntryGameStart);
+  EXPECT_TRUE(Wiped());
+  Press(KeyEsc);
+  EXPECT_EQ(EntrySnapshot, 0);
+  ChooseOnTitle(EntryGameStart);
+  Press(KeyS);
+  ASSERT_EQ(Scene, SceneTitle);
+  EXPECT_TRUE(Wiped());
+  EXPECT_NE(EntrySnapshot, 0);
+
+  // Key configuration: reached only with a pad, left with Z.
+  Plug();
+  ChooseOnTitle(EntryConfig);
+  ASSERT_EQ(Scene, SceneKeyConfig);
+  EXPECT_TRUE(Wiped());
+  EXPECT_EQ(KeyConfigSnapshot, 0);
+  Press(KeyZ);
+  ASSERT_EQ(Scene, SceneTitle);
+  EXPECT_TRUE(Wiped());
+  EXPECT_NE(KeyConfigSnapshot, 0);
+
+  // "ゲーム終了": black from the left, no sound, no picture; the next pass ends.
+  const int title = TitleSnapshot;
+  KitClearSoundLog();
+  ChooseOnTitle(EntryExit);
+  EXPECT_TRUE(Wiped());
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(TitleSnapshot, title);
+  EXPECT_EQ(Starts(DecideSound) + Starts(CancelSound), 0);
+}
+
+TEST_F(Wipes, AKeyHeldThroughAWipeGoesOnCounting) {
+  OpenTitleMenu();
+  Press(KeyDown);
+  Press(KeyDown);
+  Hold(KeyZ);
+  Frame();
+  ASSERT_EQ(Scene, SceneOptions);
+  Frame();
+  EXPECT_EQ(KeyCounters[KeyZ], 2) << "the wipe's frames do not count";
+  EXPECT_EQ(Scene, SceneOptions) << "the held Z was taken for a new press";
+  Release(KeyZ);
+  Frame();
+  Press(KeyZ);
+  EXPECT_EQ(Scene, SceneTitle);
+}
+
+// The last step of a sweep stays in the back buffer until the next pass clears it: from
+// the right, the new picture covers every column from 16 on.
+TEST_F(Wipes, TheFirstVisitSweepsInBlackLaterOnesTheRememberedPicture) {
+  if (!PicturesLoad()) GTEST_SKIP() << "pictures do not load: the kit draws nothing yet";
+  OpenTitleMenu();
+  for (int visit = 0; visit < 2; ++visit) {
+    Hold(KeyZ);
+    Frame();
+    Release(KeyZ);
+    ASSERT_EQ(Scene, SceneEntry);
+    EXPECT_EQ(BlackFrom(16), visit == 0) << "visit " << visit;
+    Frame();
+    Press(KeyS);  // back to the title, which remembers the entry screen
+    ASSERT_EQ(Scene, SceneTitle);
+  }
+}
+
+// Live images are counted by their handles: a handle answers GetImageSize until it is
+// freed, and handles count up, a freed one never issued again.
+constexpr int HandleScanLimit = 1 << 20;
+int LiveImages() {
+  const int probe = MakeOffscreen(1, 1, 0);
+  FreeImage(probe);
+  EXPECT_LT(probe, HandleScanLimit);
+  int live = 0;
+  for (int h = 1; h < probe; ++h) {
+    int w, hh;
+    if (GetImageSize(h, &w, &hh) == 0) ++live;
+  }
+  return live;
+}
+
+TEST_F(Wipes, HundredsOfHandOversLeaveTheNumberOfLiveImagesAlone) {
+  const int probe = MakeOffscreen(1, 1, 0);
+  if (probe == -1) GTEST_SKIP() << "the kit makes no pictures yet";
+  FreeImage(probe);
+  if (probe >= HandleScanLimit) GTEST_SKIP() << "image handles too large to scan";
+  Plug();
+  OpenTitleMenu();
+  auto roundTrips = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ChooseOnTitle(EntryOption);
+      Press(KeyZ);
+      ChooseOnTitle(EntryGameStart);
+      Press(KeyS);
+      ChooseOnTitle(EntryConfig);
+      Press(KeyZ);
+    }
+  };
+  roundTrips(1);  // every snapshot taken once
+  const int live = LiveImages();
+  roundTrips(34);  // 204 hand-overs
+  ASSERT_EQ(Scene, SceneTitle);
+  EXPECT_EQ(LiveImages(), live);
+}
+
+}  // namespace
