@@ -95,6 +95,9 @@ void Prepare() {
   noticeIndex = 4;
   noticeX = 400;
   Save(worst);
+  // Pictures decode in the background: wait for them here, not in the first iteration.
+  DrawMatchViews();
+  Restore(worst);
 }
 
 void BM_WorstMatchFrame(benchmark::State& state) {
