@@ -115,7 +115,10 @@ int SetFontWeight(int weight);
 
 // ---------------------------------------------------------------- images
 
-// A PNG (with or without alpha). The handle, or -1.
+// A PNG (with or without alpha). The handle, or -1 for a missing file or one that is no
+// PNG (or, for a strip, too small for its frames by its header). Outside test mode the
+// pixels decode on a loader thread: the first draw of a picture decodes it itself or
+// waits for it, and a file that turns out broken then draws nothing, as if freed.
 int LoadPicture(const char* path, int flags);
 // Cuts the picture into count frames of w x h, left to right then top to bottom,
 // writing one handle per frame into handles[0..count-1]. 0, or -1 with every handle -1.

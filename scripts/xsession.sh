@@ -1,5 +1,17 @@
-# Shared by the window test and the measuring scripts: an Xvfb display and a game
-# window driven with xdotool. Source it; the caller defines fail() and $work.
+# Shared by the window test and the measuring script: an Xvfb display and a game
+# window driven with xdotool. Source it: it makes $work, ends the game and Xvfb on
+# exit, and fail() prints the game's stderr (kept in $work/stderr).
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/stderr" ] && sed 's/^/  game: /' "$work/stderr" >&2; exit 1; }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/assets.h"
+#include "app/game/game.h"
 #include "app/input.h"
 #include "app/music.h"
 #include "app/scene.h"
@@ -24,12 +25,7 @@ class PresentTest : public ::testing::Test {
     KitSetTestMode(true);
     if (StartKit() != 0) return KitError();
     if (chdir(KOLBRIN_DATA_DIR) != 0) return "no data folder at " KOLBRIN_DATA_DIR;
-    SetFontFace("メイリオ", 0);
-    SetTextSize(22);
-    SetFontWeight(8);
-    ResetKeyConfig();
-    LoadImages();
-    LoadSounds();
+    LoadResources();
     return nullptr;
   }
 

@@ -5,18 +5,6 @@
 set -uo pipefail
 game=$(readlink -f "$1")
 data=$2
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/stderr" ] && sed 's/^/  game: /' "$work/stderr" >&2; exit 1; }
 source "$(dirname "$0")/../scripts/xsession.sh"
 
 # Cuts the window out of a root grab and checks it is a picture, not one flat colour.

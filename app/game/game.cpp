@@ -17,18 +17,22 @@
 #include "screens/options.h"
 #include "screens/title.h"
 
-int StartUp(int answer) {
-  if (answer == 0) SetWindowedMode(1);
-  SetKitLogEnabled(0);
-  if (StartKit() != 0 || SetDrawTarget(BackBuffer) != 0 || SetWindowTitle(WindowTitle) != 0 ||
-      SetWindowResizable(1, 1) != 0)
-    return 1;
+void LoadResources() {
   SetFontFace("メイリオ", 0);
   SetTextSize(22);
   SetFontWeight(8);
   ResetKeyConfig();
   LoadImages();
   LoadSounds();
+}
+
+int StartUp(int answer) {
+  if (answer == 0) SetWindowedMode(1);
+  SetKitLogEnabled(0);
+  if (StartKit() != 0 || SetDrawTarget(BackBuffer) != 0 || SetWindowTitle(WindowTitle) != 0 ||
+      SetWindowResizable(1, 1) != 0)
+    return 1;
+  LoadResources();
   SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
   PlayMusic(TitleMusicPath, TitleMusicLoopMs);
   return 0;

@@ -10,6 +10,9 @@ constexpr const char* WindowTitle = "Kolbrin";
 // picture and sound, the random seed and the title music. Nonzero when the kit failed
 // to start; KitError() names the cause.
 int StartUp(int answer);
+// The part of start-up after the kit: the font, the key configuration, every picture
+// and sound.
+void LoadResources();
 
 // The present before the first pass. False when the loop must end.
 bool FirstPresent();
