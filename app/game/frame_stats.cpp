@@ -1,5 +1,6 @@
 #include "app/game/frame_stats.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +18,19 @@ Clock::time_point last;
 long frames = 0;
 long late = 0;
 double longestMs = 0;
+Clock::time_point drawn;
+double longestWorkMs = 0;  // from one present to the next frame drawn: the game's own time
 double totalMs = 0;
 }  // namespace
 
 void NoteQuestionAnswered() { answered = Clock::now(); }
 
+void NoteFrameDrawn() { drawn = Clock::now(); }
+
 void NoteFramePresented(bool matchPass) {
   const Clock::time_point now = Clock::now();
+  if (matchPass && chained)
+    longestWorkMs = std::max(longestWorkMs, std::chrono::duration<double, std::milli>(drawn - last).count());
   if (firstFrameMs < 0) firstFrameMs = std::chrono::duration<double, std::milli>(now - answered).count();
   if (matchPass && chained) {
     const double ms = std::chrono::duration<double, std::milli>(now - last).count();
@@ -39,6 +46,7 @@ void NoteFramePresented(bool matchPass) {
 void ReportFrameStats() {
   if (!std::getenv("KOLBRIN_FRAME_STATS")) return;
   std::fprintf(stderr, "first frame %.1f ms after the answer; ", firstFrameMs);
-  std::fprintf(stderr, "match frames %ld, late (over %.1f ms) %ld, longest %.1f ms, mean %.2f ms\n", frames, LateMs,
+  std::fprintf(stderr, "match frames %ld, late (over %.1f ms) %ld, longest %.1f ms, mean %.2f ms; ", frames, LateMs,
                late, longestMs, frames ? totalMs / frames : 0.0);
+  std::fprintf(stderr, "longest work of a match pass %.2f ms\n", longestWorkMs);
 }

@@ -6,6 +6,8 @@
 // When the start-up question has been answered.
 void NoteQuestionAnswered();
 
+// When a pass has drawn its frame and is about to present it: the work of the pass.
+void NoteFrameDrawn();
 // After each present of a pass that ran the match scene; `matchPass` false breaks
 // the chain, so wipes and menus are not measured.
 void NoteFramePresented(bool matchPass);

@@ -67,6 +67,7 @@ bool FramePass() {
       PlayMusic(TitleMusicPath, TitleMusicLoopMs);
     }
   }
+  NoteFrameDrawn();
   const bool presented = PresentFrame() == 0;
   NoteFramePresented(matchPass);
   return presented;
