@@ -3,15 +3,13 @@
 #include <SDL2/SDL_mixer.h>
 #include <dlfcn.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "platform/background.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "platform/mixer.h"
@@ -54,15 +52,7 @@ void DeviceCallback(void*, Uint8* stream, int bytes) {
 
 // Decoding a music track takes a quarter of a second or more: outside tests one thread
 // decodes in the background while the game goes on, and a play waits silently for it.
-struct DecodeJob {
-  int handle;
-  std::string path;
-};
-std::deque<DecodeJob> decodeQueue;
-std::mutex queueLock;
-std::condition_variable queueWake;
-std::thread decoder;
-bool decoderStop = false;
+Background decoder;
 
 // The whole file in the mixer's format; empty when it cannot be decoded or holds no sound.
 std::vector<int16_t> Decode(const char* path) {
@@ -73,34 +63,6 @@ std::vector<int16_t> Decode(const char* path) {
   std::vector<int16_t> out(samples, samples + count);
   Mix_FreeChunk(chunk);
   return out;
-}
-
-void DecoderLoop() {
-  for (;;) {
-    DecodeJob job;
-    {
-      std::unique_lock lock(queueLock);
-      queueWake.wait(lock, [] { return decoderStop || !decodeQueue.empty(); });
-      if (decoderStop) return;
-      job = std::move(decodeQueue.front());
-      decodeQueue.pop_front();
-    }
-    std::vector<int16_t> samples = Decode(job.path.c_str());
-    std::lock_guard lock(soundLock);
-    Sound* s = Find(job.handle);
-    if (s && FinishDecode(*s, std::move(samples))) Log(job.handle, false);
-  }
-}
-
-void StopDecoder() {
-  {
-    std::lock_guard lock(queueLock);
-    decoderStop = true;
-    decodeQueue.clear();
-  }
-  queueWake.notify_all();
-  if (decoder.joinable()) decoder.join();
-  decoderStop = false;
 }
 
 // A file that does not even start like a WAV, OGG or MP3 fails at once.
@@ -157,7 +119,7 @@ void AudioStart() {
 }
 
 void AudioStop() {
-  StopDecoder();
+  Stop(decoder);
   if (hooked) Mix_HookMusic(nullptr, nullptr);
   hooked = false;
   {
@@ -197,14 +159,13 @@ int LoadSoundFile(const char* path, int voices, int) {
     sounds.push_back(std::move(sound));
     handle = static_cast<int>(sounds.size()) - 1;
   }
-  if (!kitTestMode) {
-    {
-      std::lock_guard lock(queueLock);
-      decodeQueue.push_back({handle, path});
-    }
-    if (!decoder.joinable()) decoder = std::thread(DecoderLoop);
-    queueWake.notify_one();
-  }
+  if (!kitTestMode)
+    Post(decoder, [handle, file = std::string(path)] {
+      std::vector<int16_t> samples = Decode(file.c_str());
+      std::lock_guard lock(soundLock);
+      Sound* s = Find(handle);
+      if (s && FinishDecode(*s, std::move(samples))) Log(handle, false);
+    });
   return handle;
 }
 

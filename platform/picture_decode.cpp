@@ -1,14 +1,14 @@
 #include "platform/picture_decode.h"
 
+#include "platform/background.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -77,12 +77,9 @@ struct Decoded {
   }
 };
 
-std::mutex loadLock;
+std::mutex loadLock;  // guards the state and frames of every load
 std::condition_variable loadDone;
-std::condition_variable loadQueued;
-std::deque<std::shared_ptr<PictureLoad>> queue;
-std::thread loader;
-bool stopping = false;
+Background loader;
 
 // Decodes a load whose state the caller just set to Decoding, and publishes it.
 void Run(PictureLoad& load, std::unique_lock<std::mutex>& lock) {
@@ -92,19 +89,6 @@ void Run(PictureLoad& load, std::unique_lock<std::mutex>& lock) {
   load.frames = std::move(frames);
   load.state = PictureLoad::Done;
   loadDone.notify_all();
-}
-
-void LoaderLoop() {
-  std::unique_lock lock(loadLock);
-  for (;;) {
-    loadQueued.wait(lock, [] { return stopping || !queue.empty(); });
-    if (stopping) return;
-    const std::shared_ptr<PictureLoad> load = std::move(queue.front());
-    queue.pop_front();
-    if (load->state != PictureLoad::Queued) continue;  // a draw already took it
-    load->state = PictureLoad::Decoding;
-    Run(*load, lock);
-  }
 }
 
 uint32_t BigEndian(const unsigned char* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
@@ -140,12 +124,12 @@ bool PngSize(const char* path, int& w, int& h) {
 
 std::shared_ptr<PictureLoad> QueueLoad(PictureLoad load) {
   auto queued = std::make_shared<PictureLoad>(std::move(load));
-  {
-    std::lock_guard lock(loadLock);
-    queue.push_back(queued);
-    if (!loader.joinable()) loader = std::thread(LoaderLoop);
-  }
-  loadQueued.notify_one();
+  Post(loader, [queued] {
+    std::unique_lock lock(loadLock);
+    if (queued->state != PictureLoad::Queued) return;  // a draw already took it
+    queued->state = PictureLoad::Decoding;
+    Run(*queued, lock);
+  });
   return queued;
 }
 
@@ -159,13 +143,4 @@ std::vector<Image>& AwaitLoad(PictureLoad& load) {
   return load.frames;
 }
 
-void StopLoads() {
-  {
-    std::lock_guard lock(loadLock);
-    stopping = true;
-    queue.clear();
-  }
-  loadQueued.notify_all();
-  if (loader.joinable()) loader.join();
-  stopping = false;
-}
+void StopLoads() { Stop(loader); }
