@@ -41,7 +41,7 @@ win=$(wait_window "Kolbrin")
 echo "window after $(( $(now_ms) - answered )) ms"
 xwininfo -id "$win" | grep -q 'Width: 640' || fail "the window is not 640 pixels wide"
 
-sleep 4  # the pictures load (about a second), then the white fade is over after 100 frames
+sleep 3  # the white fade is over after 100 frames; decide works from then on
 shot "$win" title 64
 press "$win" z         # the menu
 press "$win" z         # game start: the wipe, then the entry screen
