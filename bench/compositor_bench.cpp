@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/assets.h"
+#include "app/game/game.h"
 #include "app/wipe.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
@@ -19,10 +20,7 @@ void Prepare() {
   if (done) return;
   done = true;
   if (chdir(KOLBRIN_DATA_DIR) != 0) std::fprintf(stderr, "no data folder at %s\n", KOLBRIN_DATA_DIR);
-  LoadImages();
-  SetFontFace("メイリオ", 0);
-  SetTextSize(22);
-  SetFontWeight(8);
+  LoadResources();
 }
 
 void Restore() {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/assets.h"
+#include "app/game/game.h"
 #include "app/input.h"
 #include "match/state.h"
 #include "match/territory.h"
@@ -61,8 +62,7 @@ void Prepare() {
   if (done) return;
   done = true;
   if (chdir(KOLBRIN_DATA_DIR) != 0) std::fprintf(stderr, "no data folder at %s\n", KOLBRIN_DATA_DIR);
-  LoadImages();
-  ResetKeyConfig();
+  LoadResources();
 
   // A painted arena: four strong computers play a minute first.
   MatchSettings = {10800, 1, 1};

@@ -76,6 +76,9 @@ KERNEL uint8_t* Bytes(uint32_t* p) { return reinterpret_cast<uint8_t*>(p); }
 
 uint32_t Spread(uint32_t a) { return a | a << 8 | a << 16; }
 
+// The tint's factors laid out as one pixel, channel under channel.
+uint32_t TintPattern(const Paint& p) { return uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]; }
+
 // One row of n pixels; tint and weight hold the row-invariant patterns (see Block).
 template <int Mode, int Kind, bool Tinted>
 KERNEL void Row(uint32_t* d, const uint32_t* s, int n, const Paint& p, const uint32_t* tint, uint32_t* weight,
@@ -97,7 +100,7 @@ WIDE_WHERE_AVAILABLE void Block(uint32_t* dst, int dstStride, const uint32_t* sr
   // What is the same on every row is laid out once: a solid colour, the tint, a
   // weight that does not depend on the pixel.
   if constexpr (Kind == SourceSolid) std::fill_n(scratch, w, p.colour);
-  if constexpr (Tinted) std::fill_n(tint, w, uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]);
+  if constexpr (Tinted) std::fill_n(tint, w, TintPattern(p));
   if constexpr (Kind == SourceSolid || Kind == SourceOpaque) std::fill_n(weight, w, Spread(p.param));
   if (w == 1) {  // a single column (the wipe's soft edge): each row in a few scalar steps
     for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride)
@@ -125,7 +128,7 @@ WIDE_WHERE_AVAILABLE void CopyBlock(uint32_t* dst, int dstStride, const uint32_t
 WIDE_WHERE_AVAILABLE void CopyTintedBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w,
                                           int h, const Paint& p) {
   uint32_t tint[MaxRow];
-  std::fill_n(tint, w, uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]);
+  std::fill_n(tint, w, TintPattern(p));
   for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) TintBytes(Bytes(dst), Bytes(src), Bytes(tint), 4 * w);
 }
 
@@ -133,7 +136,7 @@ template <bool Tinted>
 WIDE_WHERE_AVAILABLE void KeyedCopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
                                          const Paint& p) {
   uint32_t tint[MaxRow], tinted[MaxRow];
-  if constexpr (Tinted) std::fill_n(tint, w, uint32_t(p.tint[0]) << 16 | uint32_t(p.tint[1]) << 8 | p.tint[2]);
+  if constexpr (Tinted) std::fill_n(tint, w, TintPattern(p));
   for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
     const uint32_t* from = src;
     if constexpr (Tinted) {

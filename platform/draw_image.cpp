@@ -62,18 +62,20 @@ void DrawStretched(const Image& image, int transparent, double left, double top,
   }
 }
 
-void DrawCentred(double x, double y, double scale, int image, int transparent) {
+int DrawCentred(double x, double y, double scale, int image, int transparent) {
   const Image* found = FindImage(image);
-  if (!found || !(scale > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(scale)) return;
+  if (!found) return -1;
+  if (!(scale > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(scale)) return 0;
   // (x, y) names a pixel; the picture's centre goes on that pixel's centre.
   const double w = found->w * scale, h = found->h * scale;
   const double left = x + 0.5 - w / 2, top = y + 0.5 - h / 2;
   if (scale == 1.0 && std::fabs(left) < 1e6 && std::fabs(top) < 1e6) {  // whole pixels: straight from the picture
     const int ix = static_cast<int>(std::ceil(left - 0.5)), iy = static_cast<int>(std::ceil(top - 0.5));
     PaintClipped(KindOf(*found, transparent), White, ix, iy, found->w, found->h, found->pixels.data(), found->w);
-    return;
+    return 0;
   }
   DrawStretched(*found, transparent, left, top, w, h);
+  return 0;
 }
 
 struct Point {
@@ -163,13 +165,11 @@ int DrawImage(int x, int y, int image, int transparent) {
 }
 
 int DrawImageCentred(int x, int y, double scale, double, int image, int transparent, int) {
-  DrawCentred(x, y, scale, image, transparent);
-  return FindImage(image) ? 0 : -1;
+  return DrawCentred(x, y, scale, image, transparent);
 }
 
 int DrawImageCentredF(float x, float y, double scale, double, int image, int transparent, int) {
-  DrawCentred(x, y, scale, image, transparent);
-  return FindImage(image) ? 0 : -1;
+  return DrawCentred(x, y, scale, image, transparent);
 }
 
 int DrawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int image, int transparent) {

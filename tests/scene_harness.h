@@ -204,6 +204,13 @@ class SceneTest : public ::testing::Test {
     Press(KeyZ);
     ASSERT_EQ(TitlePhase, TitleMenu);
   }
+  // Two pads plugged in, then the title menu's entry chosen: the screen it opens.
+  void OpenWithTwoPads(int entry) {
+    Plug();
+    Plug();
+    OpenTitleMenu();
+    ChooseOnTitle(entry);
+  }
   // Moves the title menu's cursor with the arrow keys and decides with Z.
   void ChooseOnTitle(int entry) {
     while (TitleCursor != entry) Press(KeyDown);

@@ -18,10 +18,7 @@ class KeyConfigScreen : public SceneTest {
  public:
   void SetUp() override {
     SceneTest::SetUp();
-    Plug();
-    Plug();
-    OpenTitleMenu();
-    ChooseOnTitle(EntryConfig);
+    OpenWithTwoPads(EntryConfig);
     ASSERT_EQ(Scene, SceneKeyConfig);
   }
 };

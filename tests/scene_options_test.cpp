@@ -9,10 +9,7 @@ class Options : public SceneTest {
  public:
   void SetUp() override {
     SceneTest::SetUp();
-    Plug();
-    Plug();
-    OpenTitleMenu();
-    ChooseOnTitle(EntryOption);
+    OpenWithTwoPads(EntryOption);
     ASSERT_EQ(Scene, SceneOptions);
   }
 };

@@ -19,6 +19,9 @@ double ThreadCpuMs() {
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
+// Read once: the loop pays for no clocks unless the figures were asked for.
+const bool enabled = std::getenv("KOLBRIN_FRAME_STATS") != nullptr;
+
 Clock::time_point answered;
 double firstFrameMs = -1;  // from the answer to the first pass's present
 bool chained = false;      // the previous pass ran the match scene too
@@ -40,11 +43,13 @@ long longestWorkAt = 0;  // which match frame, counted from the countdown's firs
 void NoteQuestionAnswered() { answered = Clock::now(); }
 
 void NoteFrameDrawn() {
+  if (!enabled) return;
   drawn = Clock::now();
   drawnCpuMs = ThreadCpuMs();
 }
 
 void NoteFramePresented(bool matchPass) {
+  if (!enabled) return;
   const Clock::time_point now = Clock::now();
   if (firstFrameMs < 0) firstFrameMs = Ms(now - answered);
   if (matchPass && chained) {
@@ -65,7 +70,7 @@ void NoteFramePresented(bool matchPass) {
 }
 
 void ReportFrameStats() {
-  if (!std::getenv("KOLBRIN_FRAME_STATS")) return;
+  if (!enabled) return;
   std::fprintf(stderr, "first frame %.1f ms after the answer; ", firstFrameMs);
   std::fprintf(stderr, "match frames %ld, late (over %.1f ms) %ld, longest %.1f ms, mean %.2f ms; ", frames, LateMs,
                late, longestMs, frames ? totalMs / frames : 0.0);
