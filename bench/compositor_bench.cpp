@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/assets.h"
-#include "app/game/game.h"
-#include "app/wipe.h"
+#include "shell/assets.h"
+#include "game/game.h"
+#include "shell/wipe.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/assets.h"
-#include "app/game/game.h"
-#include "app/input.h"
+#include "shell/assets.h"
+#include "game/game.h"
+#include "shell/input.h"
 #include "match/state.h"
 #include "match/territory.h"
 #include "match/tick.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/input.h"
+#include "shell/input.h"
 #include "match/computer.h"
 #include "match/nearest.h"
 #include "match/state.h"

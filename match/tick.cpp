@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/assets.h"
-#include "app/music.h"
+#include "shell/assets.h"
+#include "shell/music.h"
 #include "match/leaders.h"
 #include "match/state.h"
 #include "match/territory.h"

@@ -1,7 +1,7 @@
 #include "present/match_scene.h"
 
-#include "app/assets.h"
-#include "app/music.h"
+#include "shell/assets.h"
+#include "shell/music.h"
 #include "match/state.h"
 #include "match/territory.h"
 #include "match/tick.h"

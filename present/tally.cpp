@@ -1,9 +1,9 @@
 #include "present/tally.h"
 
-#include "app/assets.h"
-#include "app/input.h"
-#include "app/music.h"
-#include "app/scene.h"
+#include "shell/assets.h"
+#include "shell/input.h"
+#include "shell/music.h"
+#include "shell/scene.h"
 #include "match/state.h"
 #include "platform/kit.h"
 #include "present/match_scene.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/assets.h"
+#include "shell/assets.h"
 #include "match/notice.h"
 #include "match/state.h"
 #include "platform/kit.h"

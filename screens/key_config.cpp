@@ -1,9 +1,9 @@
 #include "screens/key_config.h"
 
-#include "app/assets.h"
-#include "app/input.h"
-#include "app/scene.h"
-#include "app/wipe.h"
+#include "shell/assets.h"
+#include "shell/input.h"
+#include "shell/scene.h"
+#include "shell/wipe.h"
 #include "platform/kit.h"
 #include "screens/title.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/assets.h"
-#include "app/input.h"
-#include "app/scene.h"
-#include "app/wipe.h"
+#include "shell/assets.h"
+#include "shell/input.h"
+#include "shell/scene.h"
+#include "shell/wipe.h"
 #include "platform/kit.h"
 
 uint8_t TitlePhase = TitleIntro;

@@ -10,7 +10,7 @@ minutes=${1:-10}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target kolbrin kolbrin_data >/dev/null
-game=$(readlink -f build/app/game/kolbrin)
+game=$(readlink -f build/game/kolbrin)
 source scripts/xsession.sh
 
 start_xvfb

@@ -9,4 +9,4 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs" --target kolbrin kolbrin_data
 cd build/data
-exec ../app/game/kolbrin
+exec ../game/kolbrin

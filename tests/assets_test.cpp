@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "app/assets.h"
-#include "app/music.h"
+#include "shell/assets.h"
+#include "shell/music.h"
 #include "tools/assetgen/audio_file.h"
 #include "tools/assetgen/measure.h"
 #include "tools/assetgen/music.h"

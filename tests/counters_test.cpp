@@ -1,5 +1,5 @@
 // The hold counters, fed through the kit in test mode as the frame loop feeds them.
-#include "app/input.h"
+#include "shell/input.h"
 #include "tests/kit_session.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/input.h"
+#include "shell/input.h"
 #include "platform/kit.h"
 
 TEST(Random, FollowsTheClassicGenerator) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/input.h"
+#include "shell/input.h"
 #include "match/state.h"
 #include "match/territory.h"
 

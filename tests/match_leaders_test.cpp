@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/input.h"
+#include "shell/input.h"
 #include "match/leaders.h"
 #include "match/state.h"
 #include "match_fixture.h"

@@ -1,5 +1,5 @@
 // The one music channel over the kit's mixer in test mode.
-#include "app/music.h"
+#include "shell/music.h"
 #include "tests/kit_session.h"
 
 namespace {

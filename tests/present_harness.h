@@ -7,11 +7,11 @@
 
 #include <cstring>
 
-#include "app/assets.h"
-#include "app/game/game.h"
-#include "app/input.h"
-#include "app/music.h"
-#include "app/scene.h"
+#include "shell/assets.h"
+#include "game/game.h"
+#include "shell/input.h"
+#include "shell/music.h"
+#include "shell/scene.h"
 #include "match/state.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"

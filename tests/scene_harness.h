@@ -12,12 +12,12 @@
 #include <set>
 #include <vector>
 
-#include "app/assets.h"
-#include "app/game/game.h"
-#include "app/input.h"
-#include "app/music.h"
-#include "app/scene.h"
-#include "app/wipe.h"
+#include "shell/assets.h"
+#include "game/game.h"
+#include "shell/input.h"
+#include "shell/music.h"
+#include "shell/scene.h"
+#include "shell/wipe.h"
 #include "match/state.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"

@@ -1,6 +1,6 @@
 // The screen wipe as it draws: the covered part, the soft edge, both directions, black
 // for a screen never captured, and the transparent hand-over.
-#include "app/wipe.h"
+#include "shell/wipe.h"
 
 #include "tests/draw_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/music.h"
+#include "shell/music.h"
 #include "tools/assetgen/audio_file.h"
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/png_file.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/music.h"
+#include "shell/music.h"
 #include "tools/assetgen/music.h"
 
 namespace assetgen {

@@ -1,6 +1,6 @@
 #include "tools/assetgen/sounds.h"
 
-#include "app/music.h"
+#include "shell/music.h"
 #include "tools/assetgen/music.h"
 
 namespace assetgen {

@@ -1,4 +1,4 @@
-#include "app/music.h"
+#include "shell/music.h"
 
 #include "platform/kit.h"
 

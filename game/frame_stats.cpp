@@ -1,4 +1,4 @@
-#include "app/game/frame_stats.h"
+#include "game/frame_stats.h"
 
 #include <chrono>
 #include <cstdio>

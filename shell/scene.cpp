@@ -1,4 +1,4 @@
-#include "app/scene.h"
+#include "shell/scene.h"
 
 int Scene = SceneTitle;
 int ConnectedPads = 0;

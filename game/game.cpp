@@ -1,14 +1,14 @@
-#include "app/game/game.h"
+#include "game/game.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 
-#include "app/assets.h"
-#include "app/game/frame_stats.h"
-#include "app/input.h"
-#include "app/music.h"
-#include "app/scene.h"
+#include "shell/assets.h"
+#include "game/frame_stats.h"
+#include "shell/input.h"
+#include "shell/music.h"
+#include "shell/scene.h"
 #include "platform/kit.h"
 #include "present/match_scene.h"
 #include "present/tally.h"

@@ -1,3 +1,3 @@
-#include "app/game/game.h"
+#include "game/game.h"
 
 int main() { return RunGame(); }

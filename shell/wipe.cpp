@@ -1,4 +1,4 @@
-#include "app/wipe.h"
+#include "shell/wipe.h"
 
 #include "platform/kit.h"
 
