@@ -7,20 +7,24 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/assets.h"
 #include "game/game.h"
-#include "shell/wipe.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "shell/assets.h"
+#include "shell/wipe.h"
 
 namespace {
+
+using namespace shell;
+
+Assets assets;
 
 void Prepare() {
   static bool done = false;
   if (done) return;
   done = true;
   if (chdir(KOLBRIN_DATA_DIR) != 0) std::fprintf(stderr, "no data folder at %s\n", KOLBRIN_DATA_DIR);
-  LoadResources();
+  game::LoadResources(assets);
 }
 
 void Restore() {
@@ -52,7 +56,7 @@ BENCHMARK(BM_AlphaRect25)->Unit(benchmark::kNanosecond);
 void BM_TintedFullScreenImage(benchmark::State& state) {
   Prepare();
   SetTint(190, 190, 190);
-  for (auto _ : state) DrawImageCentred(320, 240, 1.0, 0, TopImage, 1, 0);
+  for (auto _ : state) DrawImageCentred(320, 240, 1.0, 0, assets.topImage, 1, 0);
   Restore();
 }
 BENCHMARK(BM_TintedFullScreenImage)->Unit(benchmark::kMicrosecond);
@@ -60,14 +64,14 @@ BENCHMARK(BM_TintedFullScreenImage)->Unit(benchmark::kMicrosecond);
 // A unit: a 20 x 28 character frame with alpha at scale 0.8.
 void BM_Sprite20x28Scale08(benchmark::State& state) {
   Prepare();
-  for (auto _ : state) DrawImageCentredF(200.5f, 150.25f, 0.8, 0, CharacterImages[0][1], 1, 0);
+  for (auto _ : state) DrawImageCentredF(200.5f, 150.25f, 0.8, 0, assets.characterImages[0][1], 1, 0);
 }
 BENCHMARK(BM_Sprite20x28Scale08)->Unit(benchmark::kNanosecond);
 
 // The leader-claim effect: a 256 x 256 frame with alpha at scale 0.5.
 void BM_Sprite256Scale05(benchmark::State& state) {
   Prepare();
-  for (auto _ : state) DrawImageCentredF(200.0f, 150.0f, 0.5, 0, ClaimEffectImages[100], 1, 0);
+  for (auto _ : state) DrawImageCentredF(200.0f, 150.0f, 0.5, 0, assets.claimEffectImages[100], 1, 0);
 }
 BENCHMARK(BM_Sprite256Scale05)->Unit(benchmark::kMicrosecond);
 
@@ -82,10 +86,10 @@ BENCHMARK(BM_TextLine22)->Unit(benchmark::kMicrosecond);
 // and the covered part.
 void BM_WipeStep(benchmark::State& state) {
   Prepare();
-  DrawImageCentred(320, 240, 1.0, 0, TopImage, 0, 0);
+  DrawImageCentred(320, 240, 1.0, 0, assets.topImage, 0, 0);
   int oldPicture = 0, newPicture = 0;
   CaptureSnapshot(oldPicture);
-  DrawImageCentred(320, 240, 1.0, 0, DotsImage, 0, 0);
+  DrawImageCentred(320, 240, 1.0, 0, assets.dotsImage, 0, 0);
   CaptureSnapshot(newPicture);
   for (auto _ : state) DrawWipeStep(30, oldPicture, newPicture, 0, 1);
   FreeImage(oldPicture);

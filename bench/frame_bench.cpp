@@ -8,134 +8,116 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
-#include "shell/assets.h"
 #include "game/game.h"
-#include "shell/input.h"
+#include "game/state.h"
+#include "match/random.h"
 #include "match/state.h"
-#include "match/territory.h"
 #include "match/tick.h"
 #include "platform/kit.h"
 #include "present/views.h"
 
 namespace {
 
-struct FrameState {
-  PlayerSlot players[SeatCount];
-  ComState coms[SeatCount];
-  int paint[SeatCount][GridSize][GridSize];
-  uint8_t links[SeatCount][GridSize][GridSize];
-  int frame, event, rush, claim, nx, ni;
-};
-FrameState worst;
+using namespace match;
+using namespace present;
 
-void Save(FrameState& s) {
-  std::memcpy(s.players, Players, sizeof Players);
-  std::memcpy(s.coms, ComStates, sizeof ComStates);
-  std::memcpy(s.paint, PaintGrid, sizeof PaintGrid);
-  std::memcpy(s.links, LinkGrid, sizeof LinkGrid);
-  s.frame = matchFrame;
-  s.event = eventType;
-  s.rush = rushTimer;
-  s.claim = leaderClaimTimer;
-  s.nx = noticeX;
-  s.ni = noticeIndex;
-}
-
-void Restore(const FrameState& s) {
-  std::memcpy(Players, s.players, sizeof Players);
-  std::memcpy(ComStates, s.coms, sizeof ComStates);
-  std::memcpy(PaintGrid, s.paint, sizeof PaintGrid);
-  std::memcpy(LinkGrid, s.links, sizeof LinkGrid);
-  matchFrame = s.frame;
-  eventType = s.event;
-  rushTimer = s.rush;
-  leaderClaimTimer = s.claim;
-  noticeX = s.nx;
-  noticeIndex = s.ni;
-}
-
-void HoldMapButton(int seat) { PadCounters[seat][KeyConfig[seat][SlotMap]] = 10; }
+shell::Assets assets;
+Match worst;
+// Two humans holding the map button; the computers decide for themselves.
+SeatCommands commands = {};
 
 void Prepare() {
   static bool done = false;
   if (done) return;
   done = true;
   if (chdir(KOLBRIN_DATA_DIR) != 0) std::fprintf(stderr, "no data folder at %s\n", KOLBRIN_DATA_DIR);
-  LoadResources();
+  game::LoadResources(assets);
 
   // A painted arena: four strong computers play a minute first.
-  MatchSettings = {10800, 1, 1};
+  Match& m = worst;
   for (int s = 0; s < SeatCount; ++s) {
-    Players[s].participation = Computer;
-    ComStates[s].level = 2;
+    m.players[s].participation = Participation::Computer;
+    m.comStates[s].level = ComLevel::Strong;
   }
-  SeedRandom(7);
-  SetUpMatch();
-  RebuildLinks();
-  eventType = -1;
-  for (matchFrame = 0; matchFrame < 3500; ++matchFrame) MatchTick();
+  SeedRandom(m, 7);
+  StartMatch(m, MatchSettings{});
+  const SeatCommands none = {};
+  while (m.matchFrame < 3500) PlayMatchFrame(m, none);
 
   // Then the worst moment: two humans holding the map button, every leader near the
   // middle and all fifty units of every seat deployed around them, in every view.
-  Players[0].participation = Players[1].participation = Human;
-  HoldMapButton(0);
-  HoldMapButton(1);
+  m.players[0].participation = m.players[1].participation = Participation::Human;
+  commands[0].map = commands[1].map = true;
   const float middleX = ArenaLeft + GridSize * CellSize / 2.0f, middleY = ArenaTop + GridSize * CellSize / 2.0f;
   for (int s = 0; s < SeatCount; ++s) {
-    PlayerSlot& slot = Players[s];
+    PlayerSlot& slot = m.players[s];
     slot.leaderX = middleX + (s % 2 ? 20.0f : -20.0f);
     slot.leaderY = middleY + (s / 2 ? 15.0f : -15.0f);
     for (int i = 0; i < UnitsPerSeat; ++i)
       slot.units[i] = {middleX - 150.0f + 30.0f * (i % 10) + 3.0f * s, middleY - 100.0f + 40.0f * (i / 10) + 5.0f * s,
-                       50, 2, s, 0, SeekCell};
+                       50, 2, s, 0, UnitState::SeekCell};
+    slot.mapShown = s < 2;
   }
-  matchFrame = 3650;
-  leaderClaimTimer = 130;
-  noticeIndex = 4;
-  noticeX = 400;
-  Save(worst);
+  m.matchFrame = 3650;
+  m.leaderClaimTimer = 130;
+  m.noticeIndex = 4;
+  m.noticeShown = true;
+  m.noticeFrame = m.matchFrame - (NoticeStartX - 400);  // the notice at x 400
   // Pictures decode in the background: wait for them here, not in the first iteration.
-  DrawMatchViews();
-  Restore(worst);
+  DrawMatchViews(m, m.matchFrame, assets);
 }
 
 void BM_WorstMatchFrame(benchmark::State& state) {
   Prepare();
+  Match m;
   for (auto _ : state) {
-    Restore(worst);
-    MatchTick();
-    DrawMatchViews();
+    m = worst;
+    PlayMatchFrame(m, commands);
+    DrawMatchViews(m, worst.matchFrame, assets);
   }
 }
 BENCHMARK(BM_WorstMatchFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_WorstTick(benchmark::State& state) {
   Prepare();
+  Match m;
   for (auto _ : state) {
-    Restore(worst);
-    MatchTick();
-    benchmark::DoNotOptimize(Players);
+    m = worst;
+    PlayMatchFrame(m, commands);
+    benchmark::DoNotOptimize(m.players);
   }
 }
 BENCHMARK(BM_WorstTick)->Unit(benchmark::kMicrosecond);
 
 void BM_WorstViews(benchmark::State& state) {
   Prepare();
-  for (auto _ : state) {
-    Restore(worst);
-    DrawMatchViews();
-  }
+  for (auto _ : state) DrawMatchViews(worst, worst.matchFrame, assets);
 }
 BENCHMARK(BM_WorstViews)->Unit(benchmark::kMicrosecond);
 
-// The drawing by part, each as DrawMatchViews does it for the whole frame.
+// What online play and the sync test lean on: the whole game saved and put back.
+void BM_GameSnapshotAndRestore(benchmark::State& state) {
+  Prepare();
+  auto live = std::make_unique<game::Game>();
+  live->match = worst;
+  auto saved = std::make_unique<game::Game>();
+  for (auto _ : state) {
+    *saved = *live;
+    benchmark::DoNotOptimize(saved.get());
+    *live = *saved;
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = sizeof(game::Game);
+}
+BENCHMARK(BM_GameSnapshotAndRestore)->Unit(benchmark::kMicrosecond);
+
 void BM_PartBackground(benchmark::State& state) {
   Prepare();
-  Restore(worst);
-  for (auto _ : state) {
+    for (auto _ : state) {
     SetTint(190, 190, 190);
-    DrawImageCentred(320, 240, 1.0, 0, TopImage, 1, 0);
+    DrawImageCentred(320, 240, 1.0, 0, assets.topImage, 1, 0);
     SetTint(255, 255, 255);
   }
 }
@@ -143,13 +125,12 @@ BENCHMARK(BM_PartBackground)->Unit(benchmark::kMicrosecond);
 
 void BM_PartCellsOfFourViews(benchmark::State& state) {
   Prepare();
-  Restore(worst);
-  for (auto _ : state)
+    for (auto _ : state)
     for (int s = 0; s < SeatCount; ++s) {
       const SeatView& v = SeatViews[s];
-      const float lx = Players[s].leaderX, ly = Players[s].leaderY;
+      const float lx = worst.players[s].leaderX, ly = worst.players[s].leaderY;
       SetClip(v.x1, v.y1, v.x2, v.y2);
-      DrawArenaCells(int(lx - v.centreX), int(ly - v.centreY), int(lx), int(ly));
+      DrawArenaCells(worst, int(lx - v.centreX), int(ly - v.centreY), int(lx), int(ly));
     }
   SetClip(0, 0, 640, 480);
 }
@@ -157,12 +138,11 @@ BENCHMARK(BM_PartCellsOfFourViews)->Unit(benchmark::kMicrosecond);
 
 void BM_PartActorsOfFourViews(benchmark::State& state) {
   Prepare();
-  Restore(worst);
-  for (auto _ : state)
+    for (auto _ : state)
     for (int s = 0; s < SeatCount; ++s) {
       const SeatView& v = SeatViews[s];
       SetClip(v.x1, v.y1, v.x2, v.y2);
-      DrawViewActors(v.centreX, v.centreY, s);
+      DrawViewActors(worst, worst.matchFrame, assets, v.centreX, v.centreY, s);
     }
   SetClip(0, 0, 640, 480);
 }
@@ -170,12 +150,11 @@ BENCHMARK(BM_PartActorsOfFourViews)->Unit(benchmark::kMicrosecond);
 
 void BM_PartTwoMiniMaps(benchmark::State& state) {
   Prepare();
-  Restore(worst);
-  for (auto _ : state)
+    for (auto _ : state)
     for (int s = 0; s < 2; ++s) {
       const SeatView& v = SeatViews[s];
       SetClip(v.x1, v.y1, v.x2, v.y2);
-      DrawMiniMap(v.heldMapX, v.heldMapY);
+      DrawMiniMap(worst, v.heldMapX, v.heldMapY);
     }
   SetClip(0, 0, 640, 480);
 }
@@ -183,11 +162,10 @@ BENCHMARK(BM_PartTwoMiniMaps)->Unit(benchmark::kMicrosecond);
 
 void BM_PartLinesNoticeTimer(benchmark::State& state) {
   Prepare();
-  Restore(worst);
-  for (auto _ : state) {
+    for (auto _ : state) {
     DrawDividingLines();
-    DrawImageCentred(noticeX, 240, 1.0, 0, NoticeImages[noticeIndex], 1, 0);
-    DrawTimerBox();
+    DrawImageCentred(NoticeX(worst, worst.matchFrame), 240, 1.0, 0, assets.noticeImages[worst.noticeIndex], 1, 0);
+    DrawTimerBox(worst, worst.matchFrame, assets);
   }
 }
 BENCHMARK(BM_PartLinesNoticeTimer)->Unit(benchmark::kMicrosecond);

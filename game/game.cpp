@@ -1,14 +1,8 @@
 #include "game/game.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <ctime>
-
-#include "shell/assets.h"
 #include "game/frame_stats.h"
-#include "shell/input.h"
-#include "shell/music.h"
-#include "shell/scene.h"
+#include "game/handover.h"
+#include "match/random.h"
 #include "platform/kit.h"
 #include "present/match_scene.h"
 #include "present/tally.h"
@@ -16,55 +10,59 @@
 #include "screens/key_config.h"
 #include "screens/options.h"
 #include "screens/title.h"
+#include "shell/music.h"
 
-void LoadResources() {
+namespace game {
+
+using namespace shell;
+
+void LoadResources(Assets& assets) {
   SetFontFace("メイリオ", 0);
   SetTextSize(22);
   SetFontWeight(8);
-  ResetKeyConfig();
-  LoadImages();
-  LoadSounds();
+  LoadImages(assets);
+  LoadSounds(assets);
 }
 
-int StartUp(int answer) {
+int StartUp(Game& g, Assets& assets, int answer, uint32_t seed) {
   if (answer == 0) SetWindowedMode(1);
   SetKitLogEnabled(0);
   if (StartKit() != 0 || SetDrawTarget(BackBuffer) != 0 || SetWindowTitle(WindowTitle) != 0 ||
       SetWindowResizable(1, 1) != 0)
     return 1;
-  LoadResources();
-  SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
-  PlayMusic(TitleMusicPath, TitleMusicLoopMs);
+  LoadResources(assets);
+  ResetKeyConfig(g.input);
+  match::SeedRandom(g.match, seed);
+  shell::PlayMusic(g.music, files::TitleMusic);
   return 0;
 }
 
 bool FirstPresent() { return PresentFrame() == 0; }
 
-bool FramePass() {
-  if (PumpMessages() != 0 || ClearTarget() != 0) return false;
-  UpdateKeyCounters();
-  UpdatePadCounters();
-  ConnectedPads = PadCount();
+bool ReadsInput(const Game& g) { return g.wipe.step < 0; }
 
-  const bool matchPass = Scene == SceneMatch;
-  switch (Scene) {
-    case SceneTitle: UpdateTitle(); break;
-    case SceneMatch: UpdateMatch(); break;
-    case SceneEntry: UpdateEntry(); break;
-    case SceneOptions: UpdateOptions(); break;
-    case SceneKeyConfig: UpdateKeyConfig(); break;
-    case SceneQuit: return false;
-  }
+RawInput ReadPassInput() {
+  const bool quit = PumpMessages() != 0;
+  RawInput raw = ReadDevices();
+  raw.quit = quit;
+  return raw;
+}
 
+namespace {
+
+// The end of a pass once its screen's requests are carried out: Esc, then the present.
+bool EndPass(Game& g, const Assets& a, bool matchPass) {
   // After the scene, so a hand-over made in this frame is what Esc acts on.
-  if (KeyCounters[KeyEsc] == 1) {
-    if (Scene == SceneTitle) {
-      Scene = SceneQuit;
+  if (g.input.keyCounters[KeyEsc] == 1) {
+    if (g.scene == Scene::Title) {
+      g.scene = Scene::Quit;
     } else {
-      if (matchPass) AbandonFinishTally();
-      Scene = SceneTitle;
-      StopMusic();
-      PlayMusic(TitleMusicPath, TitleMusicLoopMs);
+      Effects out;
+      if (matchPass) present::AbandonFinishTally(a, out);
+      HandOver(out, Scene::Title);
+      StopMusic(out);
+      PlayMusic(out, Track::Title);
+      CarryOut(g, out, 0, matchPass);
     }
   }
   NoteFrameDrawn();
@@ -73,22 +71,39 @@ bool FramePass() {
   return presented;
 }
 
+bool WipePass(Game& g, const Assets& a) {
+  if (AdvanceWipe(g)) return true;
+  const WipeState done = FinishWipe(g);
+  if (CarryOut(g, done.rest, done.restAt, done.matchPass)) return true;
+  return EndPass(g, a, done.matchPass);
+}
+
+}  // namespace
+
+bool FramePass(Game& g, const Assets& a, const RawInput& raw) {
+  if (g.wipe.step >= 0) return WipePass(g, a);
+  if (raw.quit || ClearTarget() != 0) return false;
+  UpdateKeyCounters(g.input, raw);
+  UpdatePadCounters(g.input, raw);
+  g.input.connectedPads = raw.padCount;
+
+  const bool matchPass = g.scene == Scene::Match;
+  Effects out;
+  switch (g.scene) {
+    case Scene::Title: screens::UpdateTitle(g.title, g.input, a, out); break;
+    case Scene::Match: present::UpdateMatch(g.matchScene, g.match, g.settings, g.input, a, out); break;
+    case Scene::Entry: screens::UpdateEntry(g.entry, g.match, g.input, a, out); break;
+    case Scene::Options: screens::UpdateOptions(g.options, g.settings, g.input, a, out); break;
+    case Scene::KeyConfig: screens::UpdateKeyConfig(g.keyConfig, g.input, a, out); break;
+    case Scene::Quit: return false;
+  }
+  if (CarryOut(g, out, 0, matchPass)) return true;
+  return EndPass(g, a, matchPass);
+}
+
 void ShutDown() {
   EndKit();
   ReportFrameStats();
 }
 
-int RunGame() {
-  const int answer = AskYesNo(QuestionCaption, QuestionText);
-  NoteQuestionAnswered();
-  if (StartUp(answer) != 0) {
-    std::fprintf(stderr, "kolbrin: %s\n", KitError());
-    EndKit();
-    return 1;
-  }
-  if (FirstPresent())
-    while (FramePass()) {
-    }
-  ShutDown();
-  return 0;
-}
+}  // namespace game

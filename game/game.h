@@ -1,6 +1,14 @@
 // Start-up, the frame loop with its scene dispatch, and shutdown.
 #pragma once
 
+#include <cstdint>
+
+#include "game/state.h"
+#include "shell/assets.h"
+#include "shell/input.h"
+
+namespace game {
+
 constexpr const char* QuestionCaption = "スクリーン設定";
 constexpr const char* QuestionText = "フルスクリーンモードで起動しますか？";
 constexpr const char* WindowTitle = "Kolbrin";
@@ -9,18 +17,22 @@ constexpr const char* WindowTitle = "Kolbrin";
 // else: full screen): the kit, the window, the font, the key configuration, every
 // picture and sound, the random seed and the title music. Nonzero when the kit failed
 // to start; KitError() names the cause.
-int StartUp(int answer);
-// The part of start-up after the kit: the font, the key configuration, every picture
-// and sound.
-void LoadResources();
+int StartUp(Game& game, shell::Assets& assets, int answer, uint32_t seed);
+// The part of start-up after the kit: the font, every picture and sound.
+void LoadResources(shell::Assets& assets);
 
 // The present before the first pass. False when the loop must end.
 bool FirstPresent();
-// One pass of the loop: messages, clear, input, the scene, Esc, present. False when
-// the program must end (window closed, a kit failure, or the quit scene).
-bool FramePass();
+
+// Whether the next pass reads the devices: a pass inside a sweep reads nothing.
+bool ReadsInput(const Game& game);
+// What the devices say for a pass that reads them: messages pumped, keys and pads read.
+shell::RawInput ReadPassInput();
+// One pass of the loop: a sweep's next step, or the clear, the counters from `raw`, the
+// scene, what it asked for, Esc and the present. False when the program must end
+// (window closed, a kit failure, or the quit scene).
+bool FramePass(Game& game, const shell::Assets& assets, const shell::RawInput& raw);
 // Releases the kit.
 void ShutDown();
 
-// The whole program from the question on; the exit status (1: the kit failed to start).
-int RunGame();
+}  // namespace game

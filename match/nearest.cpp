@@ -3,28 +3,25 @@
 #include <bit>
 #include <climits>
 
-uint32_t TargetRows[SeatCount][GridSize];
-bool PlainTargetSearch = false;
+namespace match {
 
 namespace {
 
-bool targetsFresh[SeatCount];
-
-// The levels as TargetRows last read them, so a refresh reads again only the rows that
-// changed since (a few per tick). NeverLevel marks a cell to be read again in any case.
+// m.targets.seenLevels holds the levels as the target rows last read them, so a refresh
+// reads again only the rows that changed since (a few per tick). NeverLevel marks a cell
+// to be read again in any case.
 constexpr int NeverLevel = INT_MIN;
-int seenLevels[SeatCount][GridSize][GridSize];
-bool seenAny[SeatCount];
 
-void RefreshTargets(int seat) {
-  if (!seenAny[seat]) {
-    for (auto& row : seenLevels[seat])
+void RefreshTargets(Match& m, int seat) {
+  TargetCache& cache = m.targets;
+  if (!cache.seenAny[seat]) {
+    for (auto& row : cache.seenLevels[seat])
       for (int& level : row) level = NeverLevel;
-    seenAny[seat] = true;
+    cache.seenAny[seat] = true;
   }
   for (int r = 0; r < GridSize; ++r) {
-    const int* level = PaintGrid[seat][r];
-    int* seen = seenLevels[seat][r];
+    const int* level = m.paintGrid[seat][r];
+    int* seen = cache.seenLevels[seat][r];
     int changed = 0;
     for (int c = 0; c < GridSize; ++c) changed |= level[c] ^ seen[c];
     if (changed == 0) continue;
@@ -32,12 +29,12 @@ void RefreshTargets(int seat) {
     for (int c = 0; c < GridSize; ++c) {
       seen[c] = level[c];
       if (IsTargetLevel(level[c]))
-        TargetRows[seat][c] |= bit;
+        cache.rows[seat][c] |= bit;
       else
-        TargetRows[seat][c] &= ~bit;
+        cache.rows[seat][c] &= ~bit;
     }
   }
-  targetsFresh[seat] = true;
+  cache.fresh[seat] = true;
 }
 
 struct Best {
@@ -73,27 +70,27 @@ void OfferColumn(Best& best, uint32_t rows, int column, float dx2, float y, int 
 
 }  // namespace
 
-void InvalidateTargets() {
-  for (bool& fresh : targetsFresh) fresh = false;
+void InvalidateTargets(Match& m) {
+  for (bool& fresh : m.targets.fresh) fresh = false;
 }
 
-void DropTarget(int seat, Cell cell) {
-  TargetRows[seat][cell.column] &= ~(1u << cell.row);
-  seenLevels[seat][cell.row][cell.column] = NeverLevel;
+void DropTarget(Match& m, int seat, Cell cell) {
+  m.targets.rows[seat][cell.column] &= ~(1u << cell.row);
+  m.targets.seenLevels[seat][cell.row][cell.column] = NeverLevel;
 }
 
-bool NearestTargetScan(int seat, float x, float y, Cell& found) {
-  const auto& level = PaintGrid[seat];
+bool NearestTargetScan(const Match& m, int seat, float x, float y, Cell& found) {
+  const auto& level = m.paintGrid[seat];
   return NearestCell(x, y, [&](int c, int r) { return IsTargetLevel(level[r][c]); }, found);
 }
 
 // Columns are visited outward from the unit's own; once a side's x distance alone
 // exceeds the best, every column beyond it does too (a y term never makes a sum smaller).
-bool NearestTarget(int seat, float x, float y, Cell& found) {
-  if (PlainTargetSearch) return NearestTargetScan(seat, x, y, found);
-  if (!targetsFresh[seat]) RefreshTargets(seat);
+bool NearestTarget(Match& m, int seat, float x, float y, Cell& found) {
+  if (m.plainTargetSearch) return NearestTargetScan(m, seat, x, y, found);
+  if (!m.targets.fresh[seat]) RefreshTargets(m, seat);
   const Cell unit = CellOf(x, y);
-  const uint32_t* columns = TargetRows[seat];
+  const uint32_t* columns = m.targets.rows[seat];
   Best best;
   bool leftOpen = true;
   bool rightOpen = true;
@@ -119,3 +116,5 @@ bool NearestTarget(int seat, float x, float y, Cell& found) {
   found = best.cell;
   return true;
 }
+
+}  // namespace match

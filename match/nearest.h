@@ -4,9 +4,9 @@
 // seed replays to the same bits everywhere.
 #pragma once
 
-#include <cstdint>
-
 #include "match/state.h"
+
+namespace match {
 
 constexpr float NoneFound = 640000.0f;  // 800 px squared: farther than any two arena points
 
@@ -37,19 +37,20 @@ bool NearestCell(float x, float y, Qualifies qualifies, Cell& found) {
 }
 
 // A cell the seat's units may paint: not owned by it and not another seat's base.
-inline bool IsTargetLevel(int level) { return level <= 0 && level > -500; }
+inline bool IsTargetLevel(int level) { return level <= 0 && !IsBarred(level); }
 
-// The painting targets of each seat, one bit per row for every column, so NearestTarget
-// can test a whole column at once. Read from PaintGrid on a seat's first search after
-// InvalidateTargets, then kept in step by DropTarget as units paint. The unit pass
-// invalidates them at its start; so must anyone who changes PaintGrid and then searches.
-extern uint32_t TargetRows[SeatCount][GridSize];
-void InvalidateTargets();
-void DropTarget(int seat, Cell cell);
+// The painting targets of each seat live in m.targets, one bit per row for every column,
+// so NearestTarget can test a whole column at once. They are read from paintGrid on a
+// seat's first search after InvalidateTargets, then kept in step by DropTarget as units
+// paint. The unit pass invalidates them at its start; so must anyone who changes
+// paintGrid and then searches.
+void InvalidateTargets(Match& m);
+void DropTarget(Match& m, int seat, Cell cell);
 
-// The seat's target cell nearest (x, y), exactly as the plain scan picks it.
-bool NearestTarget(int seat, float x, float y, Cell& found);
-// The plain scan over all 400 cells of PaintGrid: the reference NearestTarget must match.
-bool NearestTargetScan(int seat, float x, float y, Cell& found);
-// Set to make the unit pass use the plain scan (for comparing whole matches).
-extern bool PlainTargetSearch;
+// The seat's target cell nearest (x, y), exactly as the plain scan picks it; the plain
+// scan itself when m.plainTargetSearch is set.
+bool NearestTarget(Match& m, int seat, float x, float y, Cell& found);
+// The plain scan over all 400 cells of paintGrid: the reference NearestTarget must match.
+bool NearestTargetScan(const Match& m, int seat, float x, float y, Cell& found);
+
+}  // namespace match

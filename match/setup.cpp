@@ -1,4 +1,7 @@
 #include "match/state.h"
+#include "match/territory.h"
+
+namespace match {
 
 namespace {
 
@@ -16,38 +19,39 @@ constexpr SeatLayout Layouts[SeatCount] = {
     {623.0f, 583.0f, {19, 19}, {10, 10}},
 };
 
-void PlaceBase(int seat, Cell cell) {
-  for (int s = 0; s < SeatCount; ++s)
-    PaintGrid[s][cell.row][cell.column] = s == seat ? BaseLevel : BarredLevel;
+void PlaceBase(Match& m, int seat, Cell cell) {
+  for (int s = 0; s < SeatCount; ++s) m.paintGrid[s][cell.row][cell.column] = s == seat ? BaseLevel : BarredLevel;
 }
 
 }  // namespace
 
-void SetUpMatch() {
+void SetUpMatch(Match& m, const MatchSettings& settings) {
+  m.settings = settings;
   for (int s = 0; s < SeatCount; ++s) {
-    Players[s].leaderX = Layouts[s].leaderX;
-    Players[s].leaderY = Layouts[s].leaderY;
+    m.players[s].leaderX = Layouts[s].leaderX;
+    m.players[s].leaderY = Layouts[s].leaderY;
   }
-  matchFrame = 0;
+  m.matchFrame = 0;
   // An abandoned match must leave no notice or event timer behind.
-  noticeIndex = -1;
-  noticeX = 1280;
-  rushTimer = 0;
-  leaderClaimTimer = 0;
+  m.noticeIndex = -1;
+  m.noticeFrame = 0;
+  m.noticeShown = false;
+  m.rushTimer = 0;
+  m.leaderClaimTimer = 0;
 
   for (int s = 0; s < SeatCount; ++s) {
-    PlayerSlot& slot = Players[s];
+    PlayerSlot& slot = m.players[s];
     slot.life = -1;
     slot.mapShown = 0;
     for (Unit& u : slot.units) {
       u.hp = -1;
       u.owner = -1;
-      u.state = Reserve;
+      u.state = UnitState::Reserve;
       u.cooldown = 0;
     }
-    for (auto& row : PaintGrid[s])
+    for (auto& row : m.paintGrid[s])
       for (int& level : row) level = FreshLevel;
-    if (slot.participation != Absent) {
+    if (TakesPart(slot)) {
       slot.life = 1000;
       for (int i = 0; i < 20; ++i) {
         Unit& u = slot.units[i];
@@ -61,22 +65,23 @@ void SetUpMatch() {
   }
 
   for (int s = 0; s < SeatCount; ++s) {
-    if (Players[s].participation <= 0) continue;
+    if (!TakesPart(m.players[s])) continue;
     const SeatLayout& at = Layouts[s];
-    PlaceBase(s, at.corner);
-    PlaceBase(s, at.centre);
+    PlaceBase(m, s, at.corner);
+    PlaceBase(m, s, at.centre);
     // The home block is the 3 x 3 block in the seat's corner.
     const int c0 = at.corner.column == 0 ? 0 : GridSize - 3;
     const int r0 = at.corner.row == 0 ? 0 : GridSize - 3;
     for (int c = c0; c < c0 + 3; ++c)
       for (int r = r0; r < r0 + 3; ++r)
-        if (c != at.corner.column || r != at.corner.row) PaintGrid[s][r][c] = OwnedLevel;
+        if (c != at.corner.column || r != at.corner.row) m.paintGrid[s][r][c] = OwnedLevel;
   }
 }
 
-float TerrainSpeed(int seat, Cell cell) {
-  if (PaintGrid[seat][cell.row][cell.column] >= 1) return 2.5f;
-  for (int s = 0; s < SeatCount; ++s)
-    if (PaintGrid[s][cell.row][cell.column] >= 1) return 0.25f;
-  return 0.8f;
+void StartMatch(Match& m, const MatchSettings& settings) {
+  SetUpMatch(m, settings);
+  RebuildLinks(m);
+  m.eventType = -1;
 }
+
+}  // namespace match

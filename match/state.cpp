@@ -1,32 +1,12 @@
 #include "match/state.h"
 
-#include <cstring>
+namespace match {
 
-int PaintGrid[SeatCount][GridSize][GridSize];
-uint8_t LinkGrid[SeatCount][GridSize][GridSize];
-int scores[SeatCount];
-PlayerSlot Players[SeatCount];
-ComState ComStates[SeatCount];
-
-int matchFrame;
-int eventType;
-int rushTimer;
-int leaderClaimTimer;
-int noticeX = 1280;
-int noticeIndex = -1;
-
-MatchSettingsRecord MatchSettings = {10800, 1, 1};
-
-void ResetMatchState() {
-  std::memset(PaintGrid, 0, sizeof PaintGrid);
-  std::memset(LinkGrid, 0, sizeof LinkGrid);
-  std::memset(scores, 0, sizeof scores);
-  std::memset(Players, 0, sizeof Players);
-  std::memset(ComStates, 0, sizeof ComStates);
-  matchFrame = 0;
-  eventType = 0;
-  rushTimer = 0;
-  leaderClaimTimer = 0;
-  noticeX = 1280;
-  noticeIndex = -1;
+float TerrainSpeed(const Match& m, int seat, Cell cell) {
+  if (Holds(m.paintGrid[seat][cell.row][cell.column])) return 2.5f;
+  for (const auto& layer : m.paintGrid)
+    if (Holds(layer[cell.row][cell.column])) return 0.25f;
+  return 0.8f;
 }
+
+}  // namespace match

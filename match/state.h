@@ -1,26 +1,45 @@
-// The state of a match: arena levels, links, points, seats, units, computer state,
-// the match clock and the event state. Plain global records, zero at program start.
+// The state of a match in one plain record: arena levels, links, points, seats, units,
+// computer state, the clock, the event state, the caches of the fast searches and the
+// random generator. A value-initialised Match is the program-start state; copying one
+// is a snapshot.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+namespace match {
 
 constexpr int SeatCount = 4;
 constexpr int GridSize = 20;
 constexpr int CellSize = 25;
 constexpr int ArenaLeft = 160;
 constexpr int ArenaTop = 120;
+// The last whole pixel inside the arena: positions are clamped to it, so CellOf never
+// yields GridSize.
+constexpr float ArenaMaxX = ArenaLeft + GridSize * CellSize - 1;
+constexpr float ArenaMaxY = ArenaTop + GridSize * CellSize - 1;
 constexpr int UnitsPerSeat = 50;
 
-// Levels in a seat's layer of PaintGrid.
+// Levels in a seat's layer of paintGrid.
 constexpr int BarredLevel = -1000;  // another seat's base
 constexpr int FreshLevel = -25;     // not owned, nothing painted
 constexpr int OwnedLevel = 1;
 constexpr int PendingLevel = 2;     // painted through; the next territory pass gives it
 constexpr int BaseLevel = 1000;
 
-enum Participation { Absent = 0, Human = 1, Computer = 2 };
+// Only -1000, -25..-1, 1, 2 and 1000 occur, so every threshold between them agrees.
+constexpr bool IsBase(int level) { return level > 100; }
+constexpr bool IsBarred(int level) { return level <= -500; }
+// Owned, pending or a base: the seat's leader and units move fastest there.
+constexpr bool Holds(int level) { return level >= 1; }
+constexpr bool IsPending(int level) { return level >= PendingLevel && level <= 99; }
 
-enum UnitState { Reserve = 0, Paint = 1, SeekCell = 2, Return = 7 };
+enum class Participation : int { Absent = 0, Human = 1, Computer = 2 };
+enum class UnitState : int { Reserve = 0, Paint = 1, SeekCell = 2, Return = 7 };
+enum class ComLevel : int { Weak = 0, Normal = 1, Strong = 2 };
+
+// What a forecast announces and, a minute later, what strikes (see match/tick.h).
+enum EventKind { NoEvent = 0, Shuffle = 1, Rush = 2, NewBases = 3, LeaderClaim = 4, LeaderSwap = 5 };
 
 struct Unit {
   float x;
@@ -29,13 +48,13 @@ struct Unit {
   int power;
   int owner;
   int cooldown;
-  int state;
+  UnitState state;
 };
 
 struct PlayerSlot {
   float leaderX;
   float leaderY;
-  int participation;
+  Participation participation;
   Unit units[UnitsPerSeat];
   int life;
   uint8_t mapShown;
@@ -46,7 +65,14 @@ struct ComState {
   uint8_t gatherRequest;
   uint8_t recallRequest;
   int deployCooldown;
-  int level;  // 0 weak, 1 normal, 2 strong
+  ComLevel level;
+};
+
+// The options a match is played with (edited on the options screen).
+struct MatchSettings {
+  int timeLimit = 10800;  // frames, 3600..36000 in steps of 3600
+  uint8_t eventsOn = 1;
+  int missRate = 1;       // percent, 0..100
 };
 
 struct Cell {
@@ -54,34 +80,50 @@ struct Cell {
   int row;
 };
 
-// [seat][row][column]
-extern int PaintGrid[SeatCount][GridSize][GridSize];
-extern uint8_t LinkGrid[SeatCount][GridSize][GridSize];
-extern int scores[SeatCount];
-extern PlayerSlot Players[SeatCount];
-extern ComState ComStates[SeatCount];
-
-extern int matchFrame;
-extern int eventType;
-extern int rushTimer;
-extern int leaderClaimTimer;
-extern int noticeX;
-extern int noticeIndex;
-
-// The options the match reads (edited on the options screen).
-struct MatchSettingsRecord {
-  int timeLimit;    // frames, 3600..36000 in steps of 3600
-  uint8_t eventsOn;
-  int missRate;     // percent, 0..100
-};
-extern MatchSettingsRecord MatchSettings;
-
 struct Point {
   float x;
   float y;
 };
 
-void SetUpMatch();
+// What the nearest-target search keeps between ticks (see match/nearest.h).
+struct TargetCache {
+  uint32_t rows[SeatCount][GridSize];  // per column, one bit per target row
+  bool fresh[SeatCount];
+  int seenLevels[SeatCount][GridSize][GridSize];
+  bool seenAny[SeatCount];
+};
+
+// The link shape the links were last traced from, and the points they gave.
+struct LinkCache {
+  std::array<uint8_t, SeatCount * GridSize * GridSize> tracedShape;
+  int tracedScores[SeatCount];
+};
+
+struct Match {
+  int paintGrid[SeatCount][GridSize][GridSize] = {};  // [seat][row][column]
+  uint8_t linkGrid[SeatCount][GridSize][GridSize] = {};
+  int scores[SeatCount] = {};
+  PlayerSlot players[SeatCount] = {};
+  ComState comStates[SeatCount] = {};
+  MatchSettings settings;
+
+  int matchFrame = 0;
+  int eventType = 0;  // the announced EventKind; -1 while nothing is announced
+  int rushTimer = 0;
+  int leaderClaimTimer = 0;
+  // The forecast notice: the event it shows (-1 none) and the frame it appeared in; its
+  // position follows from the clock (NoticeX).
+  int noticeIndex = -1;
+  int noticeFrame = 0;
+  bool noticeShown = false;  // a notice appeared in this match
+
+  uint32_t random = 0;  // the generator's state, kept from match to match
+
+  TargetCache targets = {};
+  LinkCache links = {};
+  bool plainTargetSearch = false;  // the reference scan, for comparing whole matches
+};
+
 // The cell under a position, truncated toward zero; positions stay inside the arena.
 inline Cell CellOf(float x, float y) {
   return {static_cast<int>((x - ArenaLeft) / CellSize), static_cast<int>((y - ArenaTop) / CellSize)};
@@ -89,8 +131,22 @@ inline Cell CellOf(float x, float y) {
 inline Point CellCentre(int column, int row) {
   return {172.5f + 25.0f * static_cast<float>(column), 132.5f + 25.0f * static_cast<float>(row)};
 }
-float TerrainSpeed(int seat, Cell cell);
+float TerrainSpeed(const Match& m, int seat, Cell cell);
 
-// Puts every match record back to its program-start value (all zero, no notice, the
-// notice at its start x). Settings are left alone.
-void ResetMatchState();
+inline bool TakesPart(const PlayerSlot& slot) { return slot.participation != Participation::Absent; }
+inline bool InPlay(const PlayerSlot& slot) { return TakesPart(slot) && slot.life > 0; }
+
+// Whether any seat has a base on the cell.
+inline bool BaseAt(const Match& m, Cell cell) {
+  for (const auto& layer : m.paintGrid)
+    if (IsBase(layer[cell.row][cell.column])) return true;
+  return false;
+}
+
+// Leaders, bases, home cells and twenty units per seat for the seats' participation;
+// copies the settings in. The links and the event state are StartMatch's.
+void SetUpMatch(Match& m, const MatchSettings& settings);
+// A match as the match scene starts it: set-up, the starting links, no forecast.
+void StartMatch(Match& m, const MatchSettings& settings);
+
+}  // namespace match

@@ -1,132 +1,140 @@
 #include "match/tick.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "shell/assets.h"
-#include "shell/music.h"
 #include "match/leaders.h"
-#include "match/state.h"
+#include "match/random.h"
 #include "match/territory.h"
 #include "match/units.h"
-#include "platform/kit.h"
+
+namespace match {
 
 namespace {
 
-bool InPlay(const PlayerSlot& slot) { return slot.participation > 0 && slot.life > 0; }
-
-void Reinforce() {
+void Reinforce(Match& m) {
   for (int s = 0; s < SeatCount; ++s) {
-    PlayerSlot& slot = Players[s];
+    PlayerSlot& slot = m.players[s];
     if (!InPlay(slot)) continue;
     for (Unit& u : slot.units)
       if (u.hp <= 0) {
-        u = {slot.leaderX, slot.leaderY, 50, 2, s, 0, Reserve};
+        u = {slot.leaderX, slot.leaderY, 50, 2, s, 0, UnitState::Reserve};
         break;
       }
   }
 }
 
-void ShuffleCells() {
+void ShuffleCells(Match& m) {
   for (int c = 0; c < GridSize; ++c)
     for (int r = 0; r < GridSize; ++r) {
-      const int c2 = Random() % GridSize;
-      const int r2 = Random() % GridSize;
-      for (auto& layer : PaintGrid) std::swap(layer[r][c], layer[r2][c2]);
+      const int c2 = Random(m) % GridSize;
+      const int r2 = Random(m) % GridSize;
+      for (auto& layer : m.paintGrid) std::swap(layer[r][c], layer[r2][c2]);
     }
 }
 
-bool HoldsBase(int column, int row) {
-  for (const auto& layer : PaintGrid)
-    if (layer[row][column] >= 500) return true;
-  return false;
-}
-
-void PlaceNewBases() {
+void PlaceNewBases(Match& m) {
   for (int s = 0; s < SeatCount; ++s) {
-    if (Players[s].participation <= 0) continue;
-    int c, r;
+    if (!TakesPart(m.players[s])) continue;
+    Cell cell;
     do {
-      c = Random() % GridSize;
-      r = Random() % GridSize;
-    } while (HoldsBase(c, r));
+      cell.column = Random(m) % GridSize;
+      cell.row = Random(m) % GridSize;
+    } while (BaseAt(m, cell));
     for (int other = 0; other < SeatCount; ++other)
-      PaintGrid[other][r][c] = other == s ? BaseLevel : BarredLevel;
+      m.paintGrid[other][cell.row][cell.column] = other == s ? BaseLevel : BarredLevel;
   }
 }
 
-void SwapLeaders() {
+void SwapLeaders(Match& m) {
+  PlayerSlot* players = m.players;
   int seated = 0;
-  for (const PlayerSlot& slot : Players) seated += slot.participation > 0;
+  for (int s = 0; s < SeatCount; ++s) seated += TakesPart(players[s]);
   // With fewer than two seats no swap leaves every leader moved; the draws would never end.
   if (seated < 2) return;
   int p[SeatCount] = {0, 1, 2, 3};
   Point from[SeatCount];
-  for (int i = 0; i < SeatCount; ++i) from[i] = {Players[i].leaderX, Players[i].leaderY};
+  for (int i = 0; i < SeatCount; ++i) from[i] = {players[i].leaderX, players[i].leaderY};
   for (;;) {
     for (int i = 0; i < SeatCount; ++i) {
-      if (Players[i].participation <= 0) continue;
+      if (!TakesPart(players[i])) continue;
       int j;
-      do j = Random() % SeatCount;
-      while (Players[j].participation == 0);
+      do j = Random(m) % SeatCount;
+      while (!TakesPart(players[j]));
       std::swap(p[i], p[j]);
     }
     bool fixedPoint = false;
-    for (int i = 0; i < SeatCount; ++i) fixedPoint |= Players[i].participation > 0 && p[i] == i;
+    for (int i = 0; i < SeatCount; ++i) fixedPoint |= TakesPart(players[i]) && p[i] == i;
     if (!fixedPoint) break;
   }
   for (int i = 0; i < SeatCount; ++i) {
-    Players[i].leaderX = from[p[i]].x;
-    Players[i].leaderY = from[p[i]].y;
+    players[i].leaderX = from[p[i]].x;
+    players[i].leaderY = from[p[i]].y;
   }
 }
 
-void FireEvent() {
-  const int announced = eventType;
-  if (Random() % 100 < MatchSettings.missRate) {
-    do eventType = Random() % 6;
-    while (eventType == announced);
+// The announced event, or with the miss rate another one (possibly none); true when it
+// was the leader claim.
+bool FireEvent(Match& m) {
+  const int announced = m.eventType;
+  if (Random(m) % 100 < m.settings.missRate) {
+    do m.eventType = Random(m) % 6;
+    while (m.eventType == announced);
   }
-  RunEvent();
-  eventType = -1;
+  const bool claim = RunEvent(m);
+  m.eventType = -1;
+  return claim;
 }
 
 }  // namespace
 
-void RunEvent() {
-  switch (eventType) {
-    case Shuffle: ShuffleCells(); break;
-    case Rush: rushTimer = RushFrames; break;
-    case NewBases: PlaceNewBases(); break;
-    case LeaderClaim:
-      StartSound(CrystalSound, PlayOnce, 1);
-      leaderClaimTimer = LeaderClaimFrames;
-      break;
-    case LeaderSwap: SwapLeaders(); break;
+bool RunEvent(Match& m) {
+  switch (m.eventType) {
+    case Shuffle: ShuffleCells(m); break;
+    case Rush: m.rushTimer = RushFrames; break;
+    case NewBases: PlaceNewBases(m); break;
+    case LeaderClaim: m.leaderClaimTimer = LeaderClaimFrames; return true;
+    case LeaderSwap: SwapLeaders(m); break;
     default: break;
   }
+  return false;
 }
 
-void MatchTick() {
-  const int f = matchFrame;
-  const int T = MatchSettings.timeLimit;
-  UpdateLeaders();
-  UpdateUnits();
-  ResolveTerritory();
-  if (f % ReinforcementInterval == 0 && f > 60) Reinforce();
-  if (rushTimer > 0) --rushTimer;
-  if (eventType != -1 && f % FramesPerMinute == 0 && f > 0 && T - f >= FramesPerMinute) FireEvent();
-  if (MatchSettings.eventsOn && noticeIndex == -1 && f % FramesPerMinute == FramesPerMinute - ForecastLead &&
-      T - f >= FramesPerMinute) {
-    const int r = Random() % 6;
-    noticeX = 1280;
-    eventType = r;
-    noticeIndex = r;
-  } else if (noticeX == 1100) {
-    StartSound(EventSound, PlayOnce, 1);
-  }
-  if (f == T - 310) StartSound(AlarmSound, PlayOnce, 1);
-  if (f == T - 1) {
-    StopMusic();
-    StartSound(WhistleSound, PlayOnce, 1);
-  }
+int NoticeX(const Match& m, int frame) {
+  if (!m.noticeShown) return NoticeStartX;
+  return std::max(NoticeStartX - (frame - m.noticeFrame), NoticeEndX);
 }
+
+MatchEvents MatchTick(Match& m, const SeatCommands& commands) {
+  MatchEvents events;
+  const int f = m.matchFrame;
+  const int T = m.settings.timeLimit;
+  UpdateLeaders(m, commands);
+  UpdateUnits(m);
+  ResolveTerritory(m);
+  if (f % ReinforcementInterval == 0 && f > 60) Reinforce(m);
+  if (m.rushTimer > 0) --m.rushTimer;
+  if (m.eventType != -1 && f % FramesPerMinute == 0 && f > 0 && T - f >= FramesPerMinute) events.crystal = FireEvent(m);
+  if (m.settings.eventsOn && m.noticeIndex == -1 && f % FramesPerMinute == FramesPerMinute - ForecastLead &&
+      T - f >= FramesPerMinute) {
+    const int r = Random(m) % 6;
+    m.eventType = r;
+    m.noticeIndex = r;
+    m.noticeFrame = f;
+    m.noticeShown = true;
+  } else if (NoticeX(m, f) == NoticeEventSoundX) {
+    events.notice = true;
+  }
+  events.alarm = f == T - AlarmLead;
+  events.finish = f == T - 1;
+  return events;
+}
+
+MatchEvents PlayMatchFrame(Match& m, const SeatCommands& commands) {
+  const MatchEvents events = MatchTick(m, commands);
+  ++m.matchFrame;
+  if (m.noticeIndex != -1 && NoticeX(m, m.matchFrame) <= NoticeEndX) m.noticeIndex = -1;
+  return events;
+}
+
+}  // namespace match

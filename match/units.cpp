@@ -4,13 +4,9 @@
 
 #include "match/nearest.h"
 
-namespace {
+namespace match {
 
-bool AnyBaseAt(Cell cell) {
-  for (int s = 0; s < SeatCount; ++s)
-    if (PaintGrid[s][cell.row][cell.column] > 100) return true;
-  return false;
-}
+namespace {
 
 bool ArrivedAt(const Unit& unit, Cell cell) {
   const Point centre = CellCentre(cell.column, cell.row);
@@ -18,18 +14,18 @@ bool ArrivedAt(const Unit& unit, Cell cell) {
 }
 
 void ClampToArena(Unit& unit) {
-  if (unit.x < 160.0f) unit.x = 160.0f;
-  if (unit.x > 659.0f) unit.x = 659.0f;
-  if (unit.y < 120.0f) unit.y = 120.0f;
-  if (unit.y > 619.0f) unit.y = 619.0f;
+  if (unit.x < ArenaLeft) unit.x = ArenaLeft;
+  if (unit.x > ArenaMaxX) unit.x = ArenaMaxX;
+  if (unit.y < ArenaTop) unit.y = ArenaTop;
+  if (unit.y > ArenaMaxY) unit.y = ArenaMaxY;
 }
 
-}  // namespace
-
-float UnitStep(int seat, const Unit& unit) {
-  return TerrainSpeed(seat, CellOf(unit.x, unit.y)) / 1.5f;
+// Two thirds of the leader's speed on the cell under the unit.
+float UnitStep(const Match& m, int seat, const Unit& unit) {
+  return TerrainSpeed(m, seat, CellOf(unit.x, unit.y)) / 1.5f;
 }
 
+// `step` pixels straight toward the target; may pass it by less than a step.
 void StepToward(Unit& unit, float targetX, float targetY, float step) {
   const float d = std::sqrt(SquaredDistance(unit.x, unit.y, targetX, targetY));
   const float ex = targetX - unit.x;
@@ -38,64 +34,66 @@ void StepToward(Unit& unit, float targetX, float targetY, float step) {
   unit.y = unit.y + step * ey / d;
 }
 
-void PaintStep(int seat, Unit& unit) {
+void PaintStep(Match& m, int seat, Unit& unit) {
   const Cell cell = CellOf(unit.x, unit.y);
-  if (AnyBaseAt(cell)) {
-    unit.state = Return;
+  if (BaseAt(m, cell)) {
+    unit.state = UnitState::Return;
     return;
   }
-  int& level = PaintGrid[seat][cell.row][cell.column];
-  if (level < 1) {
+  int& level = m.paintGrid[seat][cell.row][cell.column];
+  if (!Holds(level)) {
     level += unit.power;
     unit.cooldown = 100;
   }
-  if (level > 0) {
-    unit.state = SeekCell;
-    DropTarget(seat, cell);
+  if (Holds(level)) {
+    unit.state = UnitState::SeekCell;
+    DropTarget(m, seat, cell);
   }
   // Finished paint goes pending so this tick's territory pass hands the cell over.
   if (level == OwnedLevel) level = PendingLevel;
 }
 
-void SeekCellStep(int seat, Unit& unit) {
+void SeekCellStep(Match& m, int seat, Unit& unit) {
   const Cell here = CellOf(unit.x, unit.y);
-  if (PaintGrid[seat][here.row][here.column] < 0 && ArrivedAt(unit, here)) {
-    unit.state = Paint;
+  if (m.paintGrid[seat][here.row][here.column] < 0 && ArrivedAt(unit, here)) {
+    unit.state = UnitState::Paint;
     return;
   }
   Cell target{};
-  if (!NearestTarget(seat, unit.x, unit.y, target)) {
-    unit.state = Return;
+  if (!NearestTarget(m, seat, unit.x, unit.y, target)) {
+    unit.state = UnitState::Return;
     return;
   }
   const Point centre = CellCentre(target.column, target.row);
-  StepToward(unit, centre.x, centre.y, UnitStep(seat, unit));
+  StepToward(unit, centre.x, centre.y, UnitStep(m, seat, unit));
 }
 
-void ReturnStep(int seat, Unit& unit) {
-  const PlayerSlot& slot = Players[seat];
+void ReturnStep(const Match& m, int seat, Unit& unit) {
+  const PlayerSlot& slot = m.players[seat];
   if (SquaredDistance(unit.x, unit.y, slot.leaderX, slot.leaderY) <= BackWithLeaderSquared) {
-    unit.state = Reserve;
+    unit.state = UnitState::Reserve;
     return;
   }
-  StepToward(unit, slot.leaderX, slot.leaderY, UnitStep(seat, unit));
+  StepToward(unit, slot.leaderX, slot.leaderY, UnitStep(m, seat, unit));
 }
 
-void UpdateUnits() {
-  InvalidateTargets();
+}  // namespace
+
+void UpdateUnits(Match& m) {
+  InvalidateTargets(m);
   for (int s = 0; s < SeatCount; ++s) {
-    PlayerSlot& slot = Players[s];
-    if (slot.participation <= 0 || slot.life <= 0) continue;
+    PlayerSlot& slot = m.players[s];
+    if (!InPlay(slot)) continue;
     for (Unit& unit : slot.units) {
       if (unit.hp > 0) {
         if (unit.cooldown > 0) {
           --unit.cooldown;
-          if (rushTimer > 0) unit.cooldown = 0;
+          if (m.rushTimer > 0) unit.cooldown = 0;
         } else {
           switch (unit.state) {
-            case Paint: PaintStep(s, unit); break;
-            case SeekCell: SeekCellStep(s, unit); break;
-            case Return: ReturnStep(s, unit); break;
+            case UnitState::Paint: PaintStep(m, s, unit); break;
+            case UnitState::SeekCell: SeekCellStep(m, s, unit); break;
+            case UnitState::Return: ReturnStep(m, s, unit); break;
             default: break;
           }
         }
@@ -104,3 +102,5 @@ void UpdateUnits() {
     }
   }
 }
+
+}  // namespace match

@@ -3,10 +3,12 @@
 #include <SDL2/SDL_mixer.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 
 #include "platform/background.h"
@@ -205,6 +207,19 @@ int IsSoundPlaying(int handle) {
   std::lock_guard lock(soundLock);
   const Sound* s = Find(handle);
   return s && AnyVoiceActive(*s) ? 1 : 0;
+}
+
+int GetSoundFrames(int handle) {
+  // A background decode is waited for: the answer must not depend on how far it got.
+  for (;;) {
+    {
+      std::lock_guard lock(soundLock);
+      const Sound* s = Find(handle);
+      if (!s) return 0;
+      if (!s->pending) return static_cast<int>((s->frames * 60 + MixRate - 1) / MixRate);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 int SetSoundVolume(int volume, int handle) {

@@ -153,14 +153,11 @@ int FreeSound(int sound, int unused);
 // 1 while any voice of the sound plays, else 0. A sound that failed to load is never
 // playing. Without a sound device a play still lasts the sound's length.
 int IsSoundPlaying(int sound);
+// How many frames of the 60 Hz loop one play of the sound lasts, rounded up: a play
+// started in a pass is still playing n passes later while n is below this. Waits for a
+// background decode; 0 for a sound that failed to load.
+int GetSoundFrames(int sound);
 // 255 full level; v in 1..254 is 50 * log10(v / 255) dB; 0 silent.
 int SetSoundVolume(int volume, int sound);
 // A looping sound continues from this time, sample-exact and without a gap.
 int SetLoopStart(int milliseconds, int sound);
-
-// ---------------------------------------------------------------- random numbers
-
-// The classic linear congruential generator: state = state * 214013 + 2531011
-// (mod 2^32); Random() = (state >> 16) & 0x7FFF. SeedRandom(s) sets state = s.
-void SeedRandom(uint32_t seed);
-int Random();

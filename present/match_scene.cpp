@@ -1,56 +1,79 @@
 #include "present/match_scene.h"
 
-#include "shell/assets.h"
-#include "shell/music.h"
-#include "match/state.h"
-#include "match/territory.h"
-#include "match/tick.h"
 #include "platform/kit.h"
-#include "present/tally.h"
 #include "present/views.h"
+#include "shell/seat_keys.h"
 
-int matchCountdown;
+namespace present {
+
+using namespace shell;
+using match::Match;
+using match::Participation;
 
 namespace {
 
-constexpr int CountdownFrames = 180;
-constexpr int MusicStartFrame = 60;  // one second into play
-
-void DrawCountdown() {
+void DrawCountdown(const MatchScene& scene, const Assets& a) {
   SetBlend(BlendAlpha, 120);
   DrawRect(0, 0, 640, 480, MakeColor(0, 0, 0), 1);
   SetBlend(BlendNone, 255);
-  DrawImageCentred(320, 240, 1.0, 0, NumberImages[CountdownImage(matchCountdown)], 1, 0);
+  DrawImageCentred(320, 240, 1.0, 0, a.numberImages[CountdownImage(scene.matchCountdown)], 1, 0);
 }
 
 }  // namespace
 
 int CountdownImage(int countdown) { return countdown / 60; }
 
-void UpdateMatch() {
-  if (matchFrame == 0 && matchCountdown == CountdownFrames) {
-    SetUpMatch();
-    StartSound(SignalSound, PlayOnce, 1);
-    RebuildLinks();
-    eventType = -1;
+void BuildCommands(const Match& m, const Input& in, match::SeatCommands& commands) {
+  for (int s = 0; s < match::SeatCount; ++s) {
+    auto held = [&](int slot) { return PadSlotCounter(in, s, slot) >= 1 || SeatKeyCounter(in, s, slot) >= 1; };
+    auto pressed = [&](int slot) { return PadSlotCounter(in, s, slot) == 1 || SeatKeyCounter(in, s, slot) == 1; };
+    const bool human = m.players[s].participation == Participation::Human;
+    commands[s] = {held(SlotLeft), held(SlotUp), held(SlotRight), held(SlotDown), pressed(SlotDecide),
+                   held(SlotCancel),
+                   // Q and K recall seats 3 and 4 whoever plays them; a pad only its human's.
+                   SeatKeyCounter(in, s, SlotRecall) == 1 || (human && PadSlotCounter(in, s, SlotRecall) == 1),
+                   held(SlotMap)};
+  }
+}
+
+void HearMatchEvents(const match::MatchEvents& events, const Assets& a, Effects& out) {
+  if (events.crystal) PlaySound(out, a.crystalSound);
+  if (events.notice) PlaySound(out, a.eventSound);
+  if (events.alarm) PlaySound(out, a.alarmSound);
+  if (events.finish) {
+    StopMusic(out);
+    PlaySound(out, a.whistleSound);
+  }
+}
+
+void UpdateMatch(MatchScene& scene, Match& m, const match::MatchSettings& settings, const Input& in,
+                 const Assets& a, Effects& out) {
+  if (m.matchFrame == 0 && scene.matchCountdown == CountdownFrames) {
+    match::StartMatch(m, settings);
+    PlaySound(out, a.signalSound);
   }
 
-  if (matchCountdown == 0 && matchFrame == MusicStartFrame) PlayMusic(MatchMusicPath, MatchMusicLoopMs);
+  if (scene.matchCountdown == 0 && m.matchFrame == MusicStartFrame) PlayMusic(out, Track::Match);
 
-  if (matchCountdown > 0) {
-    --matchCountdown;
-    DrawMatchViews();
-    DrawCountdown();
+  if (scene.matchCountdown > 0) {
+    --scene.matchCountdown;
+    DrawMatchViews(m, m.matchFrame, a);
+    DrawCountdown(scene, a);
     return;
   }
 
-  const bool playing = matchFrame < MatchSettings.timeLimit;
-  if (playing) MatchTick();
-  DrawMatchViews();
+  const int shown = m.matchFrame;
+  const bool playing = m.matchFrame < m.settings.timeLimit;
   if (playing) {
-    ++matchFrame;
-  } else {
-    UpdateFinishTally();
-    --matchCountdown;
+    match::SeatCommands commands;
+    BuildCommands(m, in, commands);
+    HearMatchEvents(match::PlayMatchFrame(m, commands), a, out);
+  }
+  DrawMatchViews(m, shown, a);
+  if (!playing) {
+    UpdateFinishTally(scene.tally, -scene.matchCountdown, m, in, a, out);
+    --scene.matchCountdown;
   }
 }
+
+}  // namespace present

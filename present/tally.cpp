@@ -1,13 +1,15 @@
 #include "present/tally.h"
 
-#include "shell/assets.h"
-#include "shell/input.h"
-#include "shell/music.h"
-#include "shell/scene.h"
-#include "match/state.h"
 #include "platform/kit.h"
-#include "present/match_scene.h"
 #include "present/views.h"
+#include "shell/seat_keys.h"
+
+namespace present {
+
+using namespace shell;
+using match::Match;
+using match::SeatCount;
+using match::TakesPart;
 
 namespace {
 
@@ -26,23 +28,21 @@ constexpr TallyPlace TallyPlaces[4] = {
 
 constexpr int TickVolume = 102;
 
-bool Takes(int seat) { return Players[seat].participation > 0; }
-
-void DrawVerdicts() {
+void DrawVerdicts(const Match& m, const Assets& a) {
   for (int p = 0; p < SeatCount; ++p) {
-    if (!Takes(p)) continue;
+    if (!TakesPart(m.players[p])) continue;
     const TallyPlace& at = TallyPlaces[p];
-    DrawImageCentred(at.verdictX, at.verdictY, 1.0, 0, IsWinner(p) ? WinnerImage : LoserImage, 1, 0);
+    DrawImageCentred(at.verdictX, at.verdictY, 1.0, 0, IsWinner(m, p) ? a.winnerImage : a.loserImage, 1, 0);
   }
 }
 
 }  // namespace
 
-bool IsWinner(int seat) {
+bool IsWinner(const Match& m, int seat) {
   int best = 0;
   for (int p = 0; p < SeatCount; ++p)
-    if (Takes(p) && scores[p] > best) best = scores[p];
-  return scores[seat] == best;
+    if (TakesPart(m.players[p]) && m.scores[p] > best) best = m.scores[p];
+  return m.scores[seat] == best;
 }
 
 TallyCount CountAt(int t, int points) {
@@ -51,16 +51,15 @@ TallyCount CountAt(int t, int points) {
   return {points, false};
 }
 
-bool TallyDecidePressed() {
+bool TallyDecidePressed(const Input& in) {
   for (int p = 0; p < PadSlots; ++p)
-    if (PadSlotCounter(p, SlotDecide) == 1) return true;
-  return KeyCounters[KeyA] == 1 || KeyCounters[KeyComma] == 1;
+    if (PadSlotCounter(in, p, SlotDecide) == 1 || SeatKeyCounter(in, p, SlotDecide) == 1) return true;
+  return false;
 }
 
-void AbandonFinishTally() { SetSoundVolume(255, CursorSound); }
+void AbandonFinishTally(const Assets& a, Effects& out) { SoundVolume(out, a.cursorSound, 255); }
 
-void UpdateFinishTally() {
-  const int k = -matchCountdown;
+void UpdateFinishTally(TallyState& tally, int k, const Match& m, const Input& in, const Assets& a, Effects& out) {
   const int t = k - FinishBannerFrames;
 
   SetBlend(BlendAlpha, 200);
@@ -68,7 +67,7 @@ void UpdateFinishTally() {
   SetBlend(BlendNone, 255);
 
   if (k < FinishBannerFrames) {
-    DrawImageCentred(320, 240, 1.5, 0, GameFinishImage, 1, 0);
+    DrawImageCentred(320, 240, 1.5, 0, a.gameFinishImage, 1, 0);
     return;
   }
 
@@ -76,34 +75,39 @@ void UpdateFinishTally() {
 
   bool anyCounting = false;
   for (int p = 0; p < SeatCount; ++p) {
-    if (!Takes(p)) continue;
+    if (!TakesPart(m.players[p])) continue;
     const TallyPlace& at = TallyPlaces[p];
-    DrawImageCentred(at.signX, at.signY, 0.45, 0, PlayerSignImages[p], 1, 0);
-    DrawImageCentred(at.characterX, at.characterY, 2.0, 0, CharacterImages[p][1], 1, 0);
-    const TallyCount count = CountAt(t, scores[p]);
+    DrawImageCentred(at.signX, at.signY, 0.45, 0, a.playerSignImages[p], 1, 0);
+    DrawImageCentred(at.characterX, at.characterY, 2.0, 0, a.characterImages[p][1], 1, 0);
+    const TallyCount count = CountAt(t, m.scores[p]);
     anyCounting = anyCounting || count.counting;
     DrawTextF(at.countX, at.countY, MakeColor(255, 255, 255), "%02d", count.shown);
   }
 
   if (anyCounting) {
-    SetSoundVolume(TickVolume, CursorSound);
-    StartSound(CursorSound, PlayOnce, 1);
+    SoundVolume(out, a.cursorSound, TickVolume);
+    PlaySound(out, a.cursorSound);
+    tally.cursorEndsAt = k + GetSoundFrames(a.cursorSound);
     return;
   }
 
-  const bool ticking = IsSoundPlaying(CursorSound) == 1;
-  const bool fanfare = IsSoundPlaying(FanfareSound) == 1;
+  const bool ticking = k < tally.cursorEndsAt;
+  const bool fanfare = k < tally.fanfareEndsAt;
   if (ticking && !fanfare) {
-    HaltSound(CursorSound);
-    StartSound(FanfareSound, PlayOnce, 1);
-    SetSoundVolume(255, CursorSound);
+    HaltSound(out, a.cursorSound);
+    tally.cursorEndsAt = k;
+    PlaySound(out, a.fanfareSound);
+    tally.fanfareEndsAt = k + GetSoundFrames(a.fanfareSound);
+    SoundVolume(out, a.cursorSound, 255);
     return;
   }
 
-  DrawVerdicts();
+  DrawVerdicts(m, a);
   if (fanfare) return;  // no input until the fanfare is over
-  if (TallyDecidePressed()) {
-    Scene = SceneTitle;
-    PlayMusic(TitleMusicPath, TitleMusicLoopMs);
+  if (TallyDecidePressed(in)) {
+    HandOver(out, Scene::Title);
+    PlayMusic(out, Track::Title);
   }
 }
+
+}  // namespace present

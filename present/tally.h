@@ -2,16 +2,31 @@
 // points, the fanfare, the verdicts, and a decide press back to the title.
 #pragma once
 
+#include "match/state.h"
+#include "shell/assets.h"
+#include "shell/effects.h"
+#include "shell/input.h"
+
+namespace present {
+
 // The frames of the finish banner before the count-up starts.
 constexpr int FinishBannerFrames = 180;
 // Frames per point of the count-up.
 constexpr int TallyFramesPerPoint = 6;
 
-// Called once per finish frame after the views; its phase follows from -matchCountdown.
-void UpdateFinishTally();
+// When the tally's two sounds stop, in finish frames: worked out from when they
+// started and how long they last, so the tally never asks the sound device.
+struct TallyState {
+  int cursorEndsAt = 0;
+  int fanfareEndsAt = 0;
+};
+
+// Called once per finish frame after the views; `finishFrame` counts them from 0.
+void UpdateFinishTally(TallyState& tally, int finishFrame, const match::Match& m, const shell::Input& input,
+                       const shell::Assets& assets, shell::Effects& out);
 // The match is left by Esc: the tick's sound, turned down while counting, is the menus'
 // cursor sound and goes back to full level.
-void AbandonFinishTally();
+void AbandonFinishTally(const shell::Assets& assets, shell::Effects& out);
 
 // What a seat's count shows t frames into the count-up, and whether it is still rising.
 struct TallyCount {
@@ -21,8 +36,10 @@ struct TallyCount {
 TallyCount CountAt(int t, int points);
 
 // Whether a seat in play has the top score (0 at least); several may share it.
-bool IsWinner(int seat);
+bool IsWinner(const match::Match& m, int seat);
 
 // A decide press on this very frame: any pad's decide button, or the keyboard players'
 // decide keys A and comma.
-bool TallyDecidePressed();
+bool TallyDecidePressed(const shell::Input& input);
+
+}  // namespace present

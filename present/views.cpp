@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/assets.h"
-#include "match/notice.h"
-#include "match/state.h"
+#include "match/tick.h"
 #include "platform/kit.h"
+
+namespace present {
+
+using namespace match;
+using shell::Assets;
 
 const Rgb PlayerColours[4] = {{0, 0, 255}, {255, 0, 0}, {255, 255, 0}, {0, 255, 0}};
 
@@ -25,18 +28,14 @@ unsigned Colour(Rgb c) { return MakeColor(c.r, c.g, c.b); }
 constexpr int ReachX = 185;
 constexpr int ReachY = 145;
 
-bool Takes(int seat) { return Players[seat].participation > 0; }
-bool InPlay(int seat) { return Players[seat].participation > 0 && Players[seat].life > 0; }
-
-void DrawNotice() {
-  if (noticeIndex >= 0 && noticeIndex < 6)
-    DrawImageCentred(noticeX, 240, 1.0, 0, NoticeImages[noticeIndex], 1, 0);
-  SlideNotice();
+void DrawNotice(const Match& m, int frame, const Assets& a) {
+  if (m.noticeIndex >= 0 && m.noticeIndex < 6)
+    DrawImageCentred(NoticeX(m, frame), 240, 1.0, 0, a.noticeImages[m.noticeIndex], 1, 0);
 }
 
 }  // namespace
 
-void DrawArenaCells(int offX, int offY, int centreX, int centreY) {
+void DrawArenaCells(const Match& m, int offX, int offY, int centreX, int centreY) {
   const unsigned white = MakeColor(255, 255, 255);
   const unsigned black = MakeColor(0, 0, 0);
   for (int c = 0; c < GridSize; ++c) {
@@ -51,17 +50,17 @@ void DrawArenaCells(int offX, int offY, int centreX, int centreY) {
       SetBlend(BlendAlpha, 160);
       bool painted = false;
       for (int i = 0; i < SeatCount; ++i) {
-        const int level = PaintGrid[i][r][c];
+        const int level = m.paintGrid[i][r][c];
         if (level <= 0) continue;
         painted = true;
         const unsigned colour = Colour(PlayerColours[i]);
         DrawRect(left, top, right, bottom, colour, 1);
-        if (LinkGrid[i][r][c] != 1) continue;
+        if (m.linkGrid[i][r][c] != 1) continue;
         SetBlend(BlendAdd, 160);
         DrawRect(left + 1, top + 1, right - 1, bottom - 1, colour, 0);
         SetBlend(BlendSubtract, 160);
         DrawRect(left + 4, top + 4, right - 4, bottom - 4, colour, 0);
-        if (level > 500) {
+        if (IsBase(level)) {
           SetBlend(BlendAdd, 160);
           DrawRect(left + 5, top + 5, right - 5, bottom - 5, white, 1);
         }
@@ -74,48 +73,48 @@ void DrawArenaCells(int offX, int offY, int centreX, int centreY) {
   }
 }
 
-void DrawViewActors(float viewCentreX, float viewCentreY, int seat) {
+void DrawViewActors(const Match& m, int frame, const Assets& a, float viewCentreX, float viewCentreY, int seat) {
   const float cx = viewCentreX, cy = viewCentreY;
-  const float lx = Players[seat].leaderX, ly = Players[seat].leaderY;
-  const int f = (matchFrame / 10) % 4;
+  const float lx = m.players[seat].leaderX, ly = m.players[seat].leaderY;
+  const int f = (frame / 10) % 4;
 
-  if (leaderClaimTimer > 0) {
-    const int effect = ClaimEffectImages[(leaderClaimTimer + 19) % EffectFrames];
+  if (m.leaderClaimTimer > 0) {
+    const int effect = a.claimEffectImages[(m.leaderClaimTimer + 19) % shell::EffectFrames];
     for (int k = 0; k < SeatCount; ++k) {
-      if (!Takes(k)) continue;
-      DrawImageCentredF(cx + Players[k].leaderX - lx, cy + Players[k].leaderY - ly - 12, 0.5, 0, effect,
+      if (!TakesPart(m.players[k])) continue;
+      DrawImageCentredF(cx + m.players[k].leaderX - lx, cy + m.players[k].leaderY - ly - 12, 0.5, 0, effect,
                         1, 0);
     }
   }
 
   for (int k = 0; k < SeatCount; ++k) {
-    if (!InPlay(k)) continue;
-    for (const Unit& u : Players[k].units) {
-      if (u.owner < 0 || u.owner >= SeatCount || u.hp <= 0 || u.state <= 0) continue;
+    if (!InPlay(m.players[k])) continue;
+    for (const Unit& u : m.players[k].units) {
+      if (u.owner < 0 || u.owner >= SeatCount || u.hp <= 0 || u.state == UnitState::Reserve) continue;
       const float dx = u.x - lx, dy = u.y - ly;
       if (std::fabs(dx) >= ReachX || std::fabs(dy) >= ReachY) continue;
-      DrawImageCentredF(cx + dx, cy + dy, 0.8, 0, CharacterImages[u.owner][f], 1, 0);
+      DrawImageCentredF(cx + dx, cy + dy, 0.8, 0, a.characterImages[u.owner][f], 1, 0);
     }
   }
 
   for (int k = 0; k < SeatCount; ++k) {
-    if (k == seat || !InPlay(k)) continue;
-    const float dx = Players[k].leaderX - lx, dy = Players[k].leaderY - ly;
+    if (k == seat || !InPlay(m.players[k])) continue;
+    const float dx = m.players[k].leaderX - lx, dy = m.players[k].leaderY - ly;
     if (std::fabs(dx) >= ReachX || std::fabs(dy) >= ReachY) continue;
-    DrawImageCentredF(cx + dx, cy + dy - 12, 1.2, 0, CharacterImages[k][f], 1, 0);
+    DrawImageCentredF(cx + dx, cy + dy - 12, 1.2, 0, a.characterImages[k][f], 1, 0);
   }
 
-  DrawImageCentredF(cx, cy - 12, 1.2, 0, CharacterImages[seat][f], 1, 0);
+  DrawImageCentredF(cx, cy - 12, 1.2, 0, a.characterImages[seat][f], 1, 0);
 
   int reserve = 0;
-  for (const Unit& u : Players[seat].units)
-    if (u.owner >= 0 && u.hp > 0 && u.state == Reserve) ++reserve;
+  for (const Unit& u : m.players[seat].units)
+    if (u.owner >= 0 && u.hp > 0 && u.state == UnitState::Reserve) ++reserve;
   const int digitY = static_cast<int>(cy - 30);
-  DrawImageCentred(static_cast<int>(cx - 7), digitY, 1.0, 0, SmallDigitImages[reserve / 10 % 10], 1, 0);
-  DrawImageCentred(static_cast<int>(cx + 7), digitY, 1.0, 0, SmallDigitImages[reserve % 10], 1, 0);
+  DrawImageCentred(static_cast<int>(cx - 7), digitY, 1.0, 0, a.smallDigitImages[reserve / 10 % 10], 1, 0);
+  DrawImageCentred(static_cast<int>(cx + 7), digitY, 1.0, 0, a.smallDigitImages[reserve % 10], 1, 0);
 }
 
-void DrawMiniMap(int x, int y) {
+void DrawMiniMap(const Match& m, int x, int y) {
   const unsigned white = MakeColor(255, 255, 255);
   SetBlend(BlendAlpha, 120);
   DrawRect(0, 0, 640, 480, MakeColor(0, 0, 0), 1);
@@ -127,17 +126,17 @@ void DrawMiniMap(int x, int y) {
       SetBlend(BlendAlpha, 160);
       bool painted = false;
       for (int i = 0; i < SeatCount; ++i) {
-        const int level = PaintGrid[i][r][c];
+        const int level = m.paintGrid[i][r][c];
         if (level <= 0) continue;
         painted = true;
         const unsigned colour = Colour(PlayerColours[i]);
         DrawRect(left, top, right, bottom, colour, 1);
-        if (LinkGrid[i][r][c] != 1) continue;
+        if (m.linkGrid[i][r][c] != 1) continue;
         SetBlend(BlendAdd, 160);
         DrawRect(left, top, right, bottom, colour, 1);
         SetBlend(BlendSubtract, 160);
         DrawRect(left + 2, top + 2, left + 7, top + 7, colour, 0);
-        if (level > 500) {
+        if (IsBase(level)) {
           SetBlend(BlendAdd, 160);
           DrawRect(left + 3, top + 3, left + 6, top + 6, white, 1);
         }
@@ -165,47 +164,49 @@ TimerReading ReadTimer(int framesLeft) {
   return {minutes >= 10 ? minutes / 10 % 10 : -1, minutes % 10, seconds % 60 / 10, seconds % 60 % 10};
 }
 
-void DrawTimerBox() {
+void DrawTimerBox(const Match& m, int frame, const Assets& a) {
   SetBlend(BlendNone, 255);
   DrawRect(282, 222, 358, 258, MakeColor(0, 0, 0), 1);
   DrawRect(285, 225, 355, 255, MakeColor(255, 255, 255), 1);
   DrawRect(285, 225, 355, 255, Colour(FrameColour), 0);
-  const TimerReading t = ReadTimer(MatchSettings.timeLimit - matchFrame);
-  if (t.minuteTens >= 0) DrawImageCentred(292, 240, 0.6, 0, DigitImages[t.minuteTens], 1, 0);
-  DrawImageCentred(306, 240, 0.6, 0, DigitImages[t.minuteUnits], 1, 0);
-  DrawImageCentred(317, 240, 0.6, 0, DigitImages[10], 1, 0);
-  DrawImageCentred(334, 240, 0.6, 0, DigitImages[t.secondTens], 1, 0);
-  DrawImageCentred(348, 240, 0.6, 0, DigitImages[t.secondUnits], 1, 0);
+  const TimerReading t = ReadTimer(m.settings.timeLimit - frame);
+  if (t.minuteTens >= 0) DrawImageCentred(292, 240, 0.6, 0, a.digitImages[t.minuteTens], 1, 0);
+  DrawImageCentred(306, 240, 0.6, 0, a.digitImages[t.minuteUnits], 1, 0);
+  DrawImageCentred(317, 240, 0.6, 0, a.digitImages[10], 1, 0);
+  DrawImageCentred(334, 240, 0.6, 0, a.digitImages[t.secondTens], 1, 0);
+  DrawImageCentred(348, 240, 0.6, 0, a.digitImages[t.secondUnits], 1, 0);
 }
 
-void DrawMatchViews() {
+void DrawMatchViews(const Match& m, int frame, const Assets& a) {
   SetClip(0, 0, 640, 480);  // whatever the screen before left behind
   SetTint(190, 190, 190);
-  DrawImageCentred(320, 240, 1.0, 0, TopImage, 1, 0);
+  DrawImageCentred(320, 240, 1.0, 0, a.topImage, 1, 0);
   SetTint(255, 255, 255);
 
   for (int seat = 0; seat < SeatCount; ++seat) {
     const SeatView& v = SeatViews[seat];
     SetClip(v.x1, v.y1, v.x2, v.y2);
-    if (!Takes(seat)) {
+    if (!TakesPart(m.players[seat])) {
       SetBlend(BlendAlpha, 160);
       DrawRect(v.x1, v.y1, v.x2, v.y2, MakeColor(0, 0, 0), 1);
       SetBlend(BlendNone, 255);
-      DrawMiniMap(v.absentMapX, v.absentMapY);
+      DrawMiniMap(m, v.absentMapX, v.absentMapY);
       continue;
     }
-    const float lx = Players[seat].leaderX, ly = Players[seat].leaderY;
-    DrawArenaCells(static_cast<int>(lx - v.centreX), static_cast<int>(ly - v.centreY), static_cast<int>(lx),
+    const float lx = m.players[seat].leaderX, ly = m.players[seat].leaderY;
+    DrawArenaCells(m, static_cast<int>(lx - v.centreX), static_cast<int>(ly - v.centreY), static_cast<int>(lx),
                    static_cast<int>(ly));
     // Seat 1's sign lies under the actors; the others' over them.
-    if (seat == 1) DrawImageCentred(v.signX, v.signY, 0.45, 0, PlayerSignImages[seat], 1, 0);
-    DrawViewActors(v.centreX, v.centreY, seat);
-    if (seat != 1) DrawImageCentred(v.signX, v.signY, 0.45, 0, PlayerSignImages[seat], 1, 0);
-    if (Players[seat].mapShown == 1) DrawMiniMap(v.heldMapX, v.heldMapY);
+    if (seat == 1) DrawImageCentred(v.signX, v.signY, 0.45, 0, a.playerSignImages[seat], 1, 0);
+    DrawViewActors(m, frame, a, v.centreX, v.centreY, seat);
+    if (seat != 1) DrawImageCentred(v.signX, v.signY, 0.45, 0, a.playerSignImages[seat], 1, 0);
+    if (m.players[seat].mapShown == 1) DrawMiniMap(m, v.heldMapX, v.heldMapY);
   }
 
   SetClip(0, 0, 640, 480);
   DrawDividingLines();
-  DrawNotice();
-  DrawTimerBox();
+  DrawNotice(m, frame, a);
+  DrawTimerBox(m, frame, a);
 }
+
+}  // namespace present

@@ -1,6 +1,12 @@
 // One frame of a match: the dimmed background, the four seat views with their cells,
 // actors and mini-maps, the dividing lines, the forecast notice and the timer box.
+// Drawing only reads the match.
 #pragma once
+
+#include "match/state.h"
+#include "shell/assets.h"
+
+namespace present {
 
 struct Rgb {
   int r, g, b;
@@ -20,16 +26,19 @@ struct SeatView {
 };
 extern const SeatView SeatViews[4];
 
-void DrawMatchViews();
+// `frame` is the clock the picture shows: the frame whose tick it follows (the match's
+// clock has already moved on past a frame just played).
+void DrawMatchViews(const match::Match& m, int frame, const shell::Assets& assets);
 // offX/offY: camera offset; centreX/centreY: the viewing leader, cut to whole pixels,
 // used only to skip far cells.
-void DrawArenaCells(int offX, int offY, int centreX, int centreY);
-void DrawViewActors(float viewCentreX, float viewCentreY, int seat);
+void DrawArenaCells(const match::Match& m, int offX, int offY, int centreX, int centreY);
+void DrawViewActors(const match::Match& m, int frame, const shell::Assets& assets, float viewCentreX,
+                    float viewCentreY, int seat);
 // Darkens the current clip rectangle and draws the arena at 10 pixels per cell.
-void DrawMiniMap(int x, int y);
+void DrawMiniMap(const match::Match& m, int x, int y);
 // Black 7-pixel lines under 1-pixel light-blue ones; the tally draws them again.
 void DrawDividingLines();
-void DrawTimerBox();
+void DrawTimerBox(const match::Match& m, int frame, const shell::Assets& assets);
 
 // The frames of the timer digits for a number of frames left: minutes and seconds
 // rounded up to the next whole second. minuteTens is -1 while it is not drawn.
@@ -37,3 +46,5 @@ struct TimerReading {
   int minuteTens, minuteUnits, secondTens, secondUnits;
 };
 TimerReading ReadTimer(int framesLeft);
+
+}  // namespace present

@@ -1,92 +1,88 @@
 #include "screens/entry.h"
 
-#include "shell/assets.h"
-#include "shell/input.h"
-#include "shell/music.h"
-#include "shell/scene.h"
-#include "shell/wipe.h"
-#include "match/state.h"
 #include "platform/kit.h"
-#include "present/match_scene.h"
+#include "shell/seat_keys.h"
 
-int EntryAnimCounter = 0;
+namespace screens {
+
+using namespace shell;
+using match::ComLevel;
+using match::Participation;
+using match::PlayerSlot;
+using match::SeatCount;
 
 namespace {
 constexpr int ComputerKeys[SeatCount] = {KeyQ, KeyW, KeyE, KeyR};
-// Seats 3 and 4 also join and leave from the keyboard; 0 is no key.
-constexpr int JoinKeys[SeatCount] = {0, 0, KeyA, KeyComma};
-constexpr int LeaveKeys[SeatCount] = {0, 0, KeyS, KeyPeriod};
 
 int RowY(int seat) { return 130 + 50 * seat; }
 
-bool Pressed(int seat, int slot, int key) {
-  return PadSlotCounter(seat, slot) == 1 || (key != 0 && KeyCounters[key] == 1);
+// A seat's own pad, or its keyboard key where it has one (seats 3 and 4).
+bool Pressed(const Input& in, int seat, int slot) {
+  return PadSlotCounter(in, seat, slot) == 1 || SeatKeyCounter(in, seat, slot) == 1;
 }
 
-void DrawSeat(int seat) {
+void DrawSeat(const EntryState& entry, const match::Match& m, const Assets& a, int seat) {
   const int y = RowY(seat);
   const int n = seat + 1;
-  const PlayerSlot& player = Players[seat];
-  if (player.participation == Human) {
+  const PlayerSlot& player = m.players[seat];
+  if (player.participation == Participation::Human) {
     DrawTextF(100, y, MakeColor(255, 255, 255), "%dP 参加", n);
-  } else if (player.participation == Absent) {
+  } else if (player.participation == Participation::Absent) {
     DrawTextF(100, y, MakeColor(100, 100, 100), "%dP 不参加", n);
   } else {
     DrawTextF(100, y, MakeColor(220, 150, 150), "%dP COM", n);
-    switch (ComStates[seat].level) {
-      case 0: DrawTextF(260, y, MakeColor(150, 150, 220), "弱い"); break;
-      case 1: DrawTextF(260, y, MakeColor(220, 220, 220), "普通"); break;
-      case 2: DrawTextF(260, y, MakeColor(220, 150, 150), "強い"); break;
+    switch (m.comStates[seat].level) {
+      case ComLevel::Weak: DrawTextF(260, y, MakeColor(150, 150, 220), "弱い"); break;
+      case ComLevel::Normal: DrawTextF(260, y, MakeColor(220, 220, 220), "普通"); break;
+      case ComLevel::Strong: DrawTextF(260, y, MakeColor(220, 150, 150), "強い"); break;
     }
   }
-  if (player.participation != Absent)
-    DrawImageCentred(220, y + 10, 1.4, 0, CharacterImages[seat][(EntryAnimCounter / 10) % 4], 1, 0);
+  if (player.participation != Participation::Absent)
+    DrawImageCentred(220, y + 10, 1.4, 0, a.characterImages[seat][(entry.entryAnimCounter / 10) % 4], 1, 0);
 }
 
 // Absent -> weak -> normal -> strong -> absent; a human or absent seat becomes a
 // computer with the strength it last had.
-void SwitchComputer(int seat) {
-  int& participation = Players[seat].participation;
-  int& level = ComStates[seat].level;
-  if (participation != Computer) {
-    participation = Computer;
-  } else if (level < 2) {
-    ++level;
+void SwitchComputer(match::Match& m, int seat) {
+  Participation& participation = m.players[seat].participation;
+  ComLevel& level = m.comStates[seat].level;
+  if (participation != Participation::Computer) {
+    participation = Participation::Computer;
+  } else if (level != ComLevel::Strong) {
+    level = static_cast<ComLevel>(static_cast<int>(level) + 1);
   } else {
-    level = 0;
-    participation = Absent;
+    level = ComLevel::Weak;
+    participation = Participation::Absent;
   }
 }
 
-void StartMatch() {
-  Scene = SceneMatch;
-  matchFrame = 0;
-  matchCountdown = 180;
-  StopMusic();
-  CaptureSnapshot(EntrySnapshot);
+void StartMatch(Effects& out) {
+  HandOver(out, Scene::Match);
+  StopMusic(out);
+  Capture(out, Snapshot::Entry);
 }
 
-void BackToTitle() {
-  StartSound(CancelSound, PlayOnce, 1);
-  Scene = SceneTitle;
-  CaptureSnapshot(EntrySnapshot);
-  ScreenWipe(TitleSnapshot, 1, 1);
+void BackToTitle(const Assets& a, Effects& out) {
+  PlaySound(out, a.cancelSound);
+  HandOver(out, Scene::Title);
+  Capture(out, Snapshot::Entry);
+  Wipe(out, Snapshot::Title, 1, 1);
 }
 }  // namespace
 
-void UpdateEntry() {
-  if (++EntryAnimCounter >= 40) EntryAnimCounter = 0;
+void UpdateEntry(EntryState& entry, match::Match& m, const Input& in, const Assets& a, Effects& out) {
+  if (++entry.entryAnimCounter >= 40) entry.entryAnimCounter = 0;
 
   SetTint(150, 150, 150);
-  DrawImageCentred(320, 240, 1.0, 0, TopImage, 1, 0);
-  DrawImageCentred(460, 100, 1.0, 0, LogoImage, 1, 0);
+  DrawImageCentred(320, 240, 1.0, 0, a.topImage, 1, 0);
+  DrawImageCentred(460, 100, 1.0, 0, a.logoImage, 1, 0);
   SetTint(255, 255, 255);
 
-  for (int seat = 0; seat < SeatCount; ++seat) DrawSeat(seat);
+  for (int seat = 0; seat < SeatCount; ++seat) DrawSeat(entry, m, a, seat);
 
   int taking = 0;
-  for (const PlayerSlot& player : Players)
-    if (player.participation >= 1) ++taking;
+  for (const PlayerSlot& player : m.players)
+    if (match::TakesPart(player)) ++taking;
   const unsigned white = MakeColor(255, 255, 255);
   if (taking >= 2) {
     DrawTextF(30, 420, white, "必要人数を満たしています");
@@ -98,22 +94,24 @@ void UpdateEntry() {
   }
 
   for (int seat = 0; seat < SeatCount; ++seat)
-    if (KeyCounters[ComputerKeys[seat]] == 1) SwitchComputer(seat);
+    if (in.keyCounters[ComputerKeys[seat]] == 1) SwitchComputer(m, seat);
 
   // The loop runs on over every seat even after a hand-over.
   for (int seat = 0; seat < SeatCount; ++seat) {
-    int& participation = Players[seat].participation;
-    if (Pressed(seat, SlotDecide, JoinKeys[seat])) {
-      if (participation != Human)
-        participation = Human;
+    Participation& participation = m.players[seat].participation;
+    if (Pressed(in, seat, SlotDecide)) {
+      if (participation != Participation::Human)
+        participation = Participation::Human;
       else if (taking >= 2)
-        StartMatch();
+        StartMatch(out);
     }
-    if (Pressed(seat, SlotCancel, LeaveKeys[seat])) {
-      if (participation != Absent)
-        participation = Absent;
+    if (Pressed(in, seat, SlotCancel)) {
+      if (participation != Participation::Absent)
+        participation = Participation::Absent;
       else
-        BackToTitle();
+        BackToTitle(a, out);
     }
   }
 }
+
+}  // namespace screens

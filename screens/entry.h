@@ -2,7 +2,20 @@
 // player starts the match.
 #pragma once
 
-// Runs 1..39, 0, 1, ...; the characters' animation frame is (counter / 10) mod 4.
-extern int EntryAnimCounter;
+#include "match/state.h"
+#include "shell/assets.h"
+#include "shell/effects.h"
+#include "shell/input.h"
 
-void UpdateEntry();
+namespace screens {
+
+struct EntryState {
+  // Runs 1..39, 0, 1, ...; the characters' animation frame is (counter / 10) mod 4.
+  int entryAnimCounter = 0;
+};
+
+// Edits the seats' participation and computer level in the match record.
+void UpdateEntry(EntryState& entry, match::Match& m, const shell::Input& input, const shell::Assets& assets,
+                 shell::Effects& out);
+
+}  // namespace screens

@@ -1,13 +1,24 @@
 // The key configuration screen: each joypad's decide, cancel, map and recall buttons.
 #pragma once
 
+#include "shell/assets.h"
+#include "shell/effects.h"
+#include "shell/input.h"
+
+namespace screens {
+
 constexpr int NoConfigPad = 4;
 constexpr int ConfigRowCount = 4;
 
 // The pad being edited (0..3), or NoConfigPad while browsing; both survive leaving.
-extern int ConfigPad;
-extern int ConfigRow;
+struct KeyConfigState {
+  int configPad = NoConfigPad;
+  int configRow = 0;
+};
 // The KeyConfig slot each row writes, top to bottom.
 extern const int ConfigRowSlots[ConfigRowCount];
 
-void UpdateKeyConfig();
+// Writes the key configuration in `input`; its counters are only read.
+void UpdateKeyConfig(KeyConfigState& screen, shell::Input& input, const shell::Assets& assets, shell::Effects& out);
+
+}  // namespace screens

@@ -1,10 +1,22 @@
 // The options screen: time limit, events on or off, forecast accuracy.
 #pragma once
 
+#include "match/state.h"
+#include "shell/assets.h"
+#include "shell/effects.h"
+#include "shell/input.h"
+
+namespace screens {
+
 enum OptionsItem { OptionTimeLimit = 0, OptionEvents = 1, OptionAccuracy = 2 };
 constexpr int OptionsItemCount = 3;
 
 // The selected item; kept between visits.
-extern int OptionsCursor;
+struct OptionsState {
+  int optionsCursor = 0;
+};
 
-void UpdateOptions();
+void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const shell::Input& input,
+                   const shell::Assets& assets, shell::Effects& out);
+
+}  // namespace screens

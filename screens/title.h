@@ -3,6 +3,12 @@
 
 #include <cstdint>
 
+#include "shell/assets.h"
+#include "shell/effects.h"
+#include "shell/input.h"
+
+namespace screens {
+
 enum TitlePhaseValue { TitleIntro = 0, TitleMenu = 1 };
 enum TitleEntry { EntryGameStart = 0, EntryConfig = 1, EntryOption = 2, EntryExit = 3 };
 constexpr int TitleEntryCount = 4;
@@ -17,9 +23,18 @@ struct TitleCircle {
 constexpr int TitleCircleCount = 8;
 
 // Kept for the whole run: the title continues where it was whenever it shows again.
-extern uint8_t TitlePhase;
-extern int TitleFrameCount;
-extern int TitleCursor;
-extern TitleCircle TitleCircles[TitleCircleCount];
+struct TitleState {
+  uint8_t titlePhase = TitleIntro;
+  int titleFrameCount = 0;
+  int titleCursor = 0;
+  TitleCircle titleCircles[TitleCircleCount] = {
+      {15, 100, 8, 1.8f, 255, 0, 0},       {490, 280, 28, 1.0f, 122, 122, 255},
+      {355, 420, 16, 2.4f, 0, 255, 0},     {130, 80, 17, 1.5f, 255, 255, 0},
+      {222, 330, 18, 2.0f, 122, 255, 255}, {590, 400, 24, 0.6f, 122, 255, 255},
+      {85, 20, 35, 0.8f, 0, 122, 255},     {465, 370, 16, 2.2f, 122, 255, 122},
+  };
+};
 
-void UpdateTitle();
+void UpdateTitle(TitleState& title, const shell::Input& input, const shell::Assets& assets, shell::Effects& out);
+
+}  // namespace screens

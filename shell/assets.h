@@ -1,57 +1,65 @@
-// Every picture and sound the game loads at start-up, held in global handles for the
-// whole run, and the one music channel. A handle of -1 means loading failed; drawing
-// or playing it does nothing, so nobody tests it.
+// The handles of every picture and sound the game loads at start-up, in one record
+// that lives for the whole run. A handle of -1 means loading failed; drawing or
+// playing it does nothing, so nobody tests it.
 #pragma once
 
-// Pictures.
-extern int TopImage;         // background of the match and the entry screen
-extern int DotsImage;        // background of the title, options and key configuration
-extern int WhiteOutImage;    // the white flash of the title intro
-extern int PlayerSignImages[4];
-extern int MenuImages[4];    // GameStart, Config, Option, Exit
-extern int SelectImage;      // highlight behind the current title menu entry
-extern int ConfigRowImages[4];
-extern int LogoImage;
-extern int TitlePauseImage;
-extern int GameFinishImage;
-extern int WinnerImage;
-extern int LoserImage;
-extern int NumberImages[3];  // countdown 1, 2, 3
-extern int NoticeImages[6];  // forecast notice per event type
+#include <vector>
 
-// Image strips.
-extern int DigitImages[11];       // timer digits 0..9, 10 the separator
-extern int SmallDigitImages[10];  // reserve counter digits
-extern int CharacterImages[4][16];
+#include "shell/asset_table.h"
+
+namespace shell {
+
 constexpr int EffectFrames = 200;
-extern int ClaimEffectImages[EffectFrames];
 
-// Sound effects.
-extern int CancelSound;
-extern int CursorSound;
-extern int DecideSound;
-extern int CrystalSound;
-extern int SignalSound;
-extern int AlarmSound;
-extern int WhistleSound;
-extern int FanfareSound;
-extern int EventSound;
+struct Assets {
+  // Pictures.
+  int topImage = -1;       // background of the match and the entry screen
+  int dotsImage = -1;      // background of the title, options and key configuration
+  int whiteOutImage = -1;  // the white flash of the title intro
+  int playerSignImages[4] = {-1, -1, -1, -1};
+  int menuImages[4] = {-1, -1, -1, -1};  // GameStart, Config, Option, Exit
+  int selectImage = -1;                  // highlight behind the current title menu entry
+  int configRowImages[4] = {-1, -1, -1, -1};
+  int logoImage = -1;
+  int titlePauseImage = -1;
+  int gameFinishImage = -1;
+  int winnerImage = -1;
+  int loserImage = -1;
+  int numberImages[3] = {-1, -1, -1};              // countdown 1, 2, 3
+  int noticeImages[6] = {-1, -1, -1, -1, -1, -1};  // forecast notice per event type
 
-// Every file the game loads, relative to the data folder, with the handle it fills.
-// frames 0: a single picture; otherwise a strip cut into frames.
-struct PictureFile {
+  // Strips.
+  int digitImages[11] = {};       // timer digits 0..9, 10 the separator
+  int smallDigitImages[10] = {};  // reserve counter digits
+  int characterImages[4][16] = {};
+  int claimEffectImages[EffectFrames] = {};
+
+  // Sound effects.
+  int cancelSound = -1;
+  int cursorSound = -1;
+  int decideSound = -1;
+  int crystalSound = -1;
+  int signalSound = -1;
+  int alarmSound = -1;
+  int whistleSound = -1;
+  int fanfareSound = -1;
+  int eventSound = -1;
+};
+
+// What a handle is loaded from; the game's whole list, pictures first.
+struct PictureLoad {
+  int* handle;  // a strip fills one handle per frame
+  const char* path;
+  int frames, columns, rows, frameWidth, frameHeight;  // frames 0: a single picture
+};
+struct SoundLoad {
   int* handle;
   const char* path;
-  int frames, columns, rows, frameWidth, frameHeight;
 };
-struct SoundFile {
-  int* handle;
-  const char* path;
-};
-extern const PictureFile PictureFiles[];
-extern const int PictureFileCount;
-extern const SoundFile SoundFiles[];
-extern const int SoundFileCount;
+std::vector<PictureLoad> PictureLoads(Assets& assets);
+std::vector<SoundLoad> SoundLoads(Assets& assets);
 
-void LoadImages();
-void LoadSounds();
+void LoadImages(Assets& assets);
+void LoadSounds(Assets& assets);
+
+}  // namespace shell

@@ -2,52 +2,48 @@
 
 #include "platform/kit.h"
 
-int KeyCounters[256];
-int PadCounters[PadSlots][PadInputCount];
-int KeyConfig[PadSlots][ConfigSlotCount];
-
-const int PadInputBits[PadInputCount] = {
-    0x20, 0x40, 0x80, 0x10, 0x800, 0x400, 0x200, 0x100, 0x1000, 0x2000, 0x8, 0x1, 0x4, 0x2,
-};
+namespace shell {
 
 namespace {
-constexpr int DefaultKeyConfig[ConfigSlotCount] = {
-    PadLeft, PadUp, PadRight, PadDown, PadButton2, PadButton3, PadButton1, PadButton4, PadButton9,
-};
-
 void Count(int& counter, bool down) { counter = down ? counter + 1 : 0; }
 }  // namespace
 
-void ResetKeyConfig() {
-  for (auto& row : KeyConfig)
-    for (int slot = 0; slot < ConfigSlotCount; ++slot) row[slot] = DefaultKeyConfig[slot];
-}
-
-int UpdateKeyCounters() {
+RawInput ReadDevices() {
   char keys[256] = {};
   ReadKeyboard(keys);
-  for (int i = 0; i < 256; ++i) Count(KeyCounters[i], keys[i] != 0);
-  return 0;
+  RawInput raw;
+  for (int i = 0; i < GameKeyCount; ++i)
+    if (keys[GameKeys[i]] != 0) raw.keys |= 1u << i;
+  for (int p = 0; p < PadSlots; ++p) raw.pads[p] = ReadPad(p + 1);
+  raw.padCount = PadCount();
+  return raw;
 }
 
-int UpdatePadCounters() {
-  for (int p = 0; p < PadSlots; ++p) {
-    const int state = ReadPad(p + 1);
-    for (int i = 0; i < PadInputCount; ++i) Count(PadCounters[p][i], (state & PadInputBits[i]) != 0);
-  }
-  return 0;
+void ResetKeyConfig(Input& input) { input.keyConfig = DefaultKeyConfig(); }
+
+void UpdateKeyCounters(Input& input, const RawInput& raw) {
+  for (int i = 0; i < GameKeyCount; ++i) Count(input.keyCounters[GameKeys[i]], (raw.keys >> i & 1u) != 0);
 }
 
-int PadSlotCounter(int pad, int slot) { return PadCounters[pad][KeyConfig[pad][slot]]; }
-
-bool AnyDecidePressed() {
+void UpdatePadCounters(Input& input, const RawInput& raw) {
   for (int p = 0; p < PadSlots; ++p)
-    if (PadSlotCounter(p, SlotDecide) == 1) return true;
-  return KeyCounters[KeyZ] == 1;
+    for (int i = 0; i < PadInputCount; ++i) Count(input.padCounters[p][i], (raw.pads[p] & PadInputBits[i]) != 0);
 }
 
-bool AnyCancelPressed() {
-  for (int p = 0; p < PadSlots; ++p)
-    if (PadSlotCounter(p, SlotCancel) == 1) return true;
-  return KeyCounters[KeyX] == 1;
+int PadSlotCounter(const Input& input, int pad, int slot) {
+  return input.padCounters[pad][input.keyConfig[pad][slot]];
 }
+
+bool AnyDecidePressed(const Input& input) {
+  for (int p = 0; p < PadSlots; ++p)
+    if (PadSlotCounter(input, p, SlotDecide) == 1) return true;
+  return input.keyCounters[KeyZ] == 1;
+}
+
+bool AnyCancelPressed(const Input& input) {
+  for (int p = 0; p < PadSlots; ++p)
+    if (PadSlotCounter(input, p, SlotCancel) == 1) return true;
+  return input.keyCounters[KeyX] == 1;
+}
+
+}  // namespace shell

@@ -1,9 +1,14 @@
 // Hold counters for the keyboard and four joypads, and the joypad button assignment.
 //
-// A HoldCounter counts the consecutive frames an input has been held: 0 while up,
-// exactly 1 on the frame it went down. The main loop updates them once per frame,
-// before the scene runs; nothing else writes them.
+// A hold counter counts the consecutive frames an input has been held: 0 while up,
+// exactly 1 on the frame it went down. The frame loop updates them once per pass from
+// what the devices said (RawInput), before the scene runs; nothing else writes them.
 #pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace shell {
 
 constexpr int PadSlots = 4;
 constexpr int PadInputCount = 14;
@@ -52,19 +57,52 @@ enum ScanCode {
   KeyUp = 0xC8, KeyLeft = 0xCB, KeyRight = 0xCD, KeyDown = 0xD0,
 };
 
-extern int KeyCounters[256];
-extern int PadCounters[PadSlots][PadInputCount];
-extern int KeyConfig[PadSlots][ConfigSlotCount];
+// Every key the game reads; a key outside the list never counts.
+constexpr int GameKeys[] = {KeyEsc, KeyQ, KeyW, KeyE, KeyR, KeyT, KeyA, KeyS, KeyF, KeyG, KeyH,
+                            KeyK, KeyL, KeyZ, KeyX, KeyComma, KeyPeriod, KeyUp, KeyLeft, KeyRight, KeyDown};
+constexpr int GameKeyCount = sizeof GameKeys / sizeof GameKeys[0];
 
 // The bit of the kit's pad state word for each PadInput.
-extern const int PadInputBits[PadInputCount];
+constexpr int PadInputBits[PadInputCount] = {
+    0x20, 0x40, 0x80, 0x10, 0x800, 0x400, 0x200, 0x100, 0x1000, 0x2000, 0x8, 0x1, 0x4, 0x2,
+};
 
-void ResetKeyConfig();
-int UpdateKeyCounters();
-int UpdatePadCounters();
+using KeyConfigTable = std::array<std::array<int, ConfigSlotCount>, PadSlots>;
+// Every pad: directions on the stick, decide on button 2, cancel 3, recall 1, map 4, skip 9.
+constexpr KeyConfigTable DefaultKeyConfig() {
+  constexpr std::array<int, ConfigSlotCount> pad = {PadLeft, PadUp, PadRight, PadDown, PadButton2,
+                                                    PadButton3, PadButton1, PadButton4, PadButton9};
+  return {pad, pad, pad, pad};
+}
+
+// What the devices said in one pass: everything the game's decisions depend on besides
+// the seed, so recording these replays a session.
+struct RawInput {
+  uint32_t keys = 0;          // bit i: GameKeys[i] is down
+  int pads[PadSlots] = {};    // the kit's state word of pads 1 to 4
+  int padCount = 0;           // joypads connected
+  bool quit = false;          // the window was closed or the program asked to end
+  bool operator==(const RawInput&) const = default;
+};
+
+struct Input {
+  int keyCounters[256] = {};
+  int padCounters[PadSlots][PadInputCount] = {};
+  KeyConfigTable keyConfig = DefaultKeyConfig();
+  int connectedPads = 0;
+};
+
+// Asks the kit: the keyboard, the four pads and their count. `quit` is left false.
+RawInput ReadDevices();
+
+void ResetKeyConfig(Input& input);
+void UpdateKeyCounters(Input& input, const RawInput& raw);
+void UpdatePadCounters(Input& input, const RawInput& raw);
 
 // The counter of command `slot` for pad p (0..3).
-int PadSlotCounter(int pad, int slot);
+int PadSlotCounter(const Input& input, int pad, int slot);
 
-bool AnyDecidePressed();
-bool AnyCancelPressed();
+bool AnyDecidePressed(const Input& input);
+bool AnyCancelPressed(const Input& input);
+
+}  // namespace shell

@@ -2,23 +2,24 @@
 
 #include "platform/kit.h"
 
-int MusicHandle = -1;
-int MusicState = MusicNone;
+namespace shell {
 
-void PlayMusic(const char* path, int loopStartMs) {
-  if (MusicState == MusicNone) {
-    MusicHandle = LoadSoundFile(path, 3, -1);
-    MusicState = MusicLoaded;
+void PlayMusic(Music& music, MusicFile track) {
+  if (music.musicState == MusicNone) {
+    music.musicHandle = LoadSoundFile(track.path, 3, -1);
+    music.musicState = MusicLoaded;
   }
-  if (MusicHandle == -1 || MusicState != MusicLoaded) return;
-  SetLoopStart(loopStartMs, MusicHandle);
-  SetSoundVolume(255, MusicHandle);
-  StartSound(MusicHandle, PlayLoop, 1);
-  MusicState = MusicPlaying;
+  if (music.musicHandle == -1 || music.musicState != MusicLoaded) return;
+  SetLoopStart(track.loopStartMs, music.musicHandle);
+  SetSoundVolume(255, music.musicHandle);
+  StartSound(music.musicHandle, PlayLoop, 1);
+  music.musicState = MusicPlaying;
 }
 
-void StopMusic() {
-  HaltSound(MusicHandle);
-  FreeSound(MusicHandle, 0);
-  MusicState = MusicNone;
+void StopMusic(Music& music) {
+  HaltSound(music.musicHandle);
+  FreeSound(music.musicHandle, 0);
+  music.musicState = MusicNone;
 }
+
+}  // namespace shell

@@ -2,17 +2,20 @@
 // stops.
 #pragma once
 
+#include "shell/asset_table.h"
+
+namespace shell {
+
 enum MusicStateValue { MusicNone = 0, MusicLoaded = 1, MusicPlaying = 2 };
 
-extern int MusicHandle;
-extern int MusicState;
-
-constexpr const char* TitleMusicPath = "BGM/Quenfar、開宴.OGG";
-constexpr int TitleMusicLoopMs = 4000;
-constexpr const char* MatchMusicPath = "BGM/Quenfar、夏の陣.OGG";
-constexpr int MatchMusicLoopMs = 6857;
+struct Music {
+  int musicHandle = -1;
+  int musicState = MusicNone;
+};
 
 // Starts the track unless one is already loaded or playing; a failed load is not
 // retried until StopMusic.
-void PlayMusic(const char* path, int loopStartMs);
-void StopMusic();
+void PlayMusic(Music& music, MusicFile track);
+void StopMusic(Music& music);
+
+}  // namespace shell

@@ -2,10 +2,7 @@
 
 #include "platform/kit.h"
 
-int TitleSnapshot = 0;
-int EntrySnapshot = 0;
-int KeyConfigSnapshot = 0;
-int OptionsSnapshot = 0;
+namespace shell {
 
 namespace {
 constexpr int Width = 640;
@@ -18,6 +15,23 @@ void DrawNewPicture(int newPicture, int transparent) {
     DrawImage(0, 0, newPicture, transparent);
 }
 }  // namespace
+
+int* SnapshotSlot(Snapshots& s, Snapshot which) {
+  switch (which) {
+    case Snapshot::Title: return &s.titleSnapshot;
+    case Snapshot::Entry: return &s.entrySnapshot;
+    case Snapshot::KeyConfig: return &s.keyConfigSnapshot;
+    case Snapshot::Options: return &s.optionsSnapshot;
+    case Snapshot::Black: break;
+  }
+  return nullptr;
+}
+
+int SnapshotPicture(const Snapshots& s, Snapshot which) {
+  Snapshots copy = s;
+  const int* slot = SnapshotSlot(copy, which);
+  return slot ? *slot : 0;
+}
 
 void CaptureSnapshot(int& snapshot) {
   const int picture = MakeOffscreen(Width, Height, 0);
@@ -52,12 +66,4 @@ void DrawWipeStep(int step, int oldPicture, int newPicture, int transparent, int
   SetClip(0, 0, Width, Height);
 }
 
-void ScreenWipe(int newPicture, int transparent, int fromRight) {
-  int oldPicture = 0;
-  CaptureSnapshot(oldPicture);
-  for (int step = 0; step < WipeSteps; ++step) {
-    DrawWipeStep(step, oldPicture, newPicture, transparent, fromRight);
-    PresentFrame();
-  }
-  FreeImage(oldPicture);
-}
+}  // namespace shell

@@ -1,13 +1,22 @@
 // The soft-edged sweep between menu screens, and the remembered pictures of the
-// screens it sweeps in.
+// screens it sweeps in. The frame loop runs it one step per pass.
 #pragma once
+
+#include "shell/effects.h"
+
+namespace shell {
 
 // The last picture of each screen as it handed over; 0 until the first capture, and a
 // wipe brings in black for 0.
-extern int TitleSnapshot;
-extern int EntrySnapshot;
-extern int KeyConfigSnapshot;
-extern int OptionsSnapshot;
+struct Snapshots {
+  int titleSnapshot = 0;
+  int entrySnapshot = 0;
+  int keyConfigSnapshot = 0;
+  int optionsSnapshot = 0;
+};
+// The handle a Snapshot names; Black is always 0.
+int SnapshotPicture(const Snapshots& snapshots, Snapshot which);
+int* SnapshotSlot(Snapshots& snapshots, Snapshot which);
 
 constexpr int WipeSteps = 56;
 constexpr int WipeEdgeWidth = 256;
@@ -17,10 +26,9 @@ constexpr int WipeEdgeAdvance = 16;
 // `snapshot`, freeing the picture it replaces.
 void CaptureSnapshot(int& snapshot);
 
-// Sweeps `newPicture` (0: black) in over the back buffer as drawn so far, from the
-// right edge (fromRight nonzero) or the left, presenting 56 frames of its own.
-// `transparent` is the flag the new picture is drawn with.
-void ScreenWipe(int newPicture, int transparent, int fromRight);
-
-// Draws one step of the sweep over the current target; `oldPicture` fills the screen.
+// Draws one step of the sweep of `newPicture` (0: black) over `oldPicture`, from the
+// right edge (fromRight nonzero) or the left; `transparent` is the flag the new picture
+// is drawn with.
 void DrawWipeStep(int step, int oldPicture, int newPicture, int transparent, int fromRight);
+
+}  // namespace shell

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "shell/assets.h"
-#include "shell/music.h"
 #include "tools/assetgen/audio_file.h"
 #include "tools/assetgen/measure.h"
 #include "tools/assetgen/music.h"
@@ -34,9 +33,10 @@ ag::Clip Decoded(const std::string& rel) {
 
 TEST(AssetFiles, DataFolderHoldsExactlyTheFilesTheGameLoads) {
   // Byte-exact names: a file that differs in case or Unicode form would not load.
-  std::set<std::string> expected = {TitleMusicPath, MatchMusicPath};
-  for (int i = 0; i < PictureFileCount; ++i) expected.insert(PictureFiles[i].path);
-  for (int i = 0; i < SoundFileCount; ++i) expected.insert(SoundFiles[i].path);
+  std::set<std::string> expected = {shell::files::TitleMusic.path, shell::files::MatchMusic.path};
+  shell::Assets assets;
+  for (const shell::PictureLoad& f : shell::PictureLoads(assets)) expected.insert(f.path);
+  for (const shell::SoundLoad& f : shell::SoundLoads(assets)) expected.insert(f.path);
   std::set<std::string> found;
   for (const char* top : {"Image", "SE", "BGM"})
     for (const auto& e : fs::recursive_directory_iterator(PathOf(top)))
@@ -45,8 +45,8 @@ TEST(AssetFiles, DataFolderHoldsExactlyTheFilesTheGameLoads) {
 }
 
 TEST(AssetFiles, StripsHaveTheirFrameLayoutAndNoEmptyFrame) {
-  for (int i = 0; i < PictureFileCount; ++i) {
-    const PictureFile& f = PictureFiles[i];
+  shell::Assets assets;
+  for (const shell::PictureLoad& f : shell::PictureLoads(assets)) {
     if (f.frames == 0) continue;
     SCOPED_TRACE(f.path);
     ag::Image im;
@@ -114,8 +114,9 @@ TEST(AssetFiles, PicturesFitWhereTheyAreDrawn) {
 }
 
 TEST(AssetSounds, EverySoundDecodesAndPeaksBelowMinusOneDb) {
-  std::vector<std::string> paths = {TitleMusicPath, MatchMusicPath};
-  for (int i = 0; i < SoundFileCount; ++i) paths.push_back(SoundFiles[i].path);
+  std::vector<std::string> paths = {shell::files::TitleMusic.path, shell::files::MatchMusic.path};
+  shell::Assets assets;
+  for (const shell::SoundLoad& f : shell::SoundLoads(assets)) paths.push_back(f.path);
   for (const std::string& p : paths) {
     ag::Clip c = Decoded(p);
     ASSERT_GT(c.Frames(), 0u) << p;
@@ -125,24 +126,22 @@ TEST(AssetSounds, EverySoundDecodesAndPeaksBelowMinusOneDb) {
 }
 
 TEST(AssetSounds, EffectsLastAsLongAsTheirMomentInTheGame) {
+  namespace files = shell::files;
   struct Length {
-    int* handle;
+    shell::SoundFile file;
     double minSec, maxSec;
   };
   const Length table[] = {
-      {&CursorSound, 0.005, 3.0 / 60},   // ticks every frame on three voices: gone before its third successor
-      {&SignalSound, 3.2, 4.5},          // marks 3, 2, 1 and the start three seconds in
-      {&AlarmSound, 4.0, 310.0 / 60},    // the last five seconds, over before the whistle
-      {&FanfareSound, 2.0, 6.0},         // the tally waits for it
-      {&EventSound, 0.3, 2.0},
-      {&CancelSound, 0.05, 1.0},
-      {&DecideSound, 0.05, 1.0},
+      {files::Cursor, 0.005, 3.0 / 60},  // ticks every frame on three voices: gone before its third successor
+      {files::Signal, 3.2, 4.5},         // marks 3, 2, 1 and the start three seconds in
+      {files::Alarm, 4.0, 310.0 / 60},   // the last five seconds, over before the whistle
+      {files::Fanfare, 2.0, 6.0},        // the tally waits for it
+      {files::Event, 0.3, 2.0},
+      {files::Cancel, 0.05, 1.0},
+      {files::Decide, 0.05, 1.0},
   };
   for (const Length& l : table) {
-    const char* path = nullptr;
-    for (int i = 0; i < SoundFileCount; ++i)
-      if (SoundFiles[i].handle == l.handle) path = SoundFiles[i].path;
-    ASSERT_NE(path, nullptr);
+    const char* path = l.file.path;
     double secs = double(Decoded(path).Frames()) / ag::SampleRate;
     EXPECT_GE(secs, l.minSec) << path;
     EXPECT_LE(secs, l.maxSec) << path;
@@ -155,7 +154,8 @@ TEST(AssetMusic, TracksRunPastEightBarsAndLoopWithoutAClick) {
     int loopMs;
     double bpm;
   };
-  for (const Track& t : {Track{TitleMusicPath, TitleMusicLoopMs, 120}, Track{MatchMusicPath, MatchMusicLoopMs, 140}}) {
+  for (const Track& t : {Track{shell::files::TitleMusic.path, shell::files::TitleMusic.loopStartMs, 120},
+                        Track{shell::files::MatchMusic.path, shell::files::MatchMusic.loopStartMs, 140}}) {
     SCOPED_TRACE(t.path);
     ag::Clip c = Decoded(t.path);
     double eightBars = 8 * 4 * 60.0 / t.bpm;

@@ -3,19 +3,16 @@
 #include "tests/kit_session.h"
 
 namespace {
+using namespace shell;
+
 struct Counters : KitSession {
-  void SetUp() override {
-    KitSession::SetUp();
-    ResetKeyConfig();
-    for (auto& c : KeyCounters) c = 0;
-    for (auto& row : PadCounters)
-      for (auto& c : row) c = 0;
-  }
+  Input in;
   // One pass of the loop up to the scene.
-  static void Pass() {
+  void Pass() {
     PumpMessages();
-    UpdateKeyCounters();
-    UpdatePadCounters();
+    const RawInput raw = ReadDevices();
+    UpdateKeyCounters(in, raw);
+    UpdatePadCounters(in, raw);
     PresentFrame();
   }
 };
@@ -25,14 +22,14 @@ TEST_F(Counters, KeysCountPressHoldAndRelease) {
   for (int key : keys) KitSetKey(key, true);
   for (int frame = 1; frame <= 3; ++frame) {
     Pass();
-    for (int key : keys) EXPECT_EQ(KeyCounters[key], frame) << key;
+    for (int key : keys) EXPECT_EQ(in.keyCounters[key], frame) << key;
   }
   KitSetKey(KeyQ, false);
   Pass();
-  EXPECT_EQ(KeyCounters[KeyQ], 0);
-  EXPECT_EQ(KeyCounters[KeyA], 4);
+  EXPECT_EQ(in.keyCounters[KeyQ], 0);
+  EXPECT_EQ(in.keyCounters[KeyA], 4);
   int down = 0;
-  for (int c : KeyCounters) down += c > 0;
+  for (int c : in.keyCounters) down += c > 0;
   EXPECT_EQ(down, 9) << "no other key counts";
 }
 
@@ -61,28 +58,28 @@ TEST_F(Counters, AnUnpluggedPadDropsToZeroTheNextFrame) {
   KitSetVirtualPadButton(pad, 1, true);  // south: decide by default
   Pass();
   Pass();
-  EXPECT_EQ(PadSlotCounter(0, SlotDecide), 2);
+  EXPECT_EQ(PadSlotCounter(in, 0, SlotDecide), 2);
   KitDetachVirtualPad(pad);
   Pass();
-  EXPECT_EQ(PadSlotCounter(0, SlotDecide), 0);
-  for (int c : PadCounters[0]) EXPECT_EQ(c, 0);
+  EXPECT_EQ(PadSlotCounter(in, 0, SlotDecide), 0);
+  for (int c : in.padCounters[0]) EXPECT_EQ(c, 0);
 }
 
 TEST_F(Counters, OneButtonOnTwoSlotsAndOnTwoPadsCountsForAll) {
   const int one = KitAttachVirtualPad();
   const int two = KitAttachVirtualPad();
-  KeyConfig[0][SlotCancel] = KeyConfig[0][SlotDecide];
+  in.keyConfig[0][SlotCancel] = in.keyConfig[0][SlotDecide];
   KitSetVirtualPadButton(one, 1, true);
   KitSetVirtualPadButton(two, 1, true);
   Pass();
-  EXPECT_EQ(PadSlotCounter(0, SlotDecide), 1);
-  EXPECT_EQ(PadSlotCounter(0, SlotCancel), 1);
-  EXPECT_EQ(PadSlotCounter(1, SlotDecide), 1);
-  EXPECT_EQ(PadSlotCounter(1, SlotCancel), 0);
-  EXPECT_TRUE(AnyDecidePressed());
-  EXPECT_TRUE(AnyCancelPressed());
+  EXPECT_EQ(PadSlotCounter(in, 0, SlotDecide), 1);
+  EXPECT_EQ(PadSlotCounter(in, 0, SlotCancel), 1);
+  EXPECT_EQ(PadSlotCounter(in, 1, SlotDecide), 1);
+  EXPECT_EQ(PadSlotCounter(in, 1, SlotCancel), 0);
+  EXPECT_TRUE(AnyDecidePressed(in));
+  EXPECT_TRUE(AnyCancelPressed(in));
   Pass();
-  EXPECT_FALSE(AnyDecidePressed()) << "a held button is no new press";
+  EXPECT_FALSE(AnyDecidePressed(in)) << "a held button is no new press";
 }
 
 TEST_F(Counters, AnyDecideAndAnyCancelTakePadsAndZX) {
@@ -97,8 +94,8 @@ TEST_F(Counters, AnyDecideAndAnyCancelTakePadsAndZX) {
     if (c.key) KitSetKey(c.key, true);
     if (c.button >= 0) KitSetVirtualPadButton(pad, c.button, true);
     Pass();
-    EXPECT_EQ(AnyDecidePressed(), c.decide) << c.key << "/" << c.button;
-    EXPECT_EQ(AnyCancelPressed(), c.cancel) << c.key << "/" << c.button;
+    EXPECT_EQ(AnyDecidePressed(in), c.decide) << c.key << "/" << c.button;
+    EXPECT_EQ(AnyCancelPressed(in), c.cancel) << c.key << "/" << c.button;
     if (c.key) KitSetKey(c.key, false);
     if (c.button >= 0) KitSetVirtualPadButton(pad, c.button, false);
     Pass();

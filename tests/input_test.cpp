@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "shell/input.h"
-#include "platform/kit.h"
 
-TEST(Random, FollowsTheClassicGenerator) {
-  SeedRandom(1);
-  // state 1 -> 1*214013+2531011 = 2745024 -> >>16 = 41
-  EXPECT_EQ(Random(), 41);
-  EXPECT_EQ(Random(), 18467);
-  EXPECT_EQ(Random(), 6334);
-}
+using namespace shell;
 
 TEST(KeyConfig, DefaultsGiveEachSlotItsInput) {
-  ResetKeyConfig();
+  Input in;
+  in.keyConfig[1][SlotDecide] = PadButton7;
+  ResetKeyConfig(in);
+  const KeyConfigTable& KeyConfig = in.keyConfig;
   for (int p = 0; p < PadSlots; ++p) {
     EXPECT_EQ(KeyConfig[p][SlotLeft], 13);
     EXPECT_EQ(KeyConfig[p][SlotUp], 10);

@@ -1,57 +1,62 @@
 #include <gtest/gtest.h>
 
 #include "match/state.h"
+#include "match/territory.h"
+#include "match/tick.h"
 #include "match_fixture.h"
 
 TEST(SetUpMatch, TwoSeatsLeaveTheOtherCornersAndCentreCellsOpen) {
-  FreshMatch({1, 0, 0, 2});
+  const Match m = FreshMatch({Human, Absent, Absent, Computer});
   // Empty seats' layers are fresh everywhere but where a seat in play has a base.
   auto isBaseOf0Or3 = [](int c, int r) { return (c == r && (c == 0 || c == 9 || c == 10 || c == 19)); };
   for (int s : {1, 2})
     for (int c = 0; c < GridSize; ++c)
       for (int r = 0; r < GridSize; ++r)
-        EXPECT_EQ(PaintGrid[s][r][c], isBaseOf0Or3(c, r) ? BarredLevel : FreshLevel) << s << " " << c << "," << r;
+        EXPECT_EQ(m.paintGrid[s][r][c], isBaseOf0Or3(c, r) ? BarredLevel : FreshLevel) << s << " " << c << "," << r;
   for (auto [c, r] : {std::pair{19, 0}, {0, 19}, {10, 9}, {9, 10}})
-    for (int s = 0; s < SeatCount; ++s) EXPECT_EQ(PaintGrid[s][r][c], FreshLevel) << s << " " << c << "," << r;
+    for (int s = 0; s < SeatCount; ++s) EXPECT_EQ(m.paintGrid[s][r][c], FreshLevel) << s << " " << c << "," << r;
 
   // Seat 3, a computer, is laid out exactly as a human seat would be.
-  EXPECT_EQ(PaintGrid[3][19][19], BaseLevel);
-  EXPECT_EQ(PaintGrid[3][10][10], BaseLevel);
-  EXPECT_EQ(PaintGrid[0][10][10], BarredLevel);
-  EXPECT_EQ(PaintGrid[3][17][17], OwnedLevel);
-  EXPECT_EQ(PaintGrid[0][17][17], FreshLevel);
-  EXPECT_EQ(Players[3].life, 1000);
-  EXPECT_EQ(Players[1].life, -1);
-  EXPECT_FLOAT_EQ(Players[3].leaderX, 623.0f);
-  EXPECT_FLOAT_EQ(Players[3].leaderY, 583.0f);
+  EXPECT_EQ(m.paintGrid[3][19][19], BaseLevel);
+  EXPECT_EQ(m.paintGrid[3][10][10], BaseLevel);
+  EXPECT_EQ(m.paintGrid[0][10][10], BarredLevel);
+  EXPECT_EQ(m.paintGrid[3][17][17], OwnedLevel);
+  EXPECT_EQ(m.paintGrid[0][17][17], FreshLevel);
+  EXPECT_EQ(m.players[3].life, 1000);
+  EXPECT_EQ(m.players[1].life, -1);
+  EXPECT_FLOAT_EQ(m.players[3].leaderX, 623.0f);
+  EXPECT_FLOAT_EQ(m.players[3].leaderY, 583.0f);
   for (int i = 0; i < UnitsPerSeat; ++i) {
-    const Unit& u = Players[3].units[i];
+    const Unit& u = m.players[3].units[i];
     EXPECT_EQ(u.hp, i < 20 ? 50 : -1);
     EXPECT_EQ(u.owner, i < 20 ? 3 : -1);
     EXPECT_EQ(u.state, Reserve);
-    EXPECT_EQ(Players[1].units[i].hp, -1);
+    EXPECT_EQ(m.players[1].units[i].hp, -1);
   }
 }
 
 TEST(SetUpMatch, EverySeatStartsWithTenLinkedCells) {
-  FreshMatch({1, 2, 2, 1});
-  ResolveTerritory();
-  for (int s = 0; s < SeatCount; ++s) EXPECT_EQ(scores[s], 10);
+  Match m = FreshMatch({Human, Computer, Computer, Human});
+  ResolveTerritory(m);
+  for (int s = 0; s < SeatCount; ++s) EXPECT_EQ(m.scores[s], 10);
   // The centre base is linked though no owned cell touches it.
-  EXPECT_EQ(LinkGrid[0][9][9], 1);
-  EXPECT_EQ(LinkGrid[3][18][18], 1);
+  EXPECT_EQ(m.linkGrid[0][9][9], 1);
+  EXPECT_EQ(m.linkGrid[3][18][18], 1);
 }
 
 TEST(SetUpMatch, SecondMatchKeepsSpareRecordsOutOfPlay) {
-  FreshMatch({1, 1, 0, 0});
-  Players[0].units[30] = {300.0f, 400.0f, 50, 2, 0, 7, SeekCell};
-  noticeIndex = 3;
-  noticeX = 17;
-  rushTimer = 99;
-  leaderClaimTimer = 42;
-  eventType = 2;
-  SetUpMatch();
-  const Unit& u = Players[0].units[30];
+  Match m = FreshMatch({Human, Human, Absent, Absent});
+  m.players[0].units[30] = {300.0f, 400.0f, 50, 2, 0, 7, SeekCell};
+  m.noticeIndex = 3;
+  m.noticeFrame = 2400;
+  m.noticeShown = true;
+  m.rushTimer = 99;
+  m.leaderClaimTimer = 42;
+  m.eventType = 2;
+  m.matchFrame = 3000;
+  m.random = 77;
+  SetUpMatch(m, {7200, 0, 30});
+  const Unit& u = m.players[0].units[30];
   EXPECT_FLOAT_EQ(u.x, 300.0f);
   EXPECT_FLOAT_EQ(u.y, 400.0f);
   EXPECT_EQ(u.power, 2);
@@ -60,12 +65,22 @@ TEST(SetUpMatch, SecondMatchKeepsSpareRecordsOutOfPlay) {
   EXPECT_EQ(u.state, Reserve);
   EXPECT_EQ(u.cooldown, 0);
   // An abandoned match leaves no notice or event timer behind; the forecast itself is
-  // cleared by the scene right after set-up.
-  EXPECT_EQ(noticeIndex, -1);
-  EXPECT_EQ(noticeX, 1280);
-  EXPECT_EQ(rushTimer, 0);
-  EXPECT_EQ(leaderClaimTimer, 0);
-  EXPECT_EQ(eventType, 2);
+  // cleared by StartMatch right after set-up.
+  EXPECT_EQ(m.noticeIndex, -1);
+  EXPECT_EQ(NoticeX(m, 0), 1280);
+  EXPECT_EQ(NoticeX(m, 4000), 1280);
+  EXPECT_EQ(m.rushTimer, 0);
+  EXPECT_EQ(m.leaderClaimTimer, 0);
+  EXPECT_EQ(m.matchFrame, 0);
+  EXPECT_EQ(m.eventType, 2);
+  // The new settings are the match's; the random sequence goes on from where it was.
+  EXPECT_EQ(m.settings.timeLimit, 7200);
+  EXPECT_EQ(m.settings.eventsOn, 0);
+  EXPECT_EQ(m.settings.missRate, 30);
+  EXPECT_EQ(m.random, 77u);
+  StartMatch(m, m.settings);
+  EXPECT_EQ(m.eventType, -1);
+  EXPECT_EQ(m.random, 77u);
 }
 
 TEST(CellOf, TruncatesTowardZero) {
@@ -74,7 +89,7 @@ TEST(CellOf, TruncatesTowardZero) {
     int column, row;
   } cases[] = {
       {160.0f, 120.0f, 0, 0}, {184.9f, 144.9f, 0, 0}, {185.0f, 145.0f, 1, 1},
-      {659.0f, 619.0f, 19, 19}, {193.0f, 153.0f, 1, 1}, {623.0f, 583.0f, 18, 18},
+      {ArenaMaxX, ArenaMaxY, 19, 19}, {193.0f, 153.0f, 1, 1}, {623.0f, 583.0f, 18, 18},
   };
   for (const Case& c : cases) {
     const Cell cell = CellOf(c.x, c.y);
@@ -87,9 +102,9 @@ TEST(CellOf, TruncatesTowardZero) {
 }
 
 TEST(TerrainSpeed, FollowsTheLevelsOnTheCell) {
-  FreshMatch({1, 1, 0, 0});
-  PaintGrid[0][5][5] = PendingLevel;  // a claim of its own counts as its own
-  PaintGrid[1][6][6] = OwnedLevel;
+  Match m = FreshMatch({Human, Human, Absent, Absent});
+  m.paintGrid[0][5][5] = PendingLevel;  // a claim of its own counts as its own
+  m.paintGrid[1][6][6] = OwnedLevel;
   struct Case {
     int seat, column, row;
     float speed;
@@ -104,5 +119,6 @@ TEST(TerrainSpeed, FollowsTheLevelsOnTheCell) {
       {0, 10, 15, 0.8f}, // nobody's
       {2, 10, 15, 0.8f},
   };
-  for (const Case& c : cases) EXPECT_EQ(TerrainSpeed(c.seat, {c.column, c.row}), c.speed) << c.seat << " " << c.column;
+  for (const Case& c : cases)
+    EXPECT_EQ(TerrainSpeed(m, c.seat, {c.column, c.row}), c.speed) << c.seat << " " << c.column;
 }

@@ -7,71 +7,66 @@
 namespace {
 
 // An empty arena with seat 0's and seat 1's bases on the left edge.
-void TwoBasesOnly() {
-  FreshMatch({1, 1, 0, 0});
-  FillLayers(FreshLevel);
-  SetBase(0, 0, 5);
-  SetBase(1, 0, 15);
-}
+Match TwoBasesOnly() { return BareArena({0, 5}, {0, 15}); }
 
 }  // namespace
 
 TEST(ResolveTerritory, SimultaneousClaimsGoToTheLowerSeat) {
-  TwoBasesOnly();
-  PaintGrid[0][5][1] = PendingLevel;
-  PaintGrid[1][5][1] = PendingLevel;
-  PaintGrid[2][5][1] = -3;
-  ResolveTerritory();
-  EXPECT_EQ(PaintGrid[0][5][1], OwnedLevel);
-  EXPECT_EQ(PaintGrid[1][5][1], FreshLevel);
-  EXPECT_EQ(PaintGrid[2][5][1], FreshLevel);
-  EXPECT_EQ(scores[0], 2);
+  Match m = TwoBasesOnly();
+  m.paintGrid[0][5][1] = PendingLevel;
+  m.paintGrid[1][5][1] = PendingLevel;
+  m.paintGrid[2][5][1] = -3;
+  ResolveTerritory(m);
+  EXPECT_EQ(m.paintGrid[0][5][1], OwnedLevel);
+  EXPECT_EQ(m.paintGrid[1][5][1], FreshLevel);
+  EXPECT_EQ(m.paintGrid[2][5][1], FreshLevel);
+  EXPECT_EQ(m.scores[0], 2);
 }
 
 TEST(ResolveTerritory, TakingACellCutsTheChainBeyondIt) {
-  TwoBasesOnly();
-  for (int c = 1; c <= 5; ++c) SetOwner(0, c, 5);
-  ResolveTerritory();
-  EXPECT_EQ(scores[0], 6);
+  Match m = TwoBasesOnly();
+  for (int c = 1; c <= 5; ++c) SetOwner(m, 0, c, 5);
+  ResolveTerritory(m);
+  EXPECT_EQ(m.scores[0], 6);
 
-  PaintGrid[1][5][3] = PendingLevel;  // seat 1 finishes painting a cell in the middle
-  ResolveTerritory();
-  EXPECT_EQ(PaintGrid[1][5][3], OwnedLevel);
-  EXPECT_EQ(PaintGrid[0][5][3], FreshLevel);
-  EXPECT_EQ(scores[0], 3);  // base and two cells
+  m.paintGrid[1][5][3] = PendingLevel;  // seat 1 finishes painting a cell in the middle
+  ResolveTerritory(m);
+  EXPECT_EQ(m.paintGrid[1][5][3], OwnedLevel);
+  EXPECT_EQ(m.paintGrid[0][5][3], FreshLevel);
+  EXPECT_EQ(m.scores[0], 3);  // base and two cells
   // The cells beyond the cut keep their colour but no longer count.
-  EXPECT_EQ(PaintGrid[0][5][4], OwnedLevel);
-  EXPECT_EQ(LinkGrid[0][5][4], 0);
-  EXPECT_EQ(LinkGrid[0][5][2], 1);
-  EXPECT_EQ(scores[1], 1);  // its base; the taken cell touches none of its chain
+  EXPECT_EQ(m.paintGrid[0][5][4], OwnedLevel);
+  EXPECT_EQ(m.linkGrid[0][5][4], 0);
+  EXPECT_EQ(m.linkGrid[0][5][2], 1);
+  EXPECT_EQ(m.scores[1], 1);  // its base; the taken cell touches none of its chain
 
-  PaintGrid[0][5][3] = PendingLevel;  // painted back
-  ResolveTerritory();
-  EXPECT_EQ(scores[0], 6);
-  EXPECT_EQ(PaintGrid[1][5][3], FreshLevel);
+  m.paintGrid[0][5][3] = PendingLevel;  // painted back
+  ResolveTerritory(m);
+  EXPECT_EQ(m.scores[0], 6);
+  EXPECT_EQ(m.paintGrid[1][5][3], FreshLevel);
 }
 
 TEST(ResolveTerritory, OnlySideBySideCellsLink) {
-  TwoBasesOnly();
+  Match m = TwoBasesOnly();
   // A diagonal chain from the base, and a snake that winds back up to the base.
-  SetOwner(0, 1, 6);
-  SetOwner(0, 2, 7);
+  SetOwner(m, 0, 1, 6);
+  SetOwner(m, 0, 2, 7);
   const int snake[][2] = {{0, 4}, {0, 3}, {1, 3}, {2, 3}, {2, 4}, {3, 4}, {3, 5}, {3, 6}, {4, 6}};
-  for (auto [c, r] : snake) SetOwner(0, c, r);
-  ResolveTerritory();
-  EXPECT_EQ(LinkGrid[0][6][1], 0);
-  EXPECT_EQ(LinkGrid[0][7][2], 0);
-  EXPECT_EQ(LinkGrid[0][6][4], 1);
-  EXPECT_EQ(scores[0], 1 + 9);
+  for (auto [c, r] : snake) SetOwner(m, 0, c, r);
+  ResolveTerritory(m);
+  EXPECT_EQ(m.linkGrid[0][6][1], 0);
+  EXPECT_EQ(m.linkGrid[0][7][2], 0);
+  EXPECT_EQ(m.linkGrid[0][6][4], 1);
+  EXPECT_EQ(m.scores[0], 1 + 9);
 }
 
 TEST(ResolveTerritory, CutOffSeatStillScoresItsBases) {
-  TwoBasesOnly();
-  SetBase(0, 10, 10);
-  SetOwner(0, 12, 10);
-  ResolveTerritory();
-  EXPECT_EQ(scores[0], 2);
-  EXPECT_EQ(LinkGrid[0][10][12], 0);
+  Match m = TwoBasesOnly();
+  SetBase(m, 0, 10, 10);
+  SetOwner(m, 0, 12, 10);
+  ResolveTerritory(m);
+  EXPECT_EQ(m.scores[0], 2);
+  EXPECT_EQ(m.linkGrid[0][10][12], 0);
 }
 
 TEST(ResolveTerritory, LeaderClaims) {
@@ -90,50 +85,50 @@ TEST(ResolveTerritory, LeaderClaims) {
       {"shared cell", 300.0f, 300.0f, 301.0f, 301.0f, 5, 7, OwnedLevel, FreshLevel},
   };
   for (const Case& c : cases) {
-    TwoBasesOnly();
-    SetOwner(1, 13, 9);
-    Players[0].leaderX = c.x0;
-    Players[0].leaderY = c.y0;
-    Players[1].leaderX = c.x1;
-    Players[1].leaderY = c.y1;
-    leaderClaimTimer = 180;
-    ResolveTerritory();
-    EXPECT_EQ(PaintGrid[0][c.row][c.column], c.level0) << c.name;
-    EXPECT_EQ(PaintGrid[1][c.row][c.column], c.level1) << c.name;
-    EXPECT_EQ(leaderClaimTimer, 179) << c.name;
+    Match m = TwoBasesOnly();
+    SetOwner(m, 1, 13, 9);
+    m.players[0].leaderX = c.x0;
+    m.players[0].leaderY = c.y0;
+    m.players[1].leaderX = c.x1;
+    m.players[1].leaderY = c.y1;
+    m.leaderClaimTimer = 180;
+    ResolveTerritory(m);
+    EXPECT_EQ(m.paintGrid[0][c.row][c.column], c.level0) << c.name;
+    EXPECT_EQ(m.paintGrid[1][c.row][c.column], c.level1) << c.name;
+    EXPECT_EQ(m.leaderClaimTimer, 179) << c.name;
   }
 }
 
 TEST(ResolveTerritory, LeaderOnItsOwnCellResetsOtherPaint) {
-  TwoBasesOnly();
-  SetOwner(0, 4, 4);
-  PaintGrid[1][4][4] = -3;
-  Players[0].leaderX = 272.5f;
-  Players[0].leaderY = 232.5f;
-  leaderClaimTimer = 1;
-  ResolveTerritory();
-  EXPECT_EQ(PaintGrid[0][4][4], OwnedLevel);
-  EXPECT_EQ(PaintGrid[1][4][4], FreshLevel);
-  EXPECT_EQ(leaderClaimTimer, 0);
+  Match m = TwoBasesOnly();
+  SetOwner(m, 0, 4, 4);
+  m.paintGrid[1][4][4] = -3;
+  m.players[0].leaderX = 272.5f;
+  m.players[0].leaderY = 232.5f;
+  m.leaderClaimTimer = 1;
+  ResolveTerritory(m);
+  EXPECT_EQ(m.paintGrid[0][4][4], OwnedLevel);
+  EXPECT_EQ(m.paintGrid[1][4][4], FreshLevel);
+  EXPECT_EQ(m.leaderClaimTimer, 0);
   // The timer has run out: the next pass claims nothing.
-  Players[0].leaderX = 597.5f;
-  ResolveTerritory();
-  EXPECT_EQ(PaintGrid[0][4][17], FreshLevel);
+  m.players[0].leaderX = 597.5f;
+  ResolveTerritory(m);
+  EXPECT_EQ(m.paintGrid[0][4][17], FreshLevel);
 }
 
 TEST(ResolveTerritory, EventsThatMoveLevelsAreTracedAfresh) {
   // Links are traced again only when owned cells or bases change: a level that moves
   // between two ticks must still show up in the links.
-  TwoBasesOnly();
-  SetOwner(0, 1, 5);
-  ResolveTerritory();
-  EXPECT_EQ(scores[0], 2);
-  std::swap(PaintGrid[0][5][1], PaintGrid[0][12][12]);
-  ResolveTerritory();
-  EXPECT_EQ(scores[0], 1);
-  EXPECT_EQ(LinkGrid[0][5][1], 0);
-  std::swap(PaintGrid[0][5][1], PaintGrid[0][12][12]);
-  ResolveTerritory();
-  EXPECT_EQ(scores[0], 2);
-  EXPECT_EQ(LinkGrid[0][5][1], 1);
+  Match m = TwoBasesOnly();
+  SetOwner(m, 0, 1, 5);
+  ResolveTerritory(m);
+  EXPECT_EQ(m.scores[0], 2);
+  std::swap(m.paintGrid[0][5][1], m.paintGrid[0][12][12]);
+  ResolveTerritory(m);
+  EXPECT_EQ(m.scores[0], 1);
+  EXPECT_EQ(m.linkGrid[0][5][1], 0);
+  std::swap(m.paintGrid[0][5][1], m.paintGrid[0][12][12]);
+  ResolveTerritory(m);
+  EXPECT_EQ(m.scores[0], 2);
+  EXPECT_EQ(m.linkGrid[0][5][1], 1);
 }

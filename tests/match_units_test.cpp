@@ -13,25 +13,20 @@ namespace {
 
 // Seat 0 alone on an empty arena with its base in the top-left corner; seat 1 sits in
 // the far corner so that its leader and base do not get in the way.
-void EmptyArena() {
-  FreshMatch({1, 1, 0, 0});
-  FillLayers(FreshLevel);
-  SetBase(0, 0, 0);
-  SetBase(1, 19, 19);
-}
+Match EmptyArena() { return BareArena({0, 0}, {19, 19}); }
 
 // Ticks the unit pass and the territory pass until the cell is seat 0's; returns the
 // ticks after the first paint step at which the thirteenth one landed.
-int TicksToPaintThrough(int column, int row) {
+int TicksToPaintThrough(Match& m, int column, int row) {
   int first = -1;
   for (int tick = 0; tick < 5000; ++tick) {
-    const int before = PaintGrid[0][row][column];
-    UpdateUnits();
-    const int after = PaintGrid[0][row][column];
+    const int before = m.paintGrid[0][row][column];
+    UpdateUnits(m);
+    const int after = m.paintGrid[0][row][column];
     if (after != before && first < 0) first = tick;
-    ResolveTerritory();
-    if (PaintGrid[0][row][column] == OwnedLevel) return tick - first;
-    if (rushTimer > 0) --rushTimer;
+    ResolveTerritory(m);
+    if (m.paintGrid[0][row][column] == OwnedLevel) return tick - first;
+    if (m.rushTimer > 0) --m.rushTimer;
   }
   return -1;
 }
@@ -44,61 +39,61 @@ TEST(PaintStep, FreshCellTakesThirteenSteps) {
     int ticks;
   } cases[] = {{0, 12 * 101}, {600, 12 * 2}};
   for (const Case& c : cases) {
-    EmptyArena();
+    Match m = EmptyArena();
     const Point centre = CellCentre(5, 5);
-    PlaceUnit(0, 0, centre.x, centre.y, Paint);
-    rushTimer = c.rush;
-    EXPECT_EQ(TicksToPaintThrough(5, 5), c.ticks) << "rush " << c.rush;
-    EXPECT_EQ(Players[0].units[0].state, SeekCell);
-    EXPECT_EQ(Players[0].units[0].cooldown, 100);
+    PlaceUnit(m, 0, 0, centre.x, centre.y, Paint);
+    m.rushTimer = c.rush;
+    EXPECT_EQ(TicksToPaintThrough(m, 5, 5), c.ticks) << "rush " << c.rush;
+    EXPECT_EQ(m.players[0].units[0].state, SeekCell);
+    EXPECT_EQ(m.players[0].units[0].cooldown, 100);
   }
 }
 
 TEST(PaintStep, ThirteenUnitsFinishACellInOneTick) {
-  EmptyArena();
+  Match m = EmptyArena();
   const Point centre = CellCentre(5, 5);
-  for (int i = 0; i < 15; ++i) PlaceUnit(0, i, centre.x, centre.y, Paint);
-  UpdateUnits();
-  EXPECT_EQ(PaintGrid[0][5][5], PendingLevel);
+  for (int i = 0; i < 15; ++i) PlaceUnit(m, 0, i, centre.x, centre.y, Paint);
+  UpdateUnits(m);
+  EXPECT_EQ(m.paintGrid[0][5][5], PendingLevel);
   for (int i = 0; i < 15; ++i) {
-    EXPECT_EQ(Players[0].units[i].state, i < 12 ? Paint : SeekCell) << i;
-    EXPECT_EQ(Players[0].units[i].cooldown, i < 13 ? 100 : 0) << i;
+    EXPECT_EQ(m.players[0].units[i].state, i < 12 ? Paint : SeekCell) << i;
+    EXPECT_EQ(m.players[0].units[i].cooldown, i < 13 ? 100 : 0) << i;
   }
-  ResolveTerritory();
-  EXPECT_EQ(PaintGrid[0][5][5], OwnedLevel);
+  ResolveTerritory(m);
+  EXPECT_EQ(m.paintGrid[0][5][5], OwnedLevel);
 }
 
 TEST(PaintStep, CompletingAnOpponentsCellTakesItThatTick) {
-  EmptyArena();
-  SetOwner(1, 5, 5);
-  PaintGrid[0][5][5] = -1;
+  Match m = EmptyArena();
+  SetOwner(m, 1, 5, 5);
+  m.paintGrid[0][5][5] = -1;
   const Point centre = CellCentre(5, 5);
-  PlaceUnit(0, 0, centre.x, centre.y, Paint);
-  UpdateUnits();
-  ResolveTerritory();
-  EXPECT_EQ(PaintGrid[0][5][5], OwnedLevel);
-  EXPECT_EQ(PaintGrid[1][5][5], FreshLevel);
+  PlaceUnit(m, 0, 0, centre.x, centre.y, Paint);
+  UpdateUnits(m);
+  ResolveTerritory(m);
+  EXPECT_EQ(m.paintGrid[0][5][5], OwnedLevel);
+  EXPECT_EQ(m.paintGrid[1][5][5], FreshLevel);
 }
 
 TEST(PaintStep, BaseUnderThePainterSendsItHome) {
-  EmptyArena();
-  SetBase(1, 5, 5);  // as a new-bases event might put there
+  Match m = EmptyArena();
+  SetBase(m, 1, 5, 5);  // as a new-bases event might put there
   const Point centre = CellCentre(5, 5);
-  PlaceUnit(0, 0, centre.x, centre.y, Paint);
-  UpdateUnits();
-  EXPECT_EQ(Players[0].units[0].state, Return);
-  EXPECT_EQ(Players[0].units[0].cooldown, 0);
-  EXPECT_EQ(PaintGrid[0][5][5], BarredLevel);
+  PlaceUnit(m, 0, 0, centre.x, centre.y, Paint);
+  UpdateUnits(m);
+  EXPECT_EQ(m.players[0].units[0].state, Return);
+  EXPECT_EQ(m.players[0].units[0].cooldown, 0);
+  EXPECT_EQ(m.paintGrid[0][5][5], BarredLevel);
 }
 
 TEST(SeekCellStep, StopsOnlyOnCellsItDoesNotOwn) {
-  EmptyArena();
-  SetOwner(0, 5, 5);
+  Match m = EmptyArena();
+  SetOwner(m, 0, 5, 5);
   const Point centre = CellCentre(5, 5);
-  Unit& owned = PlaceUnit(0, 0, centre.x, centre.y, SeekCell);
+  Unit& owned = PlaceUnit(m, 0, 0, centre.x, centre.y, SeekCell);
   const Point other = CellCentre(8, 5);
-  Unit& fresh = PlaceUnit(0, 1, other.x + 3.0f, other.y, SeekCell);
-  UpdateUnits();
+  Unit& fresh = PlaceUnit(m, 0, 1, other.x + 3.0f, other.y, SeekCell);
+  UpdateUnits(m);
   EXPECT_EQ(owned.state, SeekCell);  // walked on at the own-cell step
   EXPECT_NEAR(std::hypot(owned.x - centre.x, owned.y - centre.y), 2.5f / 1.5f, 1e-4);
   EXPECT_EQ(fresh.state, Paint);  // within 3.125 px: stops without moving
@@ -106,39 +101,39 @@ TEST(SeekCellStep, StopsOnlyOnCellsItDoesNotOwn) {
 }
 
 TEST(SeekCellStep, CrossingAnotherSeatsBaseTurnsHomeWithoutPainting) {
-  EmptyArena();
-  SetBase(1, 5, 5);
+  Match m = EmptyArena();
+  SetBase(m, 1, 5, 5);
   const Point centre = CellCentre(5, 5);
-  Unit& u = PlaceUnit(0, 0, centre.x + 1.0f, centre.y, SeekCell);
-  UpdateUnits();
+  Unit& u = PlaceUnit(m, 0, 0, centre.x + 1.0f, centre.y, SeekCell);
+  UpdateUnits(m);
   EXPECT_EQ(u.state, Paint);
-  UpdateUnits();
+  UpdateUnits(m);
   EXPECT_EQ(u.state, Return);
-  EXPECT_EQ(PaintGrid[0][5][5], BarredLevel);
+  EXPECT_EQ(m.paintGrid[0][5][5], BarredLevel);
 }
 
 TEST(SeekCellStep, NothingLeftToPaintSendsItHome) {
-  EmptyArena();
+  Match m = EmptyArena();
   for (int c = 0; c < GridSize; ++c)
-    for (int r = 0; r < GridSize; ++r) SetOwner(0, c, r);
-  SetBase(1, 19, 19);
-  SetBase(0, 0, 0);
-  Players[0].leaderX = 200.0f;
-  Players[0].leaderY = 200.0f;
-  Unit& u = PlaceUnit(0, 0, 400.0f, 200.0f, SeekCell);
-  UpdateUnits();
+    for (int r = 0; r < GridSize; ++r) SetOwner(m, 0, c, r);
+  SetBase(m, 1, 19, 19);
+  SetBase(m, 0, 0, 0);
+  m.players[0].leaderX = 200.0f;
+  m.players[0].leaderY = 200.0f;
+  Unit& u = PlaceUnit(m, 0, 0, 400.0f, 200.0f, SeekCell);
+  UpdateUnits(m);
   EXPECT_EQ(u.state, Return);
-  UpdateUnits();
+  UpdateUnits(m);
   EXPECT_FLOAT_EQ(u.x, 400.0f - 2.5f / 1.5f);
 }
 
 TEST(ReturnStep, BackWithinTwentyPixels) {
-  EmptyArena();
-  Players[0].leaderX = 300.0f;
-  Players[0].leaderY = 300.0f;
-  Unit& exact = PlaceUnit(0, 0, 312.0f, 316.0f, Return);  // 12² + 16² = 400
-  Unit& outside = PlaceUnit(0, 1, 320.0f, 300.5f, Return);
-  UpdateUnits();
+  Match m = EmptyArena();
+  m.players[0].leaderX = 300.0f;
+  m.players[0].leaderY = 300.0f;
+  Unit& exact = PlaceUnit(m, 0, 0, 312.0f, 316.0f, Return);  // 12² + 16² = 400
+  Unit& outside = PlaceUnit(m, 0, 1, 320.0f, 300.5f, Return);
+  UpdateUnits(m);
   EXPECT_EQ(exact.state, Reserve);
   EXPECT_EQ(exact.x, 312.0f);
   EXPECT_EQ(outside.state, Return);
@@ -146,19 +141,19 @@ TEST(ReturnStep, BackWithinTwentyPixels) {
 }
 
 TEST(UpdateUnits, CooldownDelaysEveryRoutineAndOutOfPlayRecordsAreOnlyClamped) {
-  EmptyArena();
-  Unit& waiting = PlaceUnit(0, 0, 400.0f, 400.0f, Return);
+  Match m = EmptyArena();
+  Unit& waiting = PlaceUnit(m, 0, 0, 400.0f, 400.0f, Return);
   waiting.cooldown = 2;
-  Unit& spare = Players[0].units[40];
+  Unit& spare = m.players[0].units[40];
   spare = {700.0f, 50.0f, -1, 2, -1, 0, SeekCell};
-  UpdateUnits();
+  UpdateUnits(m);
   EXPECT_EQ(waiting.cooldown, 1);
   EXPECT_EQ(waiting.x, 400.0f);
-  EXPECT_EQ(spare.x, 659.0f);
+  EXPECT_EQ(spare.x, ArenaMaxX);
   EXPECT_EQ(spare.y, 120.0f);
   EXPECT_EQ(spare.state, SeekCell);
-  UpdateUnits();
-  UpdateUnits();
+  UpdateUnits(m);
+  UpdateUnits(m);
   EXPECT_EQ(waiting.cooldown, 0);
   EXPECT_NE(waiting.x, 400.0f);
 }
@@ -169,12 +164,12 @@ TEST(UpdateUnits, StepDependsOnTheCellUnderTheUnit) {
     float step;
   } cases[] = {{0, 2.5f / 1.5f}, {-1, 0.8f / 1.5f}, {1, 0.25f / 1.5f}};
   for (const Case& c : cases) {
-    EmptyArena();
-    if (c.owner >= 0) SetOwner(c.owner, 10, 10);
-    Players[0].leaderX = 160.0f;
-    Players[0].leaderY = 392.5f;
-    Unit& u = PlaceUnit(0, 0, 422.5f, 392.5f, Return);
-    UpdateUnits();
+    Match m = EmptyArena();
+    if (c.owner >= 0) SetOwner(m, c.owner, 10, 10);
+    m.players[0].leaderX = 160.0f;
+    m.players[0].leaderY = 392.5f;
+    Unit& u = PlaceUnit(m, 0, 0, 422.5f, 392.5f, Return);
+    UpdateUnits(m);
     EXPECT_NEAR(422.5f - u.x, c.step, 1e-4) << c.owner;
     EXPECT_EQ(u.y, 392.5f);
   }
@@ -182,7 +177,7 @@ TEST(UpdateUnits, StepDependsOnTheCellUnderTheUnit) {
 
 // The nearest-target search must pick exactly what the plain scan picks.
 TEST(NearestTarget, MatchesThePlainScan) {
-  EmptyArena();
+  Match m = EmptyArena();
   struct Case {
     const char* name;
     std::vector<Cell> targets;
@@ -203,13 +198,13 @@ TEST(NearestTarget, MatchesThePlainScan) {
       {"none", {}, 300.0f, 300.0f, {-1, -1}},
   };
   for (const Case& c : cases) {
-    for (auto& layer : PaintGrid[0])
+    for (auto& layer : m.paintGrid[0])
       for (int& level : layer) level = OwnedLevel;
-    for (Cell t : c.targets) PaintGrid[0][t.row][t.column] = FreshLevel;
-    InvalidateTargets();
+    for (Cell t : c.targets) m.paintGrid[0][t.row][t.column] = FreshLevel;
+    InvalidateTargets(m);
     Cell fast = {-1, -1}, plain = {-1, -1};
-    const bool foundFast = NearestTarget(0, c.x, c.y, fast);
-    const bool foundPlain = NearestTargetScan(0, c.x, c.y, plain);
+    const bool foundFast = NearestTarget(m, 0, c.x, c.y, fast);
+    const bool foundPlain = NearestTargetScan(m, 0, c.x, c.y, plain);
     EXPECT_EQ(foundFast, foundPlain) << c.name;
     EXPECT_EQ(fast.column, c.expected.column) << c.name;
     EXPECT_EQ(fast.row, c.expected.row) << c.name;
@@ -219,24 +214,25 @@ TEST(NearestTarget, MatchesThePlainScan) {
 }
 
 TEST(NearestTarget, MatchesThePlainScanOnRandomArenas) {
+  Match m;
   std::mt19937 rng(7);
-  std::uniform_real_distribution<float> px(160.0f, 659.0f), py(120.0f, 619.0f);
+  std::uniform_real_distribution<float> px(ArenaLeft, ArenaMaxX), py(ArenaTop, ArenaMaxY);
   // Positions on centres and boundaries make exact ties common.
   std::uniform_int_distribution<int> cellIndex(0, 19), kind(0, 3), density(1, 60);
   int mismatches = 0;
   for (int arena = 0; arena < 300; ++arena) {
     const int percent = density(rng);
-    for (auto& row : PaintGrid[0])
+    for (auto& row : m.paintGrid[0])
       for (int& level : row) level = std::uniform_int_distribution<int>(0, 99)(rng) < percent ? -3 : OwnedLevel;
-    InvalidateTargets();
+    InvalidateTargets(m);
     for (int probe = 0; probe < 50; ++probe) {
       float x = px(rng), y = py(rng);
       const int k = kind(rng);
       if (k == 1) x = CellCentre(cellIndex(rng), 0).x, y = CellCentre(0, cellIndex(rng)).y;
       if (k == 2) x = 160.0f + 25.0f * cellIndex(rng), y = 120.0f + 25.0f * cellIndex(rng);
       Cell fast = {-1, -1}, plain = {-1, -1};
-      const bool a = NearestTarget(0, x, y, fast);
-      const bool b = NearestTargetScan(0, x, y, plain);
+      const bool a = NearestTarget(m, 0, x, y, fast);
+      const bool b = NearestTargetScan(m, 0, x, y, plain);
       mismatches += a != b || fast.column != plain.column || fast.row != plain.row;
     }
   }
@@ -246,17 +242,17 @@ TEST(NearestTarget, MatchesThePlainScanOnRandomArenas) {
 TEST(NearestTarget, FollowsPaintWithinTheUnitPass) {
   // Unit 1 finishes cell (5, 5) this tick; unit 2, updated after it in the same pass,
   // must no longer head there. Unit 0 searches first, so the targets are already read.
-  EmptyArena();
+  Match m = EmptyArena();
   for (int c = 0; c < GridSize; ++c)
-    for (int r = 0; r < GridSize; ++r) SetOwner(0, c, r);
-  SetBase(0, 0, 0);
-  PaintGrid[0][5][5] = -1;
-  PaintGrid[0][5][15] = -25;
+    for (int r = 0; r < GridSize; ++r) SetOwner(m, 0, c, r);
+  SetBase(m, 0, 0, 0);
+  m.paintGrid[0][5][5] = -1;
+  m.paintGrid[0][5][15] = -25;
   const Point centre = CellCentre(5, 5);
-  PlaceUnit(0, 0, centre.x + 300.0f, centre.y, SeekCell);
-  PlaceUnit(0, 1, centre.x, centre.y, Paint);
-  Unit& seeker = PlaceUnit(0, 2, centre.x + 50.0f, centre.y, SeekCell);
-  UpdateUnits();
-  EXPECT_EQ(PaintGrid[0][5][5], PendingLevel);
+  PlaceUnit(m, 0, 0, centre.x + 300.0f, centre.y, SeekCell);
+  PlaceUnit(m, 0, 1, centre.x, centre.y, Paint);
+  Unit& seeker = PlaceUnit(m, 0, 2, centre.x + 50.0f, centre.y, SeekCell);
+  UpdateUnits(m);
+  EXPECT_EQ(m.paintGrid[0][5][5], PendingLevel);
   EXPECT_GT(seeker.x, centre.x + 50.0f);
 }

@@ -3,12 +3,13 @@
 #include "tests/kit_session.h"
 
 namespace {
-struct Music : KitSession {
+using namespace shell;
+
+struct MusicChannel : KitSession {
+  Music music;
   std::string title, match;
   void SetUp() override {
     KitSession::SetUp();
-    MusicHandle = -1;
-    MusicState = MusicNone;
     title = WriteWav("title.wav", Ramp(4800, 1));                  // 0, 1, 2, ...
     match = WriteWav("match.wav", std::vector<int16_t>(4800, -5));  // told apart by its sign
   }
@@ -19,44 +20,44 @@ struct Music : KitSession {
   }
 };
 
-TEST_F(Music, TheMatchTrackWaitsWhileTheTitlePlays) {
-  PlayMusic(title.c_str(), 4000);
-  const int titleHandle = MusicHandle;
-  ASSERT_EQ(MusicState, MusicPlaying);
+TEST_F(MusicChannel, TheMatchTrackWaitsWhileTheTitlePlays) {
+  PlayMusic(music, {title.c_str(), 4000});
+  const int titleHandle = music.musicHandle;
+  ASSERT_EQ(music.musicState, MusicPlaying);
   PresentFrame();
-  PlayMusic(match.c_str(), 6857);
-  EXPECT_EQ(MusicHandle, titleHandle);
-  EXPECT_EQ(MusicState, MusicPlaying);
+  PlayMusic(music, {match.c_str(), 6857});
+  EXPECT_EQ(music.musicHandle, titleHandle);
+  EXPECT_EQ(music.musicState, MusicPlaying);
   EXPECT_EQ(FirstSampleOfNextFrame(), 800) << "the title goes on undisturbed";
   EXPECT_EQ(KitSoundLog().size(), 1u) << "nothing else started";
 }
 
-TEST_F(Music, AMissingTitleTrackBlocksMusicUntilStopMusic) {
-  PlayMusic((dir / "missing.OGG").string().c_str(), 4000);
-  EXPECT_EQ(MusicState, MusicLoaded);
-  EXPECT_EQ(MusicHandle, -1);
-  PlayMusic(title.c_str(), 4000);  // not retried, nor replaced
-  EXPECT_EQ(MusicHandle, -1);
+TEST_F(MusicChannel, AMissingTitleTrackBlocksMusicUntilStopMusic) {
+  PlayMusic(music, {(dir / "missing.OGG").string().c_str(), 4000});
+  EXPECT_EQ(music.musicState, MusicLoaded);
+  EXPECT_EQ(music.musicHandle, -1);
+  PlayMusic(music, {title.c_str(), 4000});  // not retried, nor replaced
+  EXPECT_EQ(music.musicHandle, -1);
   EXPECT_EQ(FirstSampleOfNextFrame(), 0);
   EXPECT_TRUE(KitSoundLog().empty());
 
-  StopMusic();
-  EXPECT_EQ(MusicState, MusicNone);
-  PlayMusic(match.c_str(), 6857);
-  EXPECT_EQ(MusicState, MusicPlaying);
+  StopMusic(music);
+  EXPECT_EQ(music.musicState, MusicNone);
+  PlayMusic(music, {match.c_str(), 6857});
+  EXPECT_EQ(music.musicState, MusicPlaying);
   EXPECT_EQ(FirstSampleOfNextFrame(), -5);
 }
 
-TEST_F(Music, StopThenPlayRestartsFromTheBeginning) {
-  PlayMusic(title.c_str(), 4000);
+TEST_F(MusicChannel, StopThenPlayRestartsFromTheBeginning) {
+  PlayMusic(music, {title.c_str(), 4000});
   for (int i = 0; i < 3; ++i) PresentFrame();
-  const int old = MusicHandle;
-  StopMusic();
+  const int old = music.musicHandle;
+  StopMusic(music);
   EXPECT_EQ(IsSoundPlaying(old), 0);
-  StopMusic();  // twice: the freed handle does nothing
-  PlayMusic(title.c_str(), 4000);
-  EXPECT_NE(MusicHandle, old);
+  StopMusic(music);  // twice: the freed handle does nothing
+  PlayMusic(music, {title.c_str(), 4000});
+  EXPECT_NE(music.musicHandle, old);
   EXPECT_EQ(FirstSampleOfNextFrame(), 0);
-  EXPECT_EQ(IsSoundPlaying(MusicHandle), 1);
+  EXPECT_EQ(IsSoundPlaying(music.musicHandle), 1);
 }
 }  // namespace

@@ -1,71 +1,80 @@
 // What the match presentation tests share: the kit in test mode with the game's
-// pictures and sounds loaded, a clean match state, and one pass of the frame loop.
+// pictures and sounds loaded, a clean game in its match scene, and one pass of the
+// match scene with what it asks for carried out.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
-
-#include "shell/assets.h"
 #include "game/game.h"
-#include "shell/input.h"
-#include "shell/music.h"
-#include "shell/scene.h"
-#include "match/state.h"
+#include "game/handover.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "present/match_scene.h"
 #include "present/views.h"
+#include "shell/music.h"
+
+using namespace shell;
+using namespace present;
+using game::Game;
+using namespace match;
+constexpr Participation Absent = Participation::Absent, Human = Participation::Human,
+                        Computer = Participation::Computer;
+
+// The game and its pictures and sounds, for the whole test program.
+inline Game& G() {
+  static Game* game = new Game();
+  return *game;
+}
+inline Assets& A() {
+  static Assets assets;
+  return assets;
+}
 
 class PresentTest : public ::testing::Test {
  protected:
+
   // Once per program; what went wrong fails every test (a failure here would only skip them).
   static const char* StartOnce() {
     KitSetTestMode(true);
     if (StartKit() != 0) return KitError();
     if (chdir(KOLBRIN_DATA_DIR) != 0) return "no data folder at " KOLBRIN_DATA_DIR;
-    LoadResources();
+    game::LoadResources(A());
     return nullptr;
   }
 
   void SetUp() override {
     static const char* failure = StartOnce();
     ASSERT_EQ(failure, nullptr) << failure;
-    std::memset(PaintGrid, 0, sizeof PaintGrid);
-    std::memset(LinkGrid, 0, sizeof LinkGrid);
-    std::memset(Players, 0, sizeof Players);
-    std::memset(ComStates, 0, sizeof ComStates);
-    for (int& s : scores) s = 0;
-    matchFrame = 0;
-    matchCountdown = 0;
-    eventType = -1;
-    rushTimer = 0;
-    leaderClaimTimer = 0;
-    noticeX = 1280;
-    noticeIndex = -1;
-    MatchSettings = {3600, 1, 1};
-    Scene = SceneMatch;
-    if (MusicState != MusicNone) StopMusic();
+    if (G().music.musicState != MusicNone) shell::StopMusic(G().music);
+    G() = Game{};
+    G().match.eventType = -1;
+    G().match.settings = G().settings = {3600, 1, 1};
+    G().matchScene.matchCountdown = 0;
+    G().scene = Scene::Match;
     for (int key : {KeyA, KeyComma, KeyZ}) KitSetKey(key, false);
     Frame(false);  // let the key releases reach the counters
     KitClearSoundLog();
   }
 
-  // Seats by participation: 0 absent, 1 human, 2 computer.
-  static void Seat(int p0, int p1, int p2, int p3) {
-    const int seats[4] = {p0, p1, p2, p3};
-    for (int s = 0; s < SeatCount; ++s) Players[s].participation = seats[s];
+  static void Seat(Participation p0, Participation p1, Participation p2, Participation p3) {
+    const Participation seats[4] = {p0, p1, p2, p3};
+    for (int s = 0; s < match::SeatCount; ++s) G().match.players[s].participation = seats[s];
   }
 
   // One pass of the frame loop: messages, a cleared back buffer, the counters, the
-  // scene, and the present that moves the kit's clock on.
+  // scene and what it asked for, and the present that moves the kit's clock on.
   static void Frame(bool scene = true) {
     PumpMessages();
     ClearTarget();
-    UpdateKeyCounters();
-    UpdatePadCounters();
-    if (scene) UpdateMatch();
+    const RawInput raw = ReadDevices();
+    UpdateKeyCounters(G().input, raw);
+    UpdatePadCounters(G().input, raw);
+    if (scene) {
+      Effects out;
+      UpdateMatch(G().matchScene, G().match, G().settings, G().input, A(), out);
+      game::CarryOut(G(), out, 0, true);
+    }
     PresentFrame();
   }
 
@@ -83,6 +92,8 @@ class PresentTest : public ::testing::Test {
   }
 };
 
+namespace present {
 inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
   return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
+}  // namespace present

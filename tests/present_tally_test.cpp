@@ -10,15 +10,15 @@ class Tally : public PresentTest {
   void EndMatch(std::initializer_list<int> points) {
     int s = 0;
     for (int p : points) {
-      Players[s].participation = Human;
-      Players[s].life = 1000;
-      scores[s++] = p;
+      G().match.players[s].participation = Human;
+      G().match.players[s].life = 1000;
+      G().match.scores[s++] = p;
     }
-    matchFrame = MatchSettings.timeLimit;
-    matchCountdown = 0;
+    G().match.matchFrame = G().settings.timeLimit;
+    G().matchScene.matchCountdown = 0;
   }
   // Finish frames shown so far.
-  static int K() { return -matchCountdown; }
+  static int K() { return -G().matchScene.matchCountdown; }
   // Runs frames until k reaches the given value.
   static void RunTo(int k) {
     while (K() < k) Frame();
@@ -66,12 +66,12 @@ TEST_F(Tally, TheVerdictGoesToEverySeatWithTheTopScore) {
   };
   for (const Case& c : cases) {
     for (int s = 0; s < SeatCount; ++s) {
-      Players[s].participation = c.participation[s];
-      scores[s] = c.points[s];
+      G().match.players[s].participation = Participation(c.participation[s]);
+      G().match.scores[s] = c.points[s];
     }
     for (int s = 0; s < SeatCount; ++s) {
       if (c.participation[s] > 0) {
-        EXPECT_EQ(IsWinner(s), c.winner[s]) << "seat " << s << " of " << c.points[0];
+        EXPECT_EQ(IsWinner(G().match, s), c.winner[s]) << "seat " << s << " of " << c.points[0];
       }
     }
   }
@@ -81,37 +81,37 @@ TEST_F(Tally, TwelveAndSevenCountUpThenTheFanfareAndOnlyAFreshDecideEndsIt) {
   EndMatch({12, 7});
   Press(KeyA);  // during the banner
   RunTo(180);
-  EXPECT_EQ(Count(CursorSound, true), 0) << "the banner ticks";
+  EXPECT_EQ(Count(A().cursorSound, true), 0) << "the banner ticks";
   Press(KeyComma);  // during the count
-  EXPECT_EQ(Scene, SceneMatch);
+  EXPECT_EQ(G().scene, Scene::Match);
 
   RunTo(180 + 72);  // t 0..71: both, then only the 12, still counting
-  EXPECT_EQ(Count(CursorSound, true), 72);
-  EXPECT_EQ(Count(FanfareSound, true), 0);
+  EXPECT_EQ(Count(A().cursorSound, true), 72);
+  EXPECT_EQ(Count(A().fanfareSound, true), 0);
   const long tickEnd = KitFrameCount();
   Frame();  // t 72: the 12 is complete
-  EXPECT_EQ(FirstAt(CursorSound, false), tickEnd) << "the tick stops on the frame the count ends";
-  EXPECT_EQ(FirstAt(FanfareSound, true), tickEnd) << "the fanfare starts on that same frame";
-  EXPECT_EQ(Count(CursorSound, true), 72);
+  EXPECT_EQ(FirstAt(A().cursorSound, false), tickEnd) << "the tick stops on the frame the count ends";
+  EXPECT_EQ(FirstAt(A().fanfareSound, true), tickEnd) << "the fanfare starts on that same frame";
+  EXPECT_EQ(Count(A().cursorSound, true), 72);
 
   // While the fanfare plays, decide does nothing; a key held from then on does nothing
   // either until it is let go and pressed again.
   Press(KeyA);
   KitSetKey(KeyA, true);
   int frames = 0;
-  while (IsSoundPlaying(FanfareSound) == 1 && frames < 60 * 60) {
+  while (IsSoundPlaying(A().fanfareSound) == 1 && frames < 60 * 60) {
     Frame();
     ++frames;
   }
   ASSERT_LT(frames, 60 * 60) << "the fanfare never ended";
   for (int i = 0; i < 30; ++i) Frame();
-  EXPECT_EQ(Scene, SceneMatch);
+  EXPECT_EQ(G().scene, Scene::Match);
   KitSetKey(KeyA, false);
   Frame();
-  EXPECT_EQ(Scene, SceneMatch);
+  EXPECT_EQ(G().scene, Scene::Match);
   Press(KeyA);
-  EXPECT_EQ(Scene, SceneTitle);
-  EXPECT_EQ(MusicState, MusicPlaying) << "the title music starts";
+  EXPECT_EQ(G().scene, Scene::Title);
+  EXPECT_EQ(G().music.musicState, MusicPlaying) << "the title music starts";
 }
 
 TEST_F(Tally, AllZerosShowTheVerdictsAtOnceAndTakeDecideAtOnce) {
@@ -120,16 +120,16 @@ TEST_F(Tally, AllZerosShowTheVerdictsAtOnceAndTakeDecideAtOnce) {
   KitSetKey(KeyComma, true);
   Frame();  // t 0
   KitSetKey(KeyComma, false);
-  EXPECT_EQ(Scene, SceneTitle);
-  EXPECT_EQ(Count(CursorSound, true), 0);
-  EXPECT_EQ(Count(FanfareSound, true), 0);
+  EXPECT_EQ(G().scene, Scene::Title);
+  EXPECT_EQ(Count(A().cursorSound, true), 0);
+  EXPECT_EQ(Count(A().fanfareSound, true), 0);
 }
 
 TEST_F(Tally, AnAbsentSeatsQuarterStaysDark) {
-  Players[2].participation = Human;
-  scores[2] = 3;
-  matchFrame = MatchSettings.timeLimit;
-  matchCountdown = -(180 + 100);  // counts done, verdicts up
+  G().match.players[2].participation = Human;
+  G().match.scores[2] = 3;
+  G().match.matchFrame = G().settings.timeLimit;
+  G().matchScene.matchCountdown = -(180 + 100);  // counts done, verdicts up
   Frame();
   // Seat 0's quarter: no sign, character, count or verdict over the dark layer.
   int lit = 0;

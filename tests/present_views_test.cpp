@@ -1,3 +1,6 @@
+#include <cstring>
+#include <vector>
+
 #include "present/views.h"
 
 #include "tests/present_harness.h"
@@ -11,23 +14,23 @@ class Views : public PresentTest {
   static void SetUpArena() {
     const float start[4][2] = {{193, 153}, {623, 153}, {193, 583}, {623, 583}};
     for (int s = 0; s < SeatCount; ++s) {
-      Players[s].leaderX = start[s][0];
-      Players[s].leaderY = start[s][1];
-      Players[s].life = Players[s].participation > 0 ? 1000 : -1;
-      if (Players[s].participation > 0) {
+      G().match.players[s].leaderX = start[s][0];
+      G().match.players[s].leaderY = start[s][1];
+      G().match.players[s].life = TakesPart(G().match.players[s]) ? 1000 : -1;
+      if (TakesPart(G().match.players[s])) {
         const int corner = s % 2 ? GridSize - 1 : 0, row = s / 2 ? GridSize - 1 : 0;
         for (int dc = 0; dc < 3; ++dc)
           for (int dr = 0; dr < 3; ++dr) {
             const int c = corner + (s % 2 ? -dc : dc), r = row + (s / 2 ? -dr : dr);
-            PaintGrid[s][r][c] = (dc == 0 && dr == 0) ? BaseLevel : OwnedLevel;
-            LinkGrid[s][r][c] = 1;
+            G().match.paintGrid[s][r][c] = (dc == 0 && dr == 0) ? BaseLevel : OwnedLevel;
+            G().match.linkGrid[s][r][c] = 1;
           }
       }
     }
   }
   static void Draw() {
     ClearTarget();
-    DrawMatchViews();
+    DrawMatchViews(G().match, G().match.matchFrame, A());
   }
 };
 
@@ -80,7 +83,7 @@ TEST_F(Views, DividingLinesAndTimerBoxLieOverTheViews) {
 TEST_F(Views, CellSquaresSitOnePixelAboveTheirRows) {
   Seat(Human, Absent, Absent, Absent);
   SetUpArena();
-  TopImage = -1;
+  A().topImage = -1;
   Draw();
   // Seat 0's leader at (193, 153) puts cell (0, 0) at x 127..151 and y 86..110 of its
   // view, cell (0, 1) from y 111 down: two outlines meet at 110/111.
@@ -96,10 +99,10 @@ TEST_F(Views, AbsentSeatShowsADarkViewWithTheWholeArenaMap) {
   SetUpArena();
   // Over a black backdrop the blank cells come out exactly grey; over the sky a trace of
   // its blue would remain.
-  const int top = TopImage;
-  TopImage = -1;
+  const int top = A().topImage;
+  A().topImage = -1;
   Draw();
-  TopImage = top;
+  A().topImage = top;
   for (int seat : {1, 3}) {
     const int mx = SeatViews[seat].absentMapX, my = SeatViews[seat].absentMapY;
     EXPECT_EQ(mx, 380);
@@ -125,20 +128,27 @@ TEST_F(Views, AbsentSeatShowsADarkViewWithTheWholeArenaMap) {
   }
 }
 
-TEST_F(Views, NoticeCrossesTheScreenInTwoThousandFiveHundredSixtyFrames) {
+// The notice's place follows from the clock: 1280 when it appears, one pixel left per
+// frame; drawing it changes nothing in the match.
+TEST_F(Views, TheNoticeIsDrawnWhereTheClockPutsIt) {
   Seat(Human, Human, Absent, Absent);
   SetUpArena();
-  noticeX = 1280;
-  noticeIndex = 3;
-  int drawn = 0;
-  while (noticeIndex >= 0 && drawn < 3000) {
-    DrawMatchViews();
-    ++drawn;
-  }
-  EXPECT_EQ(drawn, 2560);
-  EXPECT_EQ(noticeX, -1280);
-  DrawMatchViews();
-  EXPECT_EQ(noticeX, -1280) << "no notice, no slide";
+  Match& m = G().match;
+  auto pixelsAt = [&](int frame) {
+    ClearTarget();
+    DrawMatchViews(m, frame, A());
+    return std::vector<Rgb>{PixelAt(100, 200), PixelAt(600, 270), PixelAt(20, 240)};
+  };
+  m.noticeIndex = -1;
+  const std::vector<Rgb> none = pixelsAt(960);
+  m.noticeIndex = 3;
+  m.noticeShown = true;
+  m.noticeFrame = 0;
+  const Match before = m;
+  EXPECT_NE(pixelsAt(960), none) << "centred at x 320, the banner spans the screen";
+  EXPECT_EQ(pixelsAt(0), none) << "at x 1280 it has not come in yet";
+  EXPECT_EQ(pixelsAt(2000), none) << "at x -720 it has gone out";
+  EXPECT_EQ(std::memcmp(&before, &m, sizeof m), 0) << "drawing changed the match";
 }
 
 }  // namespace

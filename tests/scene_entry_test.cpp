@@ -14,7 +14,7 @@ class Entry : public SceneTest {
     for (int p = 0; p < PadSlots; ++p) Plug();
     OpenTitleMenu();
     ChooseOnTitle(EntryGameStart);
-    ASSERT_EQ(Scene, SceneEntry);
+    ASSERT_EQ(G().scene, Scene::Entry);
   }
   static constexpr int PadDecide(int pad) { return PadSlot(pad, SlotDecide); }
   static constexpr int PadCancel(int pad) { return PadSlot(pad, SlotCancel); }
@@ -27,47 +27,48 @@ TEST_F(Entry, PressesEditTheLineUpAndStartTheMatch) {
     Seats from, fromLevels;
     std::vector<std::vector<int>> steps;
     Seats to, toLevels;
-    int scene;
+    Scene scene;
   };
   const Seats none = {0, 0, 0, 0};
   const Case cases[] = {
       {"A joins 3P, a lone human's decide starts nothing", none, none, {{KeyA}, {KeyA}}, {0, 0, 1, 0}, none,
-       SceneEntry},
-      {"comma and period join and leave 4P", none, none, {{KeyComma}, {KeyPeriod}}, none, none, SceneEntry},
+       Scene::Entry},
+      {"comma and period join and leave 4P", none, none, {{KeyComma}, {KeyPeriod}}, none, none, Scene::Entry},
       {"pads 1 to 4 join their seats", none, none,
-       {{PadDecide(0), PadDecide(1), PadDecide(2), PadDecide(3)}}, {1, 1, 1, 1}, none, SceneEntry},
+       {{PadDecide(0), PadDecide(1), PadDecide(2), PadDecide(3)}}, {1, 1, 1, 1}, none, Scene::Entry},
       {"pad 3 cancel and S both leave 3P", {0, 0, 1, 1}, none, {{PadCancel(2)}, {KeyA}, {KeyS}}, {0, 0, 0, 1},
-       none, SceneEntry},
+       none, Scene::Entry},
       {"Q four times: weak, normal, strong, absent", none, none, {{KeyQ}, {KeyQ}, {KeyQ}}, {2, 0, 0, 0},
-       {2, 0, 0, 0}, SceneEntry},
-      {"... and the fourth", none, none, {{KeyQ}, {KeyQ}, {KeyQ}, {KeyQ}}, none, none, SceneEntry},
+       {2, 0, 0, 0}, Scene::Entry},
+      {"... and the fourth", none, none, {{KeyQ}, {KeyQ}, {KeyQ}, {KeyQ}}, none, none, Scene::Entry},
       {"a computer taken over by its pad keeps its strength", {0, 2, 0, 0}, {0, 1, 0, 0},
-       {{PadDecide(1)}}, {0, 1, 0, 0}, {0, 1, 0, 0}, SceneEntry},
+       {{PadDecide(1)}}, {0, 1, 0, 0}, {0, 1, 0, 0}, Scene::Entry},
       {"a human seat handed to the computer", {0, 0, 0, 1}, {0, 0, 0, 2}, {{KeyR}}, {0, 0, 0, 2},
-       {0, 0, 0, 2}, SceneEntry},
+       {0, 0, 0, 2}, Scene::Entry},
       {"cancel removes a computer and keeps its strength", {0, 0, 2, 0}, {0, 0, 1, 0}, {{KeyS}}, none,
-       {0, 0, 1, 0}, SceneEntry},
-      {"a human and a computer start", {0, 0, 1, 0}, none, {{KeyR}, {KeyA}}, {0, 0, 1, 2}, none, SceneMatch},
+       {0, 0, 1, 0}, Scene::Entry},
+      {"a human and a computer start", {0, 0, 1, 0}, none, {{KeyR}, {KeyA}}, {0, 0, 1, 2}, none, Scene::Match},
       {"joining and starting in one pass takes two presses", none, none, {{KeyA, KeyComma}, {KeyA}},
-       {0, 0, 1, 1}, none, SceneMatch},
+       {0, 0, 1, 1}, none, Scene::Match},
       {"a computer added in the pass of the decide does not count yet", {0, 0, 1, 0}, none, {{KeyQ, KeyA}},
-       {2, 0, 1, 0}, none, SceneEntry},
+       {2, 0, 1, 0}, none, Scene::Entry},
       {"cancel on an absent seat goes back to the title", {1, 1, 0, 0}, none, {{KeyPeriod}}, {1, 1, 0, 0}, none,
-       SceneTitle},
+       Scene::Title},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Scene = SceneEntry;
-    for (int s = 0; s < SeatCount; ++s) {
-      Players[s].participation = c.from[s];
-      ComStates[s].level = c.fromLevels[s];
+    G().scene = Scene::Entry;
+    for (int s = 0; s < match::SeatCount; ++s) {
+      G().match.players[s].participation = Participation(c.from[s]);
+      G().match.comStates[s].level = ComLevel(c.fromLevels[s]);
     }
     for (const auto& step : c.steps) Step(step);
     Seats seats, levels;
-    for (int s = 0; s < SeatCount; ++s) seats[s] = Players[s].participation, levels[s] = ComStates[s].level;
+    for (int s = 0; s < match::SeatCount; ++s)
+      seats[s] = int(G().match.players[s].participation), levels[s] = int(G().match.comStates[s].level);
     EXPECT_EQ(seats, c.to);
     EXPECT_EQ(levels, c.toLevels);
-    EXPECT_EQ(Scene, c.scene);
+    EXPECT_EQ(G().scene, c.scene);
   }
 }
 
@@ -80,25 +81,25 @@ TEST_F(Entry, TheWayOutToTheMatchAndToTheTitle) {
   Frame();
   Release(KeyA);
   EXPECT_EQ(lastPresents, 1);
-  EXPECT_EQ(Scene, SceneMatch);
-  EXPECT_EQ(matchFrame, 0);
-  EXPECT_EQ(matchCountdown, 180);
-  EXPECT_EQ(MusicState, MusicNone);
-  EXPECT_EQ(Starts(CancelSound) + Starts(DecideSound), 0);
-  EXPECT_NE(EntrySnapshot, 0);
+  EXPECT_EQ(G().scene, Scene::Match);
+  EXPECT_EQ(G().match.matchFrame, 0);
+  EXPECT_EQ(G().matchScene.matchCountdown, 180);
+  EXPECT_EQ(G().music.musicState, MusicNone);
+  EXPECT_EQ(Starts(A().cancelSound) + Starts(A().decideSound), 0);
+  EXPECT_NE(G().snapshots.entrySnapshot, 0);
 
   // Back from the match by Esc; cancel on an absent seat then goes to the title with
   // the cancel sound and the wipe.
   Step({KeyEsc});
   ChooseOnTitle(EntryGameStart);
-  ASSERT_EQ(Scene, SceneEntry);
-  EXPECT_EQ(Players[2].participation, Human) << "the line-up is kept";
+  ASSERT_EQ(G().scene, Scene::Entry);
+  EXPECT_EQ(G().match.players[2].participation, Participation::Human) << "the line-up is kept";
   KitClearSoundLog();
   Step({PadCancel(0)});
-  EXPECT_EQ(Scene, SceneTitle);
+  EXPECT_EQ(G().scene, Scene::Title);
   EXPECT_TRUE(Wiped());
-  EXPECT_EQ(Starts(CancelSound), 1);
-  EXPECT_EQ(MusicState, MusicPlaying);
+  EXPECT_EQ(Starts(A().cancelSound), 1);
+  EXPECT_EQ(G().music.musicState, MusicPlaying);
 }
 
 }  // namespace

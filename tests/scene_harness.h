@@ -12,20 +12,17 @@
 #include <set>
 #include <vector>
 
-#include "shell/assets.h"
 #include "game/game.h"
-#include "shell/input.h"
-#include "shell/music.h"
-#include "shell/scene.h"
-#include "shell/wipe.h"
-#include "match/state.h"
+#include "match/random.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
-#include "present/match_scene.h"
-#include "screens/entry.h"
-#include "screens/key_config.h"
-#include "screens/options.h"
-#include "screens/title.h"
+#include "shell/music.h"
+
+using namespace shell;
+using namespace screens;
+using game::Game;
+using match::ComLevel;
+using match::Participation;
 
 // The kit's device buttons, and the one each game input sits on.
 enum DeviceButton { West = 0, South = 1, East = 2, North = 3, LeftShoulder = 4, RightShoulder = 5,
@@ -33,19 +30,24 @@ enum DeviceButton { West = 0, South = 1, East = 2, North = 3, LeftShoulder = 4, 
 constexpr int DeviceButtonOf[10] = {South, East, North, West, RightTrigger, LeftTrigger, RightShoulder,
                                     LeftShoulder, Back, Start};
 
+// The game and its pictures and sounds, for the whole test program.
+inline Game& G() {
+  static Game* game = new Game();
+  return *game;
+}
+inline Assets& A() {
+  static Assets assets;
+  return assets;
+}
+
 class SceneTest : public ::testing::Test {
  public:  // tables of cases drive it through lambdas
   static const char* StartOnce() {
     KitSetTestMode(true);
     if (chdir(KOLBRIN_DATA_DIR) != 0) return "no data folder at " KOLBRIN_DATA_DIR;
-    if (StartUp(0) != 0) return KitError();
-    if (!FirstPresent()) return "the first present failed";
-    std::memcpy(StartCircles(), TitleCircles, sizeof TitleCircles);
+    if (game::StartUp(G(), A(), 0, 12345) != 0) return KitError();
+    if (!game::FirstPresent()) return "the first present failed";
     return nullptr;
-  }
-  static TitleCircle* StartCircles() {
-    static TitleCircle circles[TitleCircleCount];
-    return circles;
   }
 
   void SetUp() override {
@@ -62,41 +64,32 @@ class SceneTest : public ::testing::Test {
     PumpMessages();
   }
 
-  // Every screen as the program starts it; the match seed fixed, so a road replays.
+  // The game as the program starts it; the match seed fixed, so a road replays.
   void ResetToProgramStart() {
-    Scene = SceneTitle;
-    TitlePhase = TitleIntro;
-    TitleFrameCount = 0;
-    TitleCursor = 0;
-    std::memcpy(TitleCircles, StartCircles(), sizeof TitleCircles);
-    for (int* s : {&TitleSnapshot, &EntrySnapshot, &KeyConfigSnapshot, &OptionsSnapshot}) {
-      if (*s != 0) FreeImage(*s);
-      *s = 0;
-    }
-    EntryAnimCounter = 0;
-    OptionsCursor = 0;
-    ConfigPad = NoConfigPad;
-    ConfigRow = 0;
-    MatchSettings = {10800, 1, 1};
-    std::memset(Players, 0, sizeof Players);
-    std::memset(ComStates, 0, sizeof ComStates);
-    ResetKeyConfig();
+    Game& g = G();
+    for (int s : {g.snapshots.titleSnapshot, g.snapshots.entrySnapshot, g.snapshots.keyConfigSnapshot,
+                  g.snapshots.optionsSnapshot})
+      if (s != 0) FreeImage(s);
+    shell::StopMusic(g.music);
+    g = Game{};
+    match::SeedRandom(g.match, 12345);
+    shell::PlayMusic(g.music, files::TitleMusic);
     PumpMessages();  // key releases of an earlier test
-    std::memset(KeyCounters, 0, sizeof KeyCounters);
-    std::memset(PadCounters, 0, sizeof PadCounters);
-    StopMusic();
-    PlayMusic(TitleMusicPath, TitleMusicLoopMs);
-    SeedRandom(12345);
+    raw = RawInput{};
     ended = false;
     KitClearSoundLog();
     KitClearMixedAudio();
   }
 
-  // One pass of the frame loop. Remembers whether the program has ended.
+  // One pass of the frame loop as a player sees it: a pass that starts a sweep runs on
+  // through the sweep's passes, which read no input. Remembers whether the program ended.
   bool Frame() {
     EXPECT_FALSE(ended) << "a pass after the program ended";
     const long before = KitFrameCount();
-    ended = !FramePass();
+    do {
+      if (game::ReadsInput(G())) raw = game::ReadPassInput();
+      ended = !game::FramePass(G(), A(), raw);
+    } while (!ended && G().wipe.step >= 0);
     lastPresents = KitFrameCount() - before;
     return !ended;
   }
@@ -188,7 +181,7 @@ class SceneTest : public ::testing::Test {
   }
   void PressPad(int token, int input) { PressPads({{token, input}}); }
   // The pad input a slot of pad p (0..3) is assigned to.
-  static int SlotInput(int pad, int slot) { return KeyConfig[pad][slot]; }
+  static int SlotInput(int pad, int slot) { return G().input.keyConfig[pad][slot]; }
 
   // Starts of a sound since the log was last cleared.
   static int Starts(int sound) {
@@ -200,9 +193,9 @@ class SceneTest : public ::testing::Test {
 
   // From the start of the program to the title menu: the intro run out, then Z.
   void OpenTitleMenu() {
-    ASSERT_TRUE(RunUntil([] { return TitleFrameCount >= 100; }));
+    ASSERT_TRUE(RunUntil([] { return G().title.titleFrameCount >= 100; }));
     Press(KeyZ);
-    ASSERT_EQ(TitlePhase, TitleMenu);
+    ASSERT_EQ(G().title.titlePhase, TitleMenu);
   }
   // Two pads plugged in, then the title menu's entry chosen: the screen it opens.
   void OpenWithTwoPads(int entry) {
@@ -213,13 +206,14 @@ class SceneTest : public ::testing::Test {
   }
   // Moves the title menu's cursor with the arrow keys and decides with Z.
   void ChooseOnTitle(int entry) {
-    while (TitleCursor != entry) Press(KeyDown);
+    while (G().title.titleCursor != entry) Press(KeyDown);
     Press(KeyZ);
   }
 
   // Pictures load only once the kit draws; until then pixel checks have nothing to see.
-  static bool PicturesLoad() { return DotsImage != -1; }
+  static bool PicturesLoad() { return A().dotsImage != -1; }
 
+  RawInput raw;
   bool ended = false;
   long lastPresents = 0;
   long pressPresents = 0;

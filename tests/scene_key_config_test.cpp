@@ -10,7 +10,7 @@ using Row4 = std::array<int, 4>;  // decide, cancel, map, recall
 
 Row4 Assigned(int pad) {
   Row4 row;
-  for (int r = 0; r < ConfigRowCount; ++r) row[r] = KeyConfig[pad][ConfigRowSlots[r]];
+  for (int r = 0; r < ConfigRowCount; ++r) row[r] = G().input.keyConfig[pad][ConfigRowSlots[r]];
   return row;
 }
 
@@ -19,40 +19,40 @@ class KeyConfigScreen : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     OpenWithTwoPads(EntryConfig);
-    ASSERT_EQ(Scene, SceneKeyConfig);
+    ASSERT_EQ(G().scene, Scene::KeyConfig);
   }
 };
 
 TEST_F(KeyConfigScreen, APadPicksItselfThenFourPressesReassignItsRows) {
   KitClearSoundLog();
   Step({PadSlot(0, SlotDecide)});
-  EXPECT_EQ(ConfigPad, 0);
-  EXPECT_EQ(ConfigRow, 0) << "the picking press was also taken for row 0";
-  EXPECT_EQ(Starts(DecideSound), 1);
+  EXPECT_EQ(G().keyConfig.configPad, 0);
+  EXPECT_EQ(G().keyConfig.configRow, 0) << "the picking press was also taken for row 0";
+  EXPECT_EQ(Starts(A().decideSound), 1);
 
   for (int input : {PadButton4, PadButton1, PadButton5, PadButton3}) Step({PadRaw(0, input)});
   EXPECT_EQ(Assigned(0), (Row4{PadButton4, PadButton1, PadButton5, PadButton3}));
   EXPECT_EQ(Assigned(1), (Row4{PadButton2, PadButton3, PadButton4, PadButton1})) << "pad 2 changed";
-  EXPECT_EQ(Starts(CrystalSound), 4);
-  EXPECT_EQ(ConfigPad, NoConfigPad);
-  EXPECT_EQ(ConfigRow, 0);
+  EXPECT_EQ(Starts(A().crystalSound), 4);
+  EXPECT_EQ(G().keyConfig.configPad, NoConfigPad);
+  EXPECT_EQ(G().keyConfig.configRow, 0);
 
   // The new buttons work at once: the old decide no longer picks, the new cancel leaves,
   // and the new decide chooses on the title.
   Step({PadRaw(0, PadButton2)});
-  EXPECT_EQ(ConfigPad, NoConfigPad);
+  EXPECT_EQ(G().keyConfig.configPad, NoConfigPad);
   Step({PadRaw(0, PadButton1)});
-  ASSERT_EQ(Scene, SceneTitle);
+  ASSERT_EQ(G().scene, Scene::Title);
   EXPECT_TRUE(Wiped());
   Step({PadRaw(0, PadButton4)});
-  EXPECT_EQ(Scene, SceneKeyConfig);
+  EXPECT_EQ(G().scene, Scene::KeyConfig);
 }
 
 TEST_F(KeyConfigScreen, WhileAPadIsEditedOnlyItsButtonsOneToEightCount) {
   struct Case {
     const char* what;
     std::vector<int> inputs;
-    int row;       // ConfigRow after the press
+    int row;       // G().keyConfig.configRow after the press
     int assigned;  // what row 0 (decide) of pad 1 holds
   };
   const Case cases[] = {
@@ -64,14 +64,14 @@ TEST_F(KeyConfigScreen, WhileAPadIsEditedOnlyItsButtonsOneToEightCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetKeyConfig();
-    ConfigPad = 0;
-    ConfigRow = 0;
+    ResetKeyConfig(G().input);
+    G().keyConfig.configPad = 0;
+    G().keyConfig.configRow = 0;
     Step(c.inputs);
-    EXPECT_EQ(Scene, SceneKeyConfig);
-    EXPECT_EQ(ConfigPad, 0);
-    EXPECT_EQ(ConfigRow, c.row);
-    EXPECT_EQ(KeyConfig[0][SlotDecide], c.assigned);
+    EXPECT_EQ(G().scene, Scene::KeyConfig);
+    EXPECT_EQ(G().keyConfig.configPad, 0);
+    EXPECT_EQ(G().keyConfig.configRow, c.row);
+    EXPECT_EQ(G().input.keyConfig[0][SlotDecide], c.assigned);
   }
 }
 
@@ -79,28 +79,28 @@ TEST_F(KeyConfigScreen, ThePressThatCompletesTheLastRow) {
   struct Case {
     const char* what;
     int lastInput;  // the press for row 3 (recall)
-    int pad;        // ConfigPad after it
-    int scene;
+    int pad;        // G().keyConfig.configPad after it
+    Scene scene;
   };
   // Rows 0 to 2 become decide 5, cancel 6, map 6; the last press may be one of them.
   const Case cases[] = {
-      {"its new decide picks the pad again", PadButton5, 0, SceneKeyConfig},
-      {"its new cancel leaves the screen", PadButton6, NoConfigPad, SceneTitle},
-      {"any other button ends the edit", PadButton2, NoConfigPad, SceneKeyConfig},
+      {"its new decide picks the pad again", PadButton5, 0, Scene::KeyConfig},
+      {"its new cancel leaves the screen", PadButton6, NoConfigPad, Scene::Title},
+      {"any other button ends the edit", PadButton2, NoConfigPad, Scene::KeyConfig},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Scene = SceneKeyConfig;
-    ResetKeyConfig();
-    ConfigPad = 0;
-    ConfigRow = 0;
+    G().scene = Scene::KeyConfig;
+    ResetKeyConfig(G().input);
+    G().keyConfig.configPad = 0;
+    G().keyConfig.configRow = 0;
     for (int input : {PadButton5, PadButton6, PadButton6}) Step({PadRaw(0, input)});
     EXPECT_EQ(Assigned(0)[2], PadButton6) << "one button serves two rows";
     Step({PadRaw(0, c.lastInput)});
-    EXPECT_EQ(KeyConfig[0][SlotRecall], c.lastInput);
-    EXPECT_EQ(ConfigPad, c.pad);
-    EXPECT_EQ(ConfigRow, 0);
-    EXPECT_EQ(Scene, c.scene);
+    EXPECT_EQ(G().input.keyConfig[0][SlotRecall], c.lastInput);
+    EXPECT_EQ(G().keyConfig.configPad, c.pad);
+    EXPECT_EQ(G().keyConfig.configRow, 0);
+    EXPECT_EQ(G().scene, c.scene);
   }
 }
 
@@ -108,25 +108,25 @@ TEST_F(KeyConfigScreen, EscLeavesTheEditForTheNextVisit) {
   Step({PadSlot(1, SlotDecide)});
   Step({PadRaw(1, PadButton8)});
   Step({KeyZ});
-  EXPECT_EQ(Scene, SceneKeyConfig) << "Z left while a pad was edited";
+  EXPECT_EQ(G().scene, Scene::KeyConfig) << "Z left while a pad was edited";
   Step({KeyEsc});
-  ASSERT_EQ(Scene, SceneTitle);
-  EXPECT_EQ(KeyConfigSnapshot, 0) << "Esc took a picture";
+  ASSERT_EQ(G().scene, Scene::Title);
+  EXPECT_EQ(G().snapshots.keyConfigSnapshot, 0) << "Esc took a picture";
   ChooseOnTitle(EntryConfig);
-  ASSERT_EQ(Scene, SceneKeyConfig);
-  EXPECT_EQ(ConfigPad, 1);
-  EXPECT_EQ(ConfigRow, 1);
+  ASSERT_EQ(G().scene, Scene::KeyConfig);
+  EXPECT_EQ(G().keyConfig.configPad, 1);
+  EXPECT_EQ(G().keyConfig.configRow, 1);
   Step({PadRaw(1, PadButton8)});
-  EXPECT_EQ(KeyConfig[1][SlotCancel], PadButton8);
+  EXPECT_EQ(G().input.keyConfig[1][SlotCancel], PadButton8);
 }
 
 TEST_F(KeyConfigScreen, AnyPadsCancelLeavesWithTheDecideSound) {
   KitClearSoundLog();
   Step({PadSlot(1, SlotCancel)});
-  ASSERT_EQ(Scene, SceneTitle);
+  ASSERT_EQ(G().scene, Scene::Title);
   EXPECT_TRUE(Wiped());
-  EXPECT_EQ(Starts(DecideSound), 1);
-  EXPECT_NE(KeyConfigSnapshot, 0);
+  EXPECT_EQ(Starts(A().decideSound), 1);
+  EXPECT_NE(G().snapshots.keyConfigSnapshot, 0);
 }
 
 }  // namespace

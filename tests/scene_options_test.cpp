@@ -10,7 +10,7 @@ class Options : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     OpenWithTwoPads(EntryOption);
-    ASSERT_EQ(Scene, SceneOptions);
+    ASSERT_EQ(G().scene, Scene::Options);
   }
 };
 
@@ -41,16 +41,16 @@ TEST_F(Options, EveryPressChangesOnceAndSoundsEvenAtALimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OptionsCursor = c.cursor;
-    MatchSettings = {c.timeLimit, static_cast<uint8_t>(c.eventsOn), c.missRate};
+    G().options.optionsCursor = c.cursor;
+    G().settings = {c.timeLimit, static_cast<uint8_t>(c.eventsOn), c.missRate};
     KitClearSoundLog();
     Step(c.inputs);
-    EXPECT_EQ(Scene, SceneOptions);
-    EXPECT_EQ(OptionsCursor, c.toCursor);
-    EXPECT_EQ(MatchSettings.timeLimit, c.toTimeLimit);
-    EXPECT_EQ(MatchSettings.eventsOn, c.toEventsOn);
-    EXPECT_EQ(MatchSettings.missRate, c.toMissRate);
-    EXPECT_EQ(Starts(CursorSound), c.sounds);
+    EXPECT_EQ(G().scene, Scene::Options);
+    EXPECT_EQ(G().options.optionsCursor, c.toCursor);
+    EXPECT_EQ(G().settings.timeLimit, c.toTimeLimit);
+    EXPECT_EQ(G().settings.eventsOn, c.toEventsOn);
+    EXPECT_EQ(G().settings.missRate, c.toMissRate);
+    EXPECT_EQ(Starts(A().cursorSound), c.sounds);
   }
 }
 
@@ -59,7 +59,7 @@ TEST_F(Options, HoldingADirectionDoesNotRepeat) {
   Frames(30);
   Release(KeyRight);
   Frame();
-  EXPECT_EQ(MatchSettings.timeLimit, 10800 + 3600);
+  EXPECT_EQ(G().settings.timeLimit, 10800 + 3600);
 }
 
 TEST_F(Options, AnyPadsDecideLeavesAndTheSettingsStay) {
@@ -68,15 +68,15 @@ TEST_F(Options, AnyPadsDecideLeavesAndTheSettingsStay) {
   Step({KeyLeft});
   KitClearSoundLog();
   Step({PadSlot(1, SlotDecide)});
-  ASSERT_EQ(Scene, SceneTitle);
+  ASSERT_EQ(G().scene, Scene::Title);
   EXPECT_TRUE(Wiped());
-  EXPECT_EQ(Starts(DecideSound), 1);
-  EXPECT_EQ(MatchSettings.missRate, 2);
-  EXPECT_EQ(TitleCursor, EntryOption);
+  EXPECT_EQ(Starts(A().decideSound), 1);
+  EXPECT_EQ(G().settings.missRate, 2);
+  EXPECT_EQ(G().title.titleCursor, EntryOption);
   // The next visit opens on the item last selected.
   Step({KeyZ});
-  ASSERT_EQ(Scene, SceneOptions);
-  EXPECT_EQ(OptionsCursor, OptionAccuracy);
+  ASSERT_EQ(G().scene, Scene::Options);
+  EXPECT_EQ(G().options.optionsCursor, OptionAccuracy);
 }
 
 }  // namespace

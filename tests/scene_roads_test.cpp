@@ -14,118 +14,118 @@ using Roads = SceneTest;
 
 // The timer's digits as "m:ss".
 std::string TimerText() {
-  const TimerReading t = ReadTimer(MatchSettings.timeLimit - matchFrame);
+  const present::TimerReading t = present::ReadTimer(G().settings.timeLimit - G().match.matchFrame);
   return std::to_string(t.minuteUnits) + ":" + std::to_string(t.secondTens) + std::to_string(t.secondUnits);
 }
 
 // Plays the countdown, then jumps to the last tick: the road through a whole match is
 // walked once above; the roads after it need only its end.
 bool ToTheEndOfPlay(SceneTest& t) {
-  if (!t.RunUntil([] { return matchCountdown == 0; }, 200)) return false;
-  matchFrame = MatchSettings.timeLimit - 1;
-  return t.RunUntil([] { return matchFrame == MatchSettings.timeLimit; }, 2);
+  if (!t.RunUntil([] { return G().matchScene.matchCountdown == 0; }, 200)) return false;
+  G().match.matchFrame = G().settings.timeLimit - 1;
+  return t.RunUntil([] { return G().match.matchFrame == G().settings.timeLimit; }, 2);
 }
 
-bool SoundsQuiet() { return IsSoundPlaying(CursorSound) != 1 && IsSoundPlaying(FanfareSound) != 1; }
+bool SoundsQuiet() { return IsSoundPlaying(A().cursorSound) != 1 && IsSoundPlaying(A().fanfareSound) != 1; }
 
 TEST_F(Roads, OptionsThenAOneMinuteMatchThroughTheTallyBackToTheTitle) {
   OpenTitleMenu();
-  EXPECT_EQ(Starts(DecideSound), 1);
+  EXPECT_EQ(Starts(A().decideSound), 1);
 
   // Options: two minutes off the default three.
   ChooseOnTitle(EntryOption);
   EXPECT_TRUE(Wiped());
-  ASSERT_EQ(Scene, SceneOptions);
+  ASSERT_EQ(G().scene, Scene::Options);
   Press(KeyLeft);
   Press(KeyLeft);
-  EXPECT_EQ(MatchSettings.timeLimit, 3600);
+  EXPECT_EQ(G().settings.timeLimit, 3600);
   Press(KeyZ);
   EXPECT_TRUE(Wiped());
-  ASSERT_EQ(Scene, SceneTitle);
-  EXPECT_EQ(TitleCursor, EntryOption) << "the title comes back on its options entry";
+  ASSERT_EQ(G().scene, Scene::Title);
+  EXPECT_EQ(G().title.titleCursor, EntryOption) << "the title comes back on its options entry";
 
   // Entry: 3P from the keyboard and a weak computer in 1P.
   ChooseOnTitle(EntryGameStart);
   EXPECT_TRUE(Wiped());
-  ASSERT_EQ(Scene, SceneEntry);
+  ASSERT_EQ(G().scene, Scene::Entry);
   Press(KeyA);
   Press(KeyQ);
-  EXPECT_EQ(Players[2].participation, Human);
-  EXPECT_EQ(Players[0].participation, Computer);
-  EXPECT_EQ(ComStates[0].level, 0);
-  const int titleTrack = MusicHandle;
+  EXPECT_EQ(G().match.players[2].participation, Participation::Human);
+  EXPECT_EQ(G().match.players[0].participation, Participation::Computer);
+  EXPECT_EQ(G().match.comStates[0].level, ComLevel::Weak);
+  const int titleTrack = G().music.musicHandle;
 
   // The second A starts the match at once: no wipe, the title music stopped.
   Hold(KeyA);
   Frame();
   EXPECT_EQ(lastPresents, 1);
-  ASSERT_EQ(Scene, SceneMatch);
-  EXPECT_EQ(matchFrame, 0);
-  EXPECT_EQ(matchCountdown, 180);
-  EXPECT_EQ(MusicState, MusicNone);
-  EXPECT_NE(EntrySnapshot, 0);
+  ASSERT_EQ(G().scene, Scene::Match);
+  EXPECT_EQ(G().match.matchFrame, 0);
+  EXPECT_EQ(G().matchScene.matchCountdown, 180);
+  EXPECT_EQ(G().music.musicState, MusicNone);
+  EXPECT_NE(G().snapshots.entrySnapshot, 0);
   Release(KeyA);
   KitClearSoundLog();
 
   // The countdown, then exactly one minute of play; the timer's boundaries on the way.
   struct Reading {
-    int frame;  // matchFrame at the start of a play pass
+    int frame;  // G().match.matchFrame at the start of a play pass
     const char* text;
   };
   const Reading readings[] = {{0, "1:00"}, {59, "1:00"}, {60, "0:59"}, {3540, "0:01"}, {3599, "0:01"}};
   Frame();
-  EXPECT_EQ(Starts(SignalSound), 1);
-  EXPECT_EQ(Players[2].life, 1000) << "the first match frame sets up the arena";
+  EXPECT_EQ(Starts(A().signalSound), 1);
+  EXPECT_EQ(G().match.players[2].life, 1000) << "the first match frame sets up the arena";
   EXPECT_EQ(TimerText(), "1:00") << "the countdown shows the whole limit";
   int countdownPasses = 1;
-  while (matchCountdown > 0) Frame(), ++countdownPasses;
+  while (G().matchScene.matchCountdown > 0) Frame(), ++countdownPasses;
   EXPECT_EQ(countdownPasses, 180);
   for (const Reading& r : readings) {
-    ASSERT_TRUE(RunUntil([&] { return matchFrame == r.frame; }));
+    ASSERT_TRUE(RunUntil([&] { return G().match.matchFrame == r.frame; }));
     EXPECT_EQ(TimerText(), r.text) << "at play frame " << r.frame;
     if (r.frame == 60) {
-      EXPECT_EQ(MusicState, MusicNone) << "the match music waits for play frame 60";
+      EXPECT_EQ(G().music.musicState, MusicNone) << "the match music waits for play frame 60";
       Frame();
-      EXPECT_EQ(MusicState, MusicPlaying);
-      EXPECT_NE(MusicHandle, titleTrack);
+      EXPECT_EQ(G().music.musicState, MusicPlaying);
+      EXPECT_NE(G().music.musicHandle, titleTrack);
     }
   }
-  ASSERT_TRUE(RunUntil([] { return matchFrame == 3600; }));
+  ASSERT_TRUE(RunUntil([] { return G().match.matchFrame == 3600; }));
   EXPECT_EQ(TimerText(), "0:00");
-  EXPECT_EQ(Starts(AlarmSound), 1);
-  EXPECT_EQ(Starts(WhistleSound), 1);
-  EXPECT_EQ(MusicState, MusicNone) << "the last tick stops the match music";
+  EXPECT_EQ(Starts(A().alarmSound), 1);
+  EXPECT_EQ(Starts(A().whistleSound), 1);
+  EXPECT_EQ(G().music.musicState, MusicNone) << "the last tick stops the match music";
 
   // The tally takes a decide only once the counts and the fanfare are over.
   int top = 0;
-  for (int s : {0, 2}) top = std::max(top, scores[s]);
-  const int firstTake = 180 + TallyFramesPerPoint * top;
-  ASSERT_TRUE(RunUntil([&] { return -matchCountdown > firstTake && SoundsQuiet(); }, 60 * 60));
-  EXPECT_EQ(Starts(FanfareSound), top > 0 ? 1 : 0);
+  for (int s : {0, 2}) top = std::max(top, G().match.scores[s]);
+  const int firstTake = 180 + present::TallyFramesPerPoint * top;
+  ASSERT_TRUE(RunUntil([&] { return -G().matchScene.matchCountdown > firstTake && SoundsQuiet(); }, 60 * 60));
+  EXPECT_EQ(Starts(A().fanfareSound), top > 0 ? 1 : 0);
   Press(KeyA);
-  ASSERT_EQ(Scene, SceneTitle);
+  ASSERT_EQ(G().scene, Scene::Title);
   EXPECT_FALSE(Wiped()) << "the end of a match switches at once";
-  EXPECT_EQ(MusicState, MusicPlaying) << "the title music plays again";
-  EXPECT_EQ(TitlePhase, TitleMenu) << "the title comes back in the phase it was left in";
+  EXPECT_EQ(G().music.musicState, MusicPlaying) << "the title music plays again";
+  EXPECT_EQ(G().title.titlePhase, TitleMenu) << "the title comes back in the phase it was left in";
 
   // The next visit to the entry screen shows the same line-up, and a new match is set
   // up afresh from it.
   ChooseOnTitle(EntryGameStart);
-  ASSERT_EQ(Scene, SceneEntry);
-  EXPECT_EQ(Players[2].participation, Human);
-  EXPECT_EQ(Players[0].participation, Computer);
+  ASSERT_EQ(G().scene, Scene::Entry);
+  EXPECT_EQ(G().match.players[2].participation, Participation::Human);
+  EXPECT_EQ(G().match.players[0].participation, Participation::Computer);
   Press(KeyA);
-  ASSERT_EQ(Scene, SceneMatch);
-  EXPECT_EQ(matchCountdown, 179);
-  EXPECT_EQ(matchFrame, 0);
-  EXPECT_EQ(Starts(SignalSound), 2);
+  ASSERT_EQ(G().scene, Scene::Match);
+  EXPECT_EQ(G().matchScene.matchCountdown, 179);
+  EXPECT_EQ(G().match.matchFrame, 0);
+  EXPECT_EQ(Starts(A().signalSound), 2);
 
   // Esc from the match, then Esc from the title ends the program on the next pass.
   Press(KeyEsc);
-  ASSERT_EQ(Scene, SceneTitle);
+  ASSERT_EQ(G().scene, Scene::Title);
   Hold(KeyEsc);
   EXPECT_TRUE(Frame());
-  EXPECT_EQ(Scene, SceneQuit);
+  EXPECT_EQ(G().scene, Scene::Quit);
   EXPECT_FALSE(Frame());
 }
 
@@ -138,9 +138,9 @@ TEST_F(Roads, TheTallyCountsTwelveAndSevenOrNothingThenTakesAFreshDecide) {
   for (const Case c : {Case{{12, 7}, 72, 1}, Case{{0, 0}, 0, 0}}) {
     SCOPED_TRACE("top score " + std::to_string(c.points[0]));
     ResetToProgramStart();
-    Scene = SceneEntry;
-    Players[1].participation = Computer;
-    MatchSettings.timeLimit = 3600;
+    G().scene = Scene::Entry;
+    G().match.players[1].participation = Participation::Computer;
+    G().settings.timeLimit = 3600;
     const int pad = Plug();
     Frame();
     PressPad(pad, SlotInput(0, SlotDecide));  // 1P joins
@@ -148,30 +148,30 @@ TEST_F(Roads, TheTallyCountsTwelveAndSevenOrNothingThenTakesAFreshDecide) {
     // it is no decide for the tally.
     KitSetVirtualPadButton(pad, DeviceButtonOf[SlotInput(0, SlotDecide)], true);
     Frame();
-    ASSERT_EQ(Scene, SceneMatch);
+    ASSERT_EQ(G().scene, Scene::Match);
     ASSERT_TRUE(ToTheEndOfPlay(*this));
     // The points as the last tick left them.
-    scores[0] = c.points[0];
-    scores[1] = c.points[1];
+    G().match.scores[0] = c.points[0];
+    G().match.scores[1] = c.points[1];
     KitClearSoundLog();
 
     // Decide is refused until the fanfare is over; the first fresh press after it ends
     // the tally.
     int refused = 0;
-    while (Scene == SceneMatch && refused < 60 * 60) {
-      const bool quiet = -matchCountdown >= 180 + 6 * c.points[0] && SoundsQuiet();
+    while (G().scene == Scene::Match && refused < 60 * 60) {
+      const bool quiet = -G().matchScene.matchCountdown >= 180 + 6 * c.points[0] && SoundsQuiet();
       Hold(KeyComma);
       Frame();
       Release(KeyComma);
-      if (Scene == SceneMatch) {
-        EXPECT_FALSE(quiet) << "decide refused after the count at finish frame " << -matchCountdown;
+      if (G().scene == Scene::Match) {
+        EXPECT_FALSE(quiet) << "decide refused after the count at finish frame " << -G().matchScene.matchCountdown;
         ++refused;
         Frame();
       }
     }
-    ASSERT_EQ(Scene, SceneTitle);
-    EXPECT_EQ(Starts(CursorSound), c.ticks);
-    EXPECT_EQ(Starts(FanfareSound), c.fanfares);
+    ASSERT_EQ(G().scene, Scene::Title);
+    EXPECT_EQ(Starts(A().cursorSound), c.ticks);
+    EXPECT_EQ(Starts(A().fanfareSound), c.fanfares);
     if (c.fanfares == 0) {
       EXPECT_EQ(refused, 90) << "all zeros take decide on the first frame after the banner";
     }
@@ -185,75 +185,75 @@ TEST_F(Roads, EscFromEveryScreen) {
   struct Case {
     const char* where;
     std::function<void(SceneTest&)> reach;
-    int scene;  // where reach lands
+    Scene scene;  // where reach lands
   };
   auto toEntry = [](SceneTest& t) {
     t.OpenTitleMenu();
     t.ChooseOnTitle(EntryGameStart);
   };
   auto toMatch = [toEntry](SceneTest& t) {
-    MatchSettings.timeLimit = 3600;
+    G().settings.timeLimit = 3600;
     toEntry(t);
     t.Press(KeyA);
     t.Press(KeyR);
     t.Press(KeyA);
   };
   const Case cases[] = {
-      {"title intro", [](SceneTest& t) { t.Frames(10); }, SceneTitle},
-      {"title menu", [](SceneTest& t) { t.OpenTitleMenu(); }, SceneTitle},
-      {"entry", toEntry, SceneEntry},
-      {"options", [](SceneTest& t) { t.OpenTitleMenu(), t.ChooseOnTitle(EntryOption); }, SceneOptions},
+      {"title intro", [](SceneTest& t) { t.Frames(10); }, Scene::Title},
+      {"title menu", [](SceneTest& t) { t.OpenTitleMenu(); }, Scene::Title},
+      {"entry", toEntry, Scene::Entry},
+      {"options", [](SceneTest& t) { t.OpenTitleMenu(), t.ChooseOnTitle(EntryOption); }, Scene::Options},
       {"key configuration",
        [](SceneTest& t) {
          t.Plug();
          t.OpenTitleMenu();
          t.ChooseOnTitle(EntryConfig);
        },
-       SceneKeyConfig},
-      {"match countdown", toMatch, SceneMatch},
+       Scene::KeyConfig},
+      {"match countdown", toMatch, Scene::Match},
       {"match play (match music on)",
        [toMatch](SceneTest& t) {
          toMatch(t);
-         EXPECT_TRUE(t.RunUntil([] { return matchFrame == 100; }, 400));
+         EXPECT_TRUE(t.RunUntil([] { return G().match.matchFrame == 100; }, 400));
        },
-       SceneMatch},
+       Scene::Match},
       {"finish tally",
        [toMatch](SceneTest& t) {
          toMatch(t);
          EXPECT_TRUE(ToTheEndOfPlay(t));
-         EXPECT_TRUE(t.RunUntil([] { return matchCountdown < -200; }, 300));
+         EXPECT_TRUE(t.RunUntil([] { return G().matchScene.matchCountdown < -200; }, 300));
        },
-       SceneMatch},
+       Scene::Match},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     ResetToProgramStart();
     c.reach(*this);
     ASSERT_FALSE(ended);
-    ASSERT_EQ(Scene, c.scene);
-    const bool quits = c.scene == SceneTitle;
-    const int trackBefore = MusicHandle;
-    const bool musicBefore = MusicState == MusicPlaying;
+    ASSERT_EQ(G().scene, c.scene);
+    const bool quits = c.scene == Scene::Title;
+    const int trackBefore = G().music.musicHandle;
+    const bool musicBefore = G().music.musicState == MusicPlaying;
     KitClearSoundLog();
 
     Hold(KeyEsc);
     EXPECT_TRUE(Frame());
     EXPECT_EQ(lastPresents, 1) << "Esc wipes";
     if (quits) {
-      EXPECT_EQ(Scene, SceneQuit);
+      EXPECT_EQ(G().scene, Scene::Quit);
       EXPECT_FALSE(Frame()) << "the program goes on after Esc on the title";
     } else {
-      EXPECT_EQ(Scene, SceneTitle);
-      ASSERT_EQ(MusicState, MusicPlaying);
+      EXPECT_EQ(G().scene, Scene::Title);
+      ASSERT_EQ(G().music.musicState, MusicPlaying);
       if (musicBefore) {
         // Halted, even when the title track was the one playing.
         bool halted = false;
         for (const SoundEvent& e : KitSoundLog()) halted = halted || (e.sound == trackBefore && !e.start);
         EXPECT_TRUE(halted) << "the music that played goes on";
       }
-      EXPECT_EQ(Starts(MusicHandle), 1) << "the title track starts again";
+      EXPECT_EQ(Starts(G().music.musicHandle), 1) << "the title track starts again";
       Frame();  // the title runs, Esc still held: no new press
-      EXPECT_EQ(Scene, SceneTitle);
+      EXPECT_EQ(G().scene, Scene::Title);
     }
     Release(KeyEsc);
     ended = false;
@@ -294,8 +294,8 @@ TEST_F(Roads, EscInTheSamePassAsAHandOver) {
       EXPECT_TRUE(ended) << "the program goes on";
     } else {
       EXPECT_FALSE(ended);
-      EXPECT_EQ(Scene, SceneTitle);
-      EXPECT_EQ(MusicState, MusicPlaying);
+      EXPECT_EQ(G().scene, Scene::Title);
+      EXPECT_EQ(G().music.musicState, MusicPlaying);
     }
     ended = false;
   }
@@ -316,17 +316,17 @@ TEST_F(Roads, ClosingTheWindowEndsTheProgramFromAnyScreen) {
   for (const auto& reach : screens) {
     ResetToProgramStart();
     reach(*this);
-    const int scene = Scene;
-    SCOPED_TRACE(scene);
+    const Scene scene = G().scene;
+    SCOPED_TRACE(int(scene));
     ASSERT_FALSE(ended);
     KitRequestQuit();
     EXPECT_FALSE(Frame());
     EXPECT_EQ(lastPresents, 0);
-    EXPECT_EQ(Scene, scene);
+    EXPECT_EQ(G().scene, scene);
     // The kit remembers the close: start it again for the next screen.
-    ShutDown();
-    ASSERT_EQ(StartUp(0), 0) << KitError();
-    ASSERT_TRUE(FirstPresent());
+    game::ShutDown();
+    ASSERT_EQ(game::StartUp(G(), A(), 0, 12345), 0) << KitError();
+    ASSERT_TRUE(game::FirstPresent());
     ended = false;
   }
 }
@@ -344,25 +344,25 @@ int PeakOver(SceneTest& t, int frames) {
 // of the count must not leave the menus' cursor sound turned down with it.
 TEST_F(Roads, EscDuringTheCountLeavesTheCursorSoundAtFullLevel) {
   OpenTitleMenu();
-  StopMusic();
+  shell::StopMusic(G().music);
   Frames(120);  // the decide sound dies away
   Hold(KeyDown);
   const int before = PeakOver(*this, 30);
   Release(KeyDown);
   ASSERT_GT(before, 0) << "the cursor sound is silent";
 
-  MatchSettings.timeLimit = 3600;
+  G().settings.timeLimit = 3600;
   Press(KeyUp);
   ChooseOnTitle(EntryGameStart);
   Press(KeyA), Press(KeyComma), Press(KeyA);
-  ASSERT_EQ(Scene, SceneMatch);
+  ASSERT_EQ(G().scene, Scene::Match);
   ASSERT_TRUE(ToTheEndOfPlay(*this));
-  scores[2] = 30;
-  ASSERT_TRUE(RunUntil([] { return matchCountdown == -200; }));
-  ASSERT_EQ(Scene, SceneMatch);
+  G().match.scores[2] = 30;
+  ASSERT_TRUE(RunUntil([] { return G().matchScene.matchCountdown == -200; }));
+  ASSERT_EQ(G().scene, Scene::Match);
   Press(KeyEsc);
-  ASSERT_EQ(Scene, SceneTitle);
-  StopMusic();
+  ASSERT_EQ(G().scene, Scene::Title);
+  shell::StopMusic(G().music);
   Frames(120);  // the last ticks die away
 
   Hold(KeyDown);

@@ -14,7 +14,7 @@ using Title = SceneTest;
 TEST_F(Title, OnlyTheFirstPadOrZOpensTheMenuOnceFrameHundredIsShown) {
   struct Case {
     const char* what;
-    int shownFrames;  // TitleFrameCount before the press
+    int shownFrames;  // G().title.titleFrameCount before the press
     int pad;          // 0..1: the pad that presses decide; -1 Z
     bool opens;
   };
@@ -26,14 +26,14 @@ TEST_F(Title, OnlyTheFirstPadOrZOpensTheMenuOnceFrameHundredIsShown) {
     SCOPED_TRACE(c.what);
     ResetToProgramStart();
     const int one = Plug(), two = Plug();
-    ASSERT_TRUE(RunUntil([&] { return TitleFrameCount == c.shownFrames; }));
+    ASSERT_TRUE(RunUntil([&] { return G().title.titleFrameCount == c.shownFrames; }));
     KitClearSoundLog();
     if (c.pad < 0)
       Press(KeyZ);
     else
       PressPad(c.pad == 0 ? one : two, SlotInput(c.pad, SlotDecide));
-    EXPECT_EQ(TitlePhase, c.opens ? TitleMenu : TitleIntro);
-    EXPECT_EQ(Starts(DecideSound), c.opens ? 1 : 0);
+    EXPECT_EQ(G().title.titlePhase, c.opens ? TitleMenu : TitleIntro);
+    EXPECT_EQ(Starts(A().decideSound), c.opens ? 1 : 0);
     Unplug(one);
     Unplug(two);
   }
@@ -45,30 +45,30 @@ TEST_F(Title, TheFirstPadsSkipJumpsToFrameHundredAndDecideWorksFromTheNext) {
   KitSetVirtualPadButton(pad, DeviceButtonOf[SlotInput(0, SlotSkip)], true);
   KitSetVirtualPadButton(pad, DeviceButtonOf[SlotInput(0, SlotDecide)], true);
   Frame();
-  EXPECT_EQ(TitleFrameCount, 100);
-  EXPECT_EQ(TitlePhase, TitleIntro) << "decide in the skipping frame opened the menu";
+  EXPECT_EQ(G().title.titleFrameCount, 100);
+  EXPECT_EQ(G().title.titlePhase, TitleIntro) << "decide in the skipping frame opened the menu";
   KitSetVirtualPadButton(pad, DeviceButtonOf[SlotInput(0, SlotSkip)], false);
   KitSetVirtualPadButton(pad, DeviceButtonOf[SlotInput(0, SlotDecide)], false);
   Frame();
   PressPad(pad, SlotInput(0, SlotDecide));
-  EXPECT_EQ(TitlePhase, TitleMenu);
+  EXPECT_EQ(G().title.titlePhase, TitleMenu);
 }
 
 TEST_F(Title, CirclesDriftOnlyWhileDrawnAndComeBackBelowTheBottom) {
   Frames(49);  // the white fade alone
-  EXPECT_EQ(TitleCircles[0].y, 100.0f);
+  EXPECT_EQ(G().title.titleCircles[0].y, 100.0f);
   Frame();
-  EXPECT_FLOAT_EQ(TitleCircles[0].y, 100.0f - 1.8f);
+  EXPECT_FLOAT_EQ(G().title.titleCircles[0].y, 100.0f - 1.8f);
   // Circle 0 (radius 8) rises until it is above -16, then starts again at 496.
-  float last = TitleCircles[0].y;
+  float last = G().title.titleCircles[0].y;
   ASSERT_TRUE(RunUntil([&] {
-    const bool wrapped = TitleCircles[0].y > last;
-    if (!wrapped) last = TitleCircles[0].y;
+    const bool wrapped = G().title.titleCircles[0].y > last;
+    if (!wrapped) last = G().title.titleCircles[0].y;
     return wrapped;
   }));
   EXPECT_LT(last - 1.8f, -16.0f);
   EXPECT_GE(last, -16.0f);
-  EXPECT_EQ(TitleCircles[0].y, 496.0f);
+  EXPECT_EQ(G().title.titleCircles[0].y, 496.0f);
 }
 
 TEST_F(Title, EveryPressMovesTheCursorOneStepAndItWraps) {
@@ -92,7 +92,7 @@ TEST_F(Title, EveryPressMovesTheCursorOneStepAndItWraps) {
   OpenTitleMenu();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TitleCursor = c.from;
+    G().title.titleCursor = c.from;
     KitClearSoundLog();
     const int padTokens[2] = {one, two};
     for (size_t p = 0; p < c.padInputs.size(); ++p) {
@@ -102,8 +102,8 @@ TEST_F(Title, EveryPressMovesTheCursorOneStepAndItWraps) {
     Press(c.keys);
     for (int token : padTokens) KitSetVirtualPadAxis(token, 1, 0);
     Frame();
-    EXPECT_EQ(TitleCursor, c.to);
-    EXPECT_EQ(Starts(CursorSound), c.sounds);
+    EXPECT_EQ(G().title.titleCursor, c.to);
+    EXPECT_EQ(Starts(A().cursorSound), c.sounds);
   }
 }
 
@@ -111,29 +111,29 @@ TEST_F(Title, ConfigWithoutAPadRefusesWithTheCancelSound) {
   OpenTitleMenu();
   KitClearSoundLog();
   ChooseOnTitle(EntryConfig);
-  EXPECT_EQ(Scene, SceneTitle);
+  EXPECT_EQ(G().scene, Scene::Title);
   EXPECT_FALSE(Wiped());
-  EXPECT_EQ(Starts(CancelSound), 1);
-  EXPECT_EQ(Starts(DecideSound), 0);
-  EXPECT_EQ(TitleSnapshot, 0);
+  EXPECT_EQ(Starts(A().cancelSound), 1);
+  EXPECT_EQ(Starts(A().decideSound), 0);
+  EXPECT_EQ(G().snapshots.titleSnapshot, 0);
 
   const int pad = Plug();
   Frame();
   Press(KeyZ);
-  EXPECT_EQ(Scene, SceneKeyConfig);
+  EXPECT_EQ(G().scene, Scene::KeyConfig);
   Unplug(pad);
 }
 
 TEST_F(Title, CancelWithTheDecidingPressStillChangesScreenAndTheTitleComesBackInItsIntro) {
   OpenTitleMenu();
   Press({KeyZ, KeyX});
-  EXPECT_EQ(Scene, SceneEntry);
+  EXPECT_EQ(G().scene, Scene::Entry);
   Press(KeyS);  // back to the title
-  ASSERT_EQ(Scene, SceneTitle);
-  EXPECT_EQ(TitlePhase, TitleIntro);
-  // TitleFrameCount went on: no white fade, decide works at once.
+  ASSERT_EQ(G().scene, Scene::Title);
+  EXPECT_EQ(G().title.titlePhase, TitleIntro);
+  // G().title.titleFrameCount went on: no white fade, decide works at once.
   Press(KeyZ);
-  EXPECT_EQ(TitlePhase, TitleMenu);
+  EXPECT_EQ(G().title.titlePhase, TitleMenu);
 }
 
 TEST_F(Title, TheCursorAfterTheOptionsScreen) {
@@ -149,10 +149,10 @@ TEST_F(Title, TheCursorAfterTheOptionsScreen) {
     ResetToProgramStart();
     OpenTitleMenu();
     ChooseOnTitle(EntryOption);
-    ASSERT_EQ(Scene, SceneOptions);
+    ASSERT_EQ(G().scene, Scene::Options);
     Press(c.key);
-    ASSERT_EQ(Scene, SceneTitle);
-    EXPECT_EQ(TitleCursor, c.cursor);
+    ASSERT_EQ(G().scene, Scene::Title);
+    EXPECT_EQ(G().title.titleCursor, c.cursor);
   }
 }
 
@@ -160,23 +160,23 @@ TEST_F(Title, TheCursorAfterTheOptionsScreen) {
 // and without the prompt's picture, and the two differ only where it shows.
 TEST_F(Title, ThePromptFirstShowsAtFrameHundredTwenty) {
   if (!PicturesLoad()) GTEST_SKIP() << "pictures do not load: the kit draws nothing yet";
-  const int prompt = TitlePauseImage;
+  const int prompt = A().titlePauseImage;
   struct Case {
     int frame;  // n, the frame drawn
     bool shown;
   };
   for (const Case c : {Case{100, false}, Case{119, false}, Case{120, true}, Case{179, true}, Case{180, false}}) {
     SCOPED_TRACE(c.frame);
-    ASSERT_TRUE(RunUntil([&] { return TitleFrameCount == c.frame - 1; }));
+    ASSERT_TRUE(RunUntil([&] { return G().title.titleFrameCount == c.frame - 1; }));
     TitleCircle circles[TitleCircleCount];
-    std::memcpy(circles, TitleCircles, sizeof circles);
+    std::memcpy(circles, G().title.titleCircles, sizeof circles);
     Frame();
     const std::vector<uint32_t> with(KitBackBuffer(), KitBackBuffer() + 640 * 480);
-    std::memcpy(TitleCircles, circles, sizeof circles);
-    TitleFrameCount = c.frame - 1;
-    TitlePauseImage = -1;
+    std::memcpy(G().title.titleCircles, circles, sizeof circles);
+    G().title.titleFrameCount = c.frame - 1;
+    A().titlePauseImage = -1;
     Frame();
-    TitlePauseImage = prompt;
+    A().titlePauseImage = prompt;
     EXPECT_EQ(!std::equal(with.begin(), with.end(), KitBackBuffer()), c.shown);
   }
 }

@@ -20,44 +20,44 @@ TEST_F(Wipes, EveryHandOverCapturesItsScreenAndSweepsInTheOther) {
   // Title to options and back: the first visit sweeps in black.
   ChooseOnTitle(EntryOption);
   EXPECT_TRUE(Wiped());
-  EXPECT_NE(TitleSnapshot, 0);
-  EXPECT_EQ(OptionsSnapshot, 0);
-  const int firstTitle = TitleSnapshot;
+  EXPECT_NE(G().snapshots.titleSnapshot, 0);
+  EXPECT_EQ(G().snapshots.optionsSnapshot, 0);
+  const int firstTitle = G().snapshots.titleSnapshot;
   Press(KeyZ);
   EXPECT_TRUE(Wiped());
-  EXPECT_NE(OptionsSnapshot, 0);
-  EXPECT_EQ(TitleSnapshot, firstTitle) << "going back to the title takes no title picture";
+  EXPECT_NE(G().snapshots.optionsSnapshot, 0);
+  EXPECT_EQ(G().snapshots.titleSnapshot, firstTitle) << "going back to the title takes no title picture";
 
   // Entry left by Esc takes no picture; left by cancel it does.
   ChooseOnTitle(EntryGameStart);
   EXPECT_TRUE(Wiped());
   Press(KeyEsc);
-  EXPECT_EQ(EntrySnapshot, 0);
+  EXPECT_EQ(G().snapshots.entrySnapshot, 0);
   ChooseOnTitle(EntryGameStart);
   Press(KeyS);
-  ASSERT_EQ(Scene, SceneTitle);
+  ASSERT_EQ(G().scene, Scene::Title);
   EXPECT_TRUE(Wiped());
-  EXPECT_NE(EntrySnapshot, 0);
+  EXPECT_NE(G().snapshots.entrySnapshot, 0);
 
   // Key configuration: reached only with a pad, left with Z.
   Plug();
   ChooseOnTitle(EntryConfig);
-  ASSERT_EQ(Scene, SceneKeyConfig);
+  ASSERT_EQ(G().scene, Scene::KeyConfig);
   EXPECT_TRUE(Wiped());
-  EXPECT_EQ(KeyConfigSnapshot, 0);
+  EXPECT_EQ(G().snapshots.keyConfigSnapshot, 0);
   Press(KeyZ);
-  ASSERT_EQ(Scene, SceneTitle);
+  ASSERT_EQ(G().scene, Scene::Title);
   EXPECT_TRUE(Wiped());
-  EXPECT_NE(KeyConfigSnapshot, 0);
+  EXPECT_NE(G().snapshots.keyConfigSnapshot, 0);
 
   // "ゲーム終了": black from the left, no sound, no picture; the next pass ends.
-  const int title = TitleSnapshot;
+  const int title = G().snapshots.titleSnapshot;
   KitClearSoundLog();
   ChooseOnTitle(EntryExit);
   EXPECT_TRUE(Wiped());
   EXPECT_TRUE(ended);
-  EXPECT_EQ(TitleSnapshot, title);
-  EXPECT_EQ(Starts(DecideSound) + Starts(CancelSound), 0);
+  EXPECT_EQ(G().snapshots.titleSnapshot, title);
+  EXPECT_EQ(Starts(A().decideSound) + Starts(A().cancelSound), 0);
 }
 
 TEST_F(Wipes, AKeyHeldThroughAWipeGoesOnCounting) {
@@ -66,14 +66,14 @@ TEST_F(Wipes, AKeyHeldThroughAWipeGoesOnCounting) {
   Press(KeyDown);
   Hold(KeyZ);
   Frame();
-  ASSERT_EQ(Scene, SceneOptions);
+  ASSERT_EQ(G().scene, Scene::Options);
   Frame();
-  EXPECT_EQ(KeyCounters[KeyZ], 2) << "the wipe's frames do not count";
-  EXPECT_EQ(Scene, SceneOptions) << "the held Z was taken for a new press";
+  EXPECT_EQ(G().input.keyCounters[KeyZ], 2) << "the wipe's frames do not count";
+  EXPECT_EQ(G().scene, Scene::Options) << "the held Z was taken for a new press";
   Release(KeyZ);
   Frame();
   Press(KeyZ);
-  EXPECT_EQ(Scene, SceneTitle);
+  EXPECT_EQ(G().scene, Scene::Title);
 }
 
 // The last step of a sweep stays in the back buffer until the next pass clears it: from
@@ -85,11 +85,11 @@ TEST_F(Wipes, TheFirstVisitSweepsInBlackLaterOnesTheRememberedPicture) {
     Hold(KeyZ);
     Frame();
     Release(KeyZ);
-    ASSERT_EQ(Scene, SceneEntry);
+    ASSERT_EQ(G().scene, Scene::Entry);
     EXPECT_EQ(BlackFrom(16), visit == 0) << "visit " << visit;
     Frame();
     Press(KeyS);  // back to the title, which remembers the entry screen
-    ASSERT_EQ(Scene, SceneTitle);
+    ASSERT_EQ(G().scene, Scene::Title);
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(Wipes, HundredsOfHandOversLeaveTheNumberOfLiveImagesAlone) {
   roundTrips(1);  // every snapshot taken once
   const int live = LiveImages();
   roundTrips(34);  // 204 hand-overs
-  ASSERT_EQ(Scene, SceneTitle);
+  ASSERT_EQ(G().scene, Scene::Title);
   EXPECT_EQ(LiveImages(), live);
 }
 

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "match/hash.h"
 #include "match/state.h"
 #include "tools/sim/sim.h"
+
+using namespace match;
 
 namespace {
 
@@ -44,6 +47,13 @@ std::string TempPath(const char* name) {
 }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
 
 }  // namespace
 
@@ -109,6 +119,56 @@ TEST(KolbrinSim, FixedSeedsGiveFixedMatches) {
   EXPECT_EQ(alone.out, "match 1 seed 101\npoints: 1P 80 2P 91 4P 79\nwinners: 2P\n");
 }
 
+TEST(KolbrinSim, VersionNamesTheProgramAndItsVersion) {
+  const SimRun run = Sim({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("kolbrin-sim ") + KOLBRIN_VERSION + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// Whole traces as the rules played them before they moved into one record: any change of
+// any value in any frame shows. The last lines are kept to show where a run went apart.
+TEST(KolbrinSim, TracesMatchTheRecordedOnes) {
+  struct Case {
+    const char* args;  // after --seats
+    const char* lastFrame;
+    const char* scores;
+    uint64_t traceHash;  // FNV-1a over the bytes of the whole output
+  } cases[] = {
+      {"strong,normal,weak,none --minutes 3 --seed 42", "10800 18f644dc95e65e40", "scores 67 119 156 0",
+       0xa99c77bf19131972ull},
+      {"strong,strong,strong,strong --minutes 10 --miss 0 --seed 7", "36000 16cb01492340ab57", "scores 82 64 67 9",
+       0x13cf199b1fa80077ull},
+      {"weak,weak,none,none --minutes 1 --seed 0", "3600 65d26eb63f34f122", "scores 54 59 0 0",
+       0x2bcc093055701264ull},
+      {"none,normal,none,strong --minutes 4 --events off --seed 4294967295", "14400 fd6b254ab200f8c4",
+       "scores 0 167 0 145", 0x679c569b46498398ull},
+      {"normal,normal,normal,normal --minutes 5 --miss 100 --seed 123456", "18000 e35f316ef4ab4026",
+       "scores 124 4 11 83", 0xacff23a5bede2305ull},
+      {"strong,none,weak,none --minutes 6 --miss 50 --seed 9 --plain-search", "21600 bc1dbfe6e1d87825",
+       "scores 103 0 220 0", 0x5e071c620a4016d9ull},
+      {"none,none,strong,strong --minutes 2 --miss 30 --seed 2024", "7200 c780aee360a48a87", "scores 0 0 108 107",
+       0xd6605b581e72a8a1ull},
+      {"weak,strong,normal,weak --minutes 8 --miss 1 --seed 31337", "28800 c32c4d678ef51fa5", "scores 32 39 35 32",
+       0x67545d7ad2dce20cull},
+      {"normal,weak,none,none --minutes 10 --events off --seed 5", "36000 f550e0411dcadbfd", "scores 225 166 0 0",
+       0xbe8301c3e46b44beull},
+      {"strong,normal,strong,weak --minutes 7 --miss 75 --seed 3000000000 --matches 2", "25200 b7cd35eca24eaaab",
+       "scores 3 44 42 67", 0x3b072a143953e73dull},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = Words(std::string("--seats ") + c.args + " --trace");
+    const SimRun run = Sim(args);
+    ASSERT_EQ(run.status, 0) << c.args;
+    const std::string last = std::string(c.lastFrame) + "\n" + c.scores + "\n";
+    ASSERT_GE(run.out.size(), last.size()) << c.args;
+    EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last) << c.args;
+    Fnv h;
+    h.Bytes(run.out.data(), run.out.size());
+    EXPECT_EQ(h.hash, c.traceHash) << c.args;
+  }
+}
+
 TEST(KolbrinSim, TimelineGivesThePointsAtEveryMinute) {
   const SimRun run = Sim({"--seats", "strong,normal,weak,none", "--minutes", "3", "--seed", "42", "--timeline"});
   EXPECT_EQ(run.out,
@@ -141,21 +201,34 @@ TEST(KolbrinSim, TraceHashesTheStateAsDocumented) {
   SimOptions options;
   options.seats[0] = options.seats[1] = 0;
   options.minutes = 1;
-  StartHeadlessMatch(options, 1);
-  PlayFrame();
+  Match m;
+  StartHeadlessMatch(m, options, 1);
+  PlayFrame(m);
   char expected[64];
-  std::snprintf(expected, sizeof expected, "1 %016llx\n", static_cast<unsigned long long>(MatchStateHash()));
+  std::snprintf(expected, sizeof expected, "1 %016llx\n", static_cast<unsigned long long>(MatchStateHash(m)));
   EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), expected);
 
   // The hash covers the documented fields: any change of one shows.
-  const uint64_t base = MatchStateHash();
-  Players[3].units[49].state = 1;
-  EXPECT_NE(MatchStateHash(), base);
-  Players[3].units[49].state = 0;
-  LinkGrid[3][19][19] = 1;
-  EXPECT_NE(MatchStateHash(), base);
-  LinkGrid[3][19][19] = 0;
-  EXPECT_EQ(MatchStateHash(), base);
+  const uint64_t base = MatchStateHash(m);
+  m.players[3].units[49].state = UnitState::Paint;
+  EXPECT_NE(MatchStateHash(m), base);
+  m.players[3].units[49].state = UnitState::Reserve;
+  m.linkGrid[3][19][19] = 1;
+  EXPECT_NE(MatchStateHash(m), base);
+  m.linkGrid[3][19][19] = 0;
+  m.noticeShown = true;  // the notice's position counts, from the clock
+  m.noticeFrame = m.matchFrame;
+  EXPECT_EQ(MatchStateHash(m), base);
+  m.noticeFrame = m.matchFrame - 1;
+  EXPECT_NE(MatchStateHash(m), base);
+  m.noticeShown = false;
+  // What is not the players' to see is left out.
+  m.settings.missRate = 99;
+  m.random = 12345;
+  m.targets = {};
+  m.links = {};
+  m.plainTargetSearch = true;
+  EXPECT_EQ(MatchStateHash(m), base);
 }
 
 TEST(KolbrinSim, DumpHoldsTheFinalStateExactly) {
@@ -169,22 +242,29 @@ TEST(KolbrinSim, DumpHoldsTheFinalStateExactly) {
   std::remove(dump.c_str());
   EXPECT_NE(json.find("\"matchFrame\": 7200,"), std::string::npos);
   EXPECT_NE(json.find("\"eventType\": -1,"), std::string::npos);
+  // The same match played here gives the state to compare with.
+  SimOptions options;
+  options.seats[0] = 2, options.seats[1] = 1, options.seats[2] = options.seats[3] = 0;
+  options.minutes = 2;
+  Match m;
+  StartHeadlessMatch(m, options, 5);
+  while (m.matchFrame < m.settings.timeLimit) PlayFrame(m);
   char scoresLine[96];
-  std::snprintf(scoresLine, sizeof scoresLine, "\"scores\": [%d, %d, %d, %d]", scores[0], scores[1], scores[2],
-                scores[3]);
+  std::snprintf(scoresLine, sizeof scoresLine, "\"scores\": [%d, %d, %d, %d]", m.scores[0], m.scores[1], m.scores[2],
+                m.scores[3]);
   EXPECT_NE(json.find(scoresLine), std::string::npos);
   // Every leader position reads back to the exact float the match ended with.
   size_t at = 0;
   for (int s = 0; s < SeatCount; ++s) {
     at = json.find("\"leaderX\": ", at);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(std::strtof(json.c_str() + at + 11, nullptr), Players[s].leaderX);
+    EXPECT_EQ(std::strtof(json.c_str() + at + 11, nullptr), m.players[s].leaderX);
     at = json.find("\"leaderY\": ", at);
-    EXPECT_EQ(std::strtof(json.c_str() + at + 11, nullptr), Players[s].leaderY);
+    EXPECT_EQ(std::strtof(json.c_str() + at + 11, nullptr), m.players[s].leaderY);
   }
   at = json.find("\"units\": [");
   at = json.find("\"x\": ", at);
-  EXPECT_EQ(std::strtof(json.c_str() + at + 5, nullptr), Players[0].units[0].x);
+  EXPECT_EQ(std::strtof(json.c_str() + at + 5, nullptr), m.players[0].units[0].x);
   // 4 seats x 20 rows for each grid, and no temporary file left beside the dump.
   EXPECT_NE(json.find("\"LinkGrid\": [\n    [\n      ["), std::string::npos);
   int rows = 0;

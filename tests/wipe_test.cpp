@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace shell;
+
 const Rgb Black{0, 0, 0}, Red{255, 0, 0}, Blue{0, 0, 255};
 
 struct Wipe : DrawTest {
@@ -84,11 +86,9 @@ TEST_F(Wipe, TransparentHandOverLetsTheOldScreenThroughTheBlack) {
   }
 }
 
-TEST_F(Wipe, ScreenWipePresentsFiftySixFramesAndLeavesTheStateClean) {
+TEST_F(Wipe, TheLastStepLeavesTheStateClean) {
   Reset(Red);
-  const long before = KitFrameCount();
-  ScreenWipe(newPicture, 0, 0);
-  EXPECT_EQ(KitFrameCount() - before, WipeSteps);
+  for (int step = 0; step < WipeSteps; ++step) DrawWipeStep(step, oldPicture, newPicture, 0, 0);
   EXPECT_EQ(Pixel(0, 0), Blue);
   EXPECT_EQ(Pixel(639, 479), Mixed(240));
   // Whole-screen clip, no blending: a plain fill covers everything.

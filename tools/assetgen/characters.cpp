@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/asset_table.h"
 #include "tools/assetgen/pictures.h"
 
 namespace assetgen {
 
 namespace {
 
-constexpr int FrameW = 20, FrameH = 28;
+constexpr int FrameW = shell::files::Characters[0].frameWidth, FrameH = shell::files::Characters[0].frameHeight;
 
 enum Headwear { WizardHat, Cap, LongHair, Hood };
 

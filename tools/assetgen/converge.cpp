@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/asset_table.h"
 #include "tools/assetgen/pictures.h"
 
 namespace assetgen {
 
 namespace {
 
-constexpr int Size = 256, Frames = 200, Columns = 10;
+constexpr shell::StripFile Strip = shell::files::ClaimEffect;
+constexpr int Size = Strip.frameWidth, Frames = Strip.frames, Columns = Strip.columns;
 constexpr float Centre = Size / 2.0f, Pi = 3.14159265f;
 
 struct Particle {

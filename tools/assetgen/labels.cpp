@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/asset_table.h"
 #include "tools/assetgen/pictures.h"
 #include "tools/assetgen/text.h"
 
 namespace assetgen {
+
+namespace files = shell::files;
 
 namespace {
 
@@ -252,7 +255,7 @@ Image DigitStrip(int frames, int fw, int fh, const TextStyle& st, bool separator
 }  // namespace
 
 void AddLabelPictures(std::vector<Picture>& out) {
-  out.push_back({"Image/Etc/logo.png", Logo()});
+  out.push_back({files::Logo.path, Logo()});
   {
     TextStyle st;
     st.size = 30;
@@ -261,28 +264,26 @@ void AddLabelPictures(std::vector<Picture>& out) {
     st.outline = 3.5f;
     st.outlineColour = Navy;
     st.shadow = 3;
-    out.push_back({"Image/Etc/TitlePause.png", RenderText("決定ボタンを押してね！", st)});
+    out.push_back({files::TitlePause.path, RenderText("決定ボタンを押してね！", st)});
   }
-  const char* menu[4][2] = {{"GameStart", "ゲームスタート"}, {"Config", "コンフィグ"}, {"Option", "オプション"}, {"Exit", "ゲーム終了"}};
-  for (auto& m : menu) out.push_back({std::string("Image/Meny/") + m[0] + ".png", MenuLabel(m[1])});
-  out.push_back({"Image/Meny/Select.png", SelectBar()});
+  const char* menu[4] = {"ゲームスタート", "コンフィグ", "オプション", "ゲーム終了"};
+  for (int i = 0; i < 4; ++i) out.push_back({files::Menus[i].path, MenuLabel(menu[i])});
+  out.push_back({files::Select.path, SelectBar()});
   const char* rows[4] = {"決定", "キャンセル", "マップ", "呼び戻し"};
-  for (int i = 0; i < 4; ++i) out.push_back({"Image/Meny/Config" + std::to_string(i) + ".png", RowLabel(rows[i])});
-  for (int s = 0; s < 4; ++s)
-    out.push_back({"Image/Etc/player_sign/player_sign" + std::to_string(s + 1) + "_big.png", SeatSign(s)});
-  const char* numbers[3] = {"one", "two", "three"};
-  for (int n = 1; n <= 3; ++n) out.push_back({std::string("Image/Etc/number/") + numbers[n - 1] + ".png", Numeral(n)});
-  out.push_back({"Image/Etc/GameFinish.png", Ribbon("フィニッシュ！", {235, 60, 60}, 54, 420)});
-  out.push_back({"Image/Etc/winner.png", Verdict(true)});
-  out.push_back({"Image/Etc/loser.png", Verdict(false)});
-  for (int t = 0; t < 6; ++t) out.push_back({"Image/notice/notice_" + std::to_string(t) + ".png", Notice(t)});
+  for (int i = 0; i < 4; ++i) out.push_back({files::ConfigRows[i].path, RowLabel(rows[i])});
+  for (int s = 0; s < 4; ++s) out.push_back({files::PlayerSigns[s].path, SeatSign(s)});
+  for (int n = 1; n <= 3; ++n) out.push_back({files::Numbers[n - 1].path, Numeral(n)});
+  out.push_back({files::GameFinish.path, Ribbon("フィニッシュ！", {235, 60, 60}, 54, 420)});
+  out.push_back({files::Winner.path, Verdict(true)});
+  out.push_back({files::Loser.path, Verdict(false)});
+  for (int t = 0; t < 6; ++t) out.push_back({files::Notices[t].path, Notice(t)});
   {
     TextStyle st;  // dark on the white timer box
     st.size = 46;
     st.top = {40, 50, 90};
     st.bottom = {10, 16, 40};
     st.outline = 0;
-    out.push_back({"Image/Etc/suuji.png", DigitStrip(11, 25, 41, st, true)});
+    out.push_back({files::Digits.path, DigitStrip(files::Digits.frames, files::Digits.frameWidth, files::Digits.frameHeight, st, true)});
   }
   {
     TextStyle st;  // light with a dark outline, over any cell colour
@@ -291,7 +292,7 @@ void AddLabelPictures(std::vector<Picture>& out) {
     st.bottom = {255, 246, 190};
     st.outline = 1.6f;
     st.outlineColour = Ink;
-    out.push_back({"Image/Etc/suuji2.png", DigitStrip(10, 13, 22, st, false)});
+    out.push_back({files::SmallDigits.path, DigitStrip(files::SmallDigits.frames, files::SmallDigits.frameWidth, files::SmallDigits.frameHeight, st, false)});
   }
 }
 

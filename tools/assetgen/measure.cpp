@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "shell/music.h"
+#include "shell/asset_table.h"
 #include "tools/assetgen/audio_file.h"
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/png_file.h"
@@ -61,7 +61,8 @@ bool MeasureDataDir(const std::string& dir) {
     }
     std::printf("%-48s  %6.3f s  %d ch  %d Hz  peak %6.2f dBFS  rms %6.2f dBFS", rel.c_str(),
                 double(clip.Frames()) / rate, clip.channels, rate, ToDb(Peak(clip)), ToDb(Rms(clip)));
-    int loopMs = rel == TitleMusicPath ? TitleMusicLoopMs : rel == MatchMusicPath ? MatchMusicLoopMs : 0;
+    const shell::MusicFile title = shell::files::TitleMusic, match = shell::files::MatchMusic;
+    int loopMs = rel == title.path ? title.loopStartMs : rel == match.path ? match.loopStartMs : 0;
     if (loopMs) {
       Seam s = MeasureSeam(clip, LoopStartSample(loopMs));
       std::printf("  loop %d ms: seam step %.5f, neighbours p99 %.5f max %.5f", loopMs, s.jump, s.typical, s.largest);

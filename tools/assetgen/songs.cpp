@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/music.h"
+#include "shell/asset_table.h"
 #include "tools/assetgen/music.h"
 
 namespace assetgen {
@@ -61,7 +61,7 @@ void Arpeggio(Part& p, double beat, const std::string& chord, int octave, double
 }  // namespace
 
 Song TitleSong() {
-  Song song{120, 8, 64, TitleMusicLoopMs, {}};
+  Song song{120, 8, 64, shell::files::TitleMusic.loopStartMs, {}};
   Band b = MakeBand(Instrument::Brass);
   // Intro: a rising call and a dominant answer, then a breath before the loop.
   AddMelody(b.lead, 0, "G4:.5 C5:.5 E5:.5 G5:.5 C6:1.5 r:.5 A5:.5 G5:.5 F5:.5 D5:.5 B4:.5 D5:.5 G5:.75 r:.25");
@@ -134,7 +134,7 @@ Song TitleSong() {
 }
 
 Song MatchSong() {
-  Song song{140, 16, 128, MatchMusicLoopMs, {}};
+  Song song{140, 16, 128, shell::files::MatchMusic.loopStartMs, {}};
   Band b = MakeBand(Instrument::Lead);
   b.lead.gain = 0.3f;
   const std::vector<int> minor = {0, 2, 3, 5, 7, 8, 10};

@@ -1,9 +1,11 @@
 #include "tools/assetgen/sounds.h"
 
-#include "shell/music.h"
+#include "shell/asset_table.h"
 #include "tools/assetgen/music.h"
 
 namespace assetgen {
+
+namespace files = shell::files;
 
 namespace {
 
@@ -12,32 +14,32 @@ constexpr float EffectPeakDb = -3.0f;
 // The music sits lower, so effects play clearly over it.
 constexpr float MusicPeakDb = -6.0f;
 
-SoundAsset Effect(const char* path, Clip clip) {
+SoundAsset Effect(shell::SoundFile file, Clip clip) {
   Normalise(clip, EffectPeakDb);
-  return {path, clip, 0};
+  return {file.path, clip, 0};
 }
 
-SoundAsset Music(const char* path, const Song& song) {
+SoundAsset Music(shell::MusicFile file, const Song& song) {
   Clip clip = RenderSong(song);
   Normalise(clip, MusicPeakDb);
-  return {path, clip, song.loopStartMs};
+  return {file.path, clip, file.loopStartMs};
 }
 
 }  // namespace
 
 std::vector<SoundAsset> MakeSounds() {
   return {
-      Effect("SE/Quenfarキャンセル.WAV", CancelEffect()),
-      Effect("SE/Quenfarカーソル移動.WAV", CursorEffect()),
-      Effect("SE/Quenfar決定.WAV", DecideEffect()),
-      Effect("SE/雪の結晶.WAV", CrystalEffect()),
-      Effect("SE/signal.mp3", SignalEffect()),
-      Effect("SE/alarm_2.mp3", AlarmEffect()),
-      Effect("SE/whistle.mp3", WhistleEffect()),
-      Effect("SE/Quenfar勝者決定!.OGG", FanfareEffect()),
-      Effect("SE/Quenfarイベント.WAV", EventEffect()),
-      Music(TitleMusicPath, TitleSong()),
-      Music(MatchMusicPath, MatchSong()),
+      Effect(files::Cancel, CancelEffect()),
+      Effect(files::Cursor, CursorEffect()),
+      Effect(files::Decide, DecideEffect()),
+      Effect(files::Crystal, CrystalEffect()),
+      Effect(files::Signal, SignalEffect()),
+      Effect(files::Alarm, AlarmEffect()),
+      Effect(files::Whistle, WhistleEffect()),
+      Effect(files::Fanfare, FanfareEffect()),
+      Effect(files::Event, EventEffect()),
+      Music(files::TitleMusic, TitleSong()),
+      Music(files::MatchMusic, MatchSong()),
   };
 }
 

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "match/nearest.h"
-#include "match/notice.h"
+#include "match/hash.h"
+#include "match/random.h"
 #include "match/state.h"
-#include "match/territory.h"
 #include "match/tick.h"
-#include "platform/kit.h"
+
+using namespace match;
 
 namespace {
 
@@ -65,36 +65,20 @@ bool ParseSeats(const std::string& text, int seats[4], std::string& error) {
   return true;
 }
 
-bool InPlay(int s) { return Players[s].participation > 0; }
+bool Seated(const Match& m, int s) { return TakesPart(m.players[s]); }
 
-struct Fnv {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  void Word(uint32_t w) {
-    for (int i = 0; i < 4; ++i) {
-      hash ^= (w >> (8 * i)) & 0xFF;
-      hash *= 0x100000001b3ull;
-    }
-  }
-  void Int(int v) { Word(static_cast<uint32_t>(v)); }
-  void Float(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Word(bits);
-  }
-};
-
-void PrintPoints(FILE* out, const char* label) {
+void PrintPoints(const Match& m, FILE* out, const char* label) {
   std::fprintf(out, "%s:", label);
   for (int s = 0; s < SeatCount; ++s)
-    if (InPlay(s)) std::fprintf(out, " %dP %d", s + 1, scores[s]);
+    if (Seated(m, s)) std::fprintf(out, " %dP %d", s + 1, m.scores[s]);
   std::fputc('\n', out);
 }
 
 // Every seat in play that shares the top score wins, as the finish tally shows it.
-int TopScore() {
+int TopScore(const Match& m) {
   int best = 0;
   for (int s = 0; s < SeatCount; ++s)
-    if (InPlay(s) && scores[s] > best) best = scores[s];
+    if (Seated(m, s) && m.scores[s] > best) best = m.scores[s];
   return best;
 }
 
@@ -125,8 +109,8 @@ bool OpenDump(DumpFile& dump, std::string& error) {
   return true;
 }
 
-bool FinishDump(DumpFile& dump) {
-  WriteMatchJson(dump.file);
+bool FinishDump(DumpFile& dump, const Match& m) {
+  WriteMatchJson(m, dump.file);
   const bool written = std::ferror(dump.file) == 0;
   const bool closed = std::fclose(dump.file) == 0;
   if (written && closed && std::rename(dump.temp.c_str(), dump.path.c_str()) == 0) return true;
@@ -184,81 +168,47 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
   return true;
 }
 
-void StartHeadlessMatch(const SimOptions& options, uint32_t seed) {
+void StartHeadlessMatch(Match& m, const SimOptions& options, uint32_t seed) {
   // Every match starts from a fresh program, so a seed gives the same match alone or
   // in a series.
-  ResetMatchState();
+  m = Match{};
   for (int s = 0; s < SeatCount; ++s) {
-    Players[s].participation = options.seats[s] == NoSeat ? Absent : Computer;
-    ComStates[s].level = options.seats[s] == NoSeat ? 0 : options.seats[s];
+    m.players[s].participation = options.seats[s] == NoSeat ? Participation::Absent : Participation::Computer;
+    m.comStates[s].level = static_cast<ComLevel>(options.seats[s] == NoSeat ? 0 : options.seats[s]);
   }
-  MatchSettings = {options.minutes * FramesPerMinute, static_cast<uint8_t>(options.events), options.miss};
-  PlainTargetSearch = options.plainSearch;
-  SeedRandom(seed);
-  SetUpMatch();
-  RebuildLinks();
-  eventType = -1;
+  m.plainTargetSearch = options.plainSearch;
+  SeedRandom(m, seed);
+  StartMatch(m, {options.minutes * FramesPerMinute, static_cast<uint8_t>(options.events), options.miss});
 }
 
-void PlayFrame() {
-  MatchTick();
-  SlideNotice();
-  ++matchFrame;
+void PlayFrame(Match& m) {
+  const SeatCommands idle = {};
+  PlayMatchFrame(m, idle);
 }
 
-uint64_t MatchStateHash() {
-  Fnv h;
-  for (int v : {matchFrame, eventType, rushTimer, leaderClaimTimer, noticeX, noticeIndex}) h.Int(v);
-  for (int v : scores) h.Int(v);
+void WriteMatchJson(const Match& m, FILE* out) {
+  std::fprintf(out, "{\n  \"matchFrame\": %d,\n  \"eventType\": %d,\n  \"rushTimer\": %d,\n", m.matchFrame,
+               m.eventType, m.rushTimer);
+  std::fprintf(out, "  \"leaderClaimTimer\": %d,\n  \"noticeX\": %d,\n  \"noticeIndex\": %d,\n", m.leaderClaimTimer,
+               NoticeX(m, m.matchFrame), m.noticeIndex);
+  std::fprintf(out, "  \"scores\": [%d, %d, %d, %d],\n  \"seats\": [\n", m.scores[0], m.scores[1], m.scores[2],
+               m.scores[3]);
   for (int s = 0; s < SeatCount; ++s) {
-    const PlayerSlot& p = Players[s];
-    const ComState& c = ComStates[s];
-    h.Float(p.leaderX);
-    h.Float(p.leaderY);
-    h.Int(p.participation);
-    h.Int(p.life);
-    h.Word(p.mapShown);
-    h.Word(c.deployRequest);
-    h.Word(c.gatherRequest);
-    h.Word(c.recallRequest);
-    h.Int(c.deployCooldown);
-    h.Int(c.level);
-    for (const Unit& u : p.units) {
-      h.Float(u.x);
-      h.Float(u.y);
-      for (int v : {u.hp, u.power, u.owner, u.cooldown, u.state}) h.Int(v);
-    }
-  }
-  for (const auto& layer : PaintGrid)
-    for (const auto& row : layer)
-      for (int level : row) h.Int(level);
-  for (const auto& layer : LinkGrid)
-    for (const auto& row : layer)
-      for (uint8_t linked : row) h.Word(linked);
-  return h.hash;
-}
-
-void WriteMatchJson(FILE* out) {
-  std::fprintf(out, "{\n  \"matchFrame\": %d,\n  \"eventType\": %d,\n  \"rushTimer\": %d,\n", matchFrame, eventType,
-               rushTimer);
-  std::fprintf(out, "  \"leaderClaimTimer\": %d,\n  \"noticeX\": %d,\n  \"noticeIndex\": %d,\n", leaderClaimTimer,
-               noticeX, noticeIndex);
-  std::fprintf(out, "  \"scores\": [%d, %d, %d, %d],\n  \"seats\": [\n", scores[0], scores[1], scores[2], scores[3]);
-  for (int s = 0; s < SeatCount; ++s) {
-    const PlayerSlot& p = Players[s];
-    const ComState& c = ComStates[s];
+    const PlayerSlot& p = m.players[s];
+    const ComState& c = m.comStates[s];
     std::fprintf(out, "    {\"leaderX\": %.9g, \"leaderY\": %.9g, \"participation\": %d, \"life\": %d, \"mapShown\": %d,\n",
-                 p.leaderX, p.leaderY, p.participation, p.life, p.mapShown);
+                 p.leaderX, p.leaderY, static_cast<int>(p.participation), p.life, p.mapShown);
     std::fprintf(out,
                  "     \"comState\": {\"deployRequest\": %d, \"gatherRequest\": %d, \"recallRequest\": %d, "
                  "\"deployCooldown\": %d, \"level\": %d},\n     \"units\": [\n",
-                 c.deployRequest, c.gatherRequest, c.recallRequest, c.deployCooldown, c.level);
+                 c.deployRequest, c.gatherRequest, c.recallRequest, c.deployCooldown, static_cast<int>(c.level));
     for (int i = 0; i < UnitsPerSeat; ++i) {
       const Unit& u = p.units[i];
       std::fprintf(out,
                    "       {\"x\": %.9g, \"y\": %.9g, \"hp\": %d, \"power\": %d, \"owner\": %d, \"cooldown\": %d, "
                    "\"state\": %d}%s\n",
-                   u.x, u.y, u.hp, u.power, u.owner, u.cooldown, u.state, i + 1 < UnitsPerSeat ? "," : "");
+                   u.x, u.y, u.hp, u.power, u.owner, u.cooldown, static_cast<int>(u.state),
+                   i + 1 < UnitsPerSeat ? "," : "");
     }
     std::fprintf(out, "     ]}%s\n", s + 1 < SeatCount ? "," : "");
   }
@@ -271,7 +221,7 @@ void WriteMatchJson(FILE* out) {
       for (int r = 0; r < GridSize; ++r) {
         std::fprintf(out, "      [");
         for (int c = 0; c < GridSize; ++c)
-          std::fprintf(out, "%d%s", g == 0 ? PaintGrid[s][r][c] : LinkGrid[s][r][c], c + 1 < GridSize ? ", " : "");
+          std::fprintf(out, "%d%s", g == 0 ? m.paintGrid[s][r][c] : m.linkGrid[s][r][c], c + 1 < GridSize ? ", " : "");
         std::fprintf(out, "]%s\n", r + 1 < GridSize ? "," : "");
       }
       std::fprintf(out, "    ]%s\n", s + 1 < SeatCount ? "," : "");
@@ -282,11 +232,16 @@ void WriteMatchJson(FILE* out) {
 }
 
 int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fprintf(out, "%s\n", Usage);
       return 0;
     }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fprintf(out, "kolbrin-sim %s\n", KOLBRIN_VERSION);
+      return 0;
+    }
+  }
   SimOptions options;
   std::string error;
   DumpFile dump;
@@ -301,32 +256,33 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
   FILE* report = options.trace ? nullptr : out;
   long wins[SeatCount] = {};
   double totals[SeatCount] = {};
-  for (int m = 0; m < options.matches; ++m) {
-    const uint32_t seed = options.seed + static_cast<uint32_t>(m);
-    StartHeadlessMatch(options, seed);
-    if (report) std::fprintf(report, "match %d seed %u\n", m + 1, seed);
-    while (matchFrame < MatchSettings.timeLimit) {
-      PlayFrame();
+  Match m;
+  for (int n = 0; n < options.matches; ++n) {
+    const uint32_t seed = options.seed + static_cast<uint32_t>(n);
+    StartHeadlessMatch(m, options, seed);
+    if (report) std::fprintf(report, "match %d seed %u\n", n + 1, seed);
+    while (m.matchFrame < m.settings.timeLimit) {
+      PlayFrame(m);
       if (options.trace)
-        std::fprintf(out, "%d %016llx\n", matchFrame, static_cast<unsigned long long>(MatchStateHash()));
-      if (report && options.timeline && matchFrame % FramesPerMinute == 0) {
+        std::fprintf(out, "%d %016llx\n", m.matchFrame, static_cast<unsigned long long>(MatchStateHash(m)));
+      if (report && options.timeline && m.matchFrame % FramesPerMinute == 0) {
         char label[32];
-        std::snprintf(label, sizeof label, "minute %d", matchFrame / FramesPerMinute);
-        PrintPoints(report, label);
+        std::snprintf(label, sizeof label, "minute %d", m.matchFrame / FramesPerMinute);
+        PrintPoints(m, report, label);
       }
     }
-    if (options.trace) std::fprintf(out, "scores %d %d %d %d\n", scores[0], scores[1], scores[2], scores[3]);
-    const int top = TopScore();
+    if (options.trace) std::fprintf(out, "scores %d %d %d %d\n", m.scores[0], m.scores[1], m.scores[2], m.scores[3]);
+    const int top = TopScore(m);
     for (int s = 0; s < SeatCount; ++s)
-      if (InPlay(s)) {
-        totals[s] += scores[s];
-        wins[s] += scores[s] == top;
+      if (Seated(m, s)) {
+        totals[s] += m.scores[s];
+        wins[s] += m.scores[s] == top;
       }
     if (!report) continue;
-    PrintPoints(report, "points");
+    PrintPoints(m, report, "points");
     std::fprintf(report, "winners:");
     for (int s = 0; s < SeatCount; ++s)
-      if (InPlay(s) && scores[s] == top) std::fprintf(report, " %dP", s + 1);
+      if (Seated(m, s) && m.scores[s] == top) std::fprintf(report, " %dP", s + 1);
     std::fputc('\n', report);
   }
   if (report && options.matches > 1) {
@@ -336,7 +292,7 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fprintf(report, "%dP %-6s wins %ld mean %.2f\n", s + 1, LevelNames[options.seats[s]], wins[s],
                      totals[s] / options.matches);
   }
-  if (!dump.path.empty() && !FinishDump(dump)) {
+  if (!dump.path.empty() && !FinishDump(dump, m)) {
     std::fprintf(err, "kolbrin-sim: writing dump file '%s' failed\n", dump.path.c_str());
     return 1;
   }

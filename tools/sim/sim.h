@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "match/state.h"
+
 constexpr int NoSeat = -1;
 
 struct SimOptions {
@@ -25,14 +27,12 @@ struct SimOptions {
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
 
 // From program-start state: the seats and settings, the seed, set-up, links, no forecast.
-void StartHeadlessMatch(const SimOptions& options, uint32_t seed);
-// One play frame as the match scene runs it: the tick, the notice slide, the clock.
-void PlayFrame();
+void StartHeadlessMatch(match::Match& m, const SimOptions& options, uint32_t seed);
+// One play frame as the match scene runs it, with no one at the controls.
+void PlayFrame(match::Match& m);
 
-// FNV-1a over every value of the match state as 32-bit little-endian words.
-uint64_t MatchStateHash();
 // The final state as JSON; floats with enough digits to read back the exact value.
-void WriteMatchJson(FILE* out);
+void WriteMatchJson(const match::Match& m, FILE* out);
 
 // The whole program; returns the exit status (2 for bad arguments).
 int RunSim(int argc, const char* const* argv, FILE* out, FILE* err);

@@ -1,0 +1,21 @@
+// Carrying out what a screen's frame asked for: sounds, music, hand-overs with their
+// snapshots, and the sweep, which the loop then runs one step per pass.
+#pragma once
+
+#include "game/state.h"
+#include "shell/assets.h"
+#include "shell/effects.h"
+
+namespace game {
+
+// Carries out out.list[from..]; at a wipe, captures the screen as drawn, shows the
+// sweep's first step and keeps the rest for when it ends. True when a sweep started.
+bool CarryOut(Game& game, const shell::Effects& out, int from, bool matchPass);
+// Shows the sweep's next step. True while steps remain; false once the last one has
+// been shown again as the end of the pass that started it (call FinishWipe then).
+bool AdvanceWipe(Game& game);
+// The sweep is over: its own capture is freed and its record cleared. Returns what the
+// screen's frame still asked for.
+WipeState FinishWipe(Game& game);
+
+}  // namespace game

@@ -1,0 +1,22 @@
+// The program's ways to run: the game itself (optionally recording), and a replay in
+// the window or headless.
+#pragma once
+
+#include <string>
+
+namespace game {
+
+struct RunOptions {
+  std::string record;  // --record FILE
+  std::string replay;  // --replay FILE
+  bool headless = false;
+  bool trace = false;
+};
+
+// The whole program from the question on; the exit status (1: the kit failed to start).
+int RunGame(const RunOptions& options);
+// Plays a recording back: 0 when it came out as recorded, 2 for a file that is no
+// intact recording, 3 when the game parts from the recorded hashes.
+int RunReplay(const RunOptions& options);
+
+}  // namespace game

@@ -1,4 +1,0 @@
-#include "shell/scene.h"
-
-int Scene = SceneTitle;
-int ConnectedPads = 0;
