@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/replay.h"
 #include "match/random.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
@@ -87,8 +88,13 @@ class SceneTest : public ::testing::Test {
     EXPECT_FALSE(ended) << "a pass after the program ended";
     const long before = KitFrameCount();
     do {
-      if (game::ReadsInput(G())) raw = game::ReadPassInput();
+      const long pass = tape ? static_cast<long>(tape->hashes.size()) : 0;
+      if (game::ReadsInput(G())) {
+        raw = game::ReadPassInput();
+        if (tape) tape->inputs.push_back({pass, raw});
+      }
       ended = !game::FramePass(G(), A(), raw);
+      if (tape) tape->hashes.push_back(game::GameStateHash(G()));
     } while (!ended && G().wipe.step >= 0);
     lastPresents = KitFrameCount() - before;
     return !ended;
@@ -212,6 +218,14 @@ class SceneTest : public ::testing::Test {
 
   // Pictures load only once the kit draws; until then pixel checks have nothing to see.
   static bool PicturesLoad() { return A().dotsImage != -1; }
+
+  // When set, every pass's input and the whole-game state hash after it are kept, as
+  // a recording keeps them.
+  struct Tape {
+    std::vector<game::InputChange> inputs;  // every pass that read the devices
+    std::vector<uint64_t> hashes;           // one per pass
+  };
+  Tape* tape = nullptr;
 
   RawInput raw;
   bool ended = false;

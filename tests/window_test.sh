@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real binary in a real X window: answer the start-up question with No, look at
-# the title, the entry screen and a match, quit with Esc twice. Then once more with no
-# display server at all. Usage: window_test.sh GAME DATA_DIR
+# the title, the entry screen and a match, quit with Esc twice, and replay what was
+# recorded headless. Then once more with no display server at all.
+# Usage: window_test.sh GAME DATA_DIR
 set -uo pipefail
 game=$(readlink -f "$1")
 data=$2
@@ -30,7 +31,7 @@ echo "no display: status 1, \"$(cat "$work/err")\""
 
 start_xvfb
 
-(cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" >"$work/stdout" 2>"$work/stderr") &
+(cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --record "$work/session.replay" >"$work/stdout" 2>"$work/stderr") &
 game_pid=$!
 
 box=$(wait_window "スクリーン設定")
@@ -63,3 +64,9 @@ status=$?
 game_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "exit status 0"
+
+# What the window played, with its real timing, comes out the same without a window.
+(cd "$data" && "$game" --replay "$work/session.replay" --headless >"$work/replay.out" 2>"$work/replay.err")
+status=$?
+[ "$status" -eq 0 ] || fail "the headless replay of the session exits $status: $(cat "$work/replay.err")"
+echo "replayed headless: $(grep -c '^h ' "$work/session.replay") state hashes agree, $(wc -c < "$work/session.replay") bytes"
