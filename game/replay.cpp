@@ -79,6 +79,12 @@ bool ParseFields(std::istringstream& words, RawInput& raw) {
   return any;
 }
 
+// "<pass> <hex>", and nothing after: the rest of a hash line or the closing line.
+bool ParsePassAndHex(std::istringstream& words, long& pass, uint64_t& value) {
+  std::string p, v, extra;
+  return (words >> p >> v) && ParseCount(p, pass) && ParseHex(v, value, UINT64_MAX) && !(words >> extra);
+}
+
 }  // namespace
 
 bool BeginRecording(ReplayWriter& w, const std::string& path, uint32_t seed, std::string& error) {
@@ -156,18 +162,13 @@ bool ParseRecording(const std::string& text, Recording& rec, std::string& error)
       rec.seed = static_cast<uint32_t>(seed);
       seeded = true;
     } else if (first == "h") {
-      std::string p, v, extra;
-      long mark = 0;
-      uint64_t h = 0;
-      if (!(words >> p >> v) || !ParseCount(p, mark) || !ParseHex(v, h, UINT64_MAX) || (words >> extra))
-        return damaged();
-      rec.hashes.push_back({mark, h});
+      HashMark mark;
+      if (!ParsePassAndHex(words, mark.pass, mark.hash)) return damaged();
+      rec.hashes.push_back(mark);
     } else if (first == "end") {
-      std::string p, v, extra;
       long passes = 0;
       uint64_t sum = 0;
-      if (!(words >> p >> v) || !ParseCount(p, passes) || !ParseHex(v, sum, UINT64_MAX) || (words >> extra))
-        return damaged();
+      if (!ParsePassAndHex(words, passes, sum)) return damaged();
       if (sum != hash) {
         error = "damaged replay file: its contents do not match its check sum";
         return false;

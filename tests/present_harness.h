@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "game/game.h"
+#include "tests/game_instance.h"
 #include "game/handover.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
@@ -21,15 +22,6 @@ using namespace match;
 constexpr Participation Absent = Participation::Absent, Human = Participation::Human,
                         Computer = Participation::Computer;
 
-// The game and its pictures and sounds, for the whole test program.
-inline Game& G() {
-  static Game* game = new Game();
-  return *game;
-}
-inline Assets& A() {
-  static Assets assets;
-  return assets;
-}
 
 class PresentTest : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "tests/game_instance.h"
 #include "game/replay.h"
 #include "match/random.h"
 #include "platform/kit.h"
@@ -31,15 +32,6 @@ enum DeviceButton { West = 0, South = 1, East = 2, North = 3, LeftShoulder = 4, 
 constexpr int DeviceButtonOf[10] = {South, East, North, West, RightTrigger, LeftTrigger, RightShoulder,
                                     LeftShoulder, Back, Start};
 
-// The game and its pictures and sounds, for the whole test program.
-inline Game& G() {
-  static Game* game = new Game();
-  return *game;
-}
-inline Assets& A() {
-  static Assets assets;
-  return assets;
-}
 
 class SceneTest : public ::testing::Test {
  public:  // tables of cases drive it through lambdas
