@@ -3,7 +3,8 @@
 // Call KitSetTestMode(true) before StartKit: SDL's offscreen/dummy video driver, no
 // window on screen, input injected as SDL events and SDL virtual joysticks, audio
 // mixed by the kit's own mixer one frame (1/60 s) per PresentFrame into a buffer the
-// test can read, and no pacing. Only tests and benchmarks include this header.
+// test can read, and no pacing. Tests, benchmarks and the headless replay include this
+// header.
 #pragma once
 
 #include <cstdint>

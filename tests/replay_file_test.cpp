@@ -109,6 +109,33 @@ TEST(ReplayFile, AnythingButAnIntactRecordingIsRefused) {
   }
 }
 
+// Ten minutes of four players, each changing what they hold six times a second, with a
+// hash every second: the file stays small.
+TEST(ReplayFile, TenMinutesOfFourBusyPlayersStayUnder200KB) {
+  const fs::path path = TempFile("busy.replay");
+  game::ReplayWriter w;
+  std::string error;
+  ASSERT_TRUE(game::BeginRecording(w, path.string(), 1, error)) << error;
+  shell::RawInput raw;
+  raw.padCount = 4;
+  uint32_t lcg = 1;
+  const long passes = 10 * 3600 + 360;
+  for (long pass = 0; pass < passes; ++pass) {
+    for (int p = 0; p < shell::PadSlots; ++p)
+      if ((pass + 3 * p) % 10 == 0) {
+        lcg = lcg * 214013u + 2531011u;
+        raw.pads[p] = static_cast<int>(lcg >> 16) & 0x3FFF;
+      }
+    game::RecordInput(w, pass, raw);
+    if ((pass + 1) % game::ReplayHashInterval == 0) game::RecordHash(w, pass, lcg * 0x9E3779B97F4A7C15ull);
+  }
+  ASSERT_TRUE(game::EndRecording(w, passes));
+  const auto size = fs::file_size(path);
+  std::printf("ten busy minutes: %ju bytes\n", static_cast<uintmax_t>(size));
+  EXPECT_LT(size, 200u * 1024);
+  fs::remove(path);
+}
+
 // Through the program: one line on standard error and status 2, before any window.
 TEST(ReplayFile, TheProgramRefusesABadFileWithStatusTwo) {
   const fs::path path = TempFile("cut.replay");
