@@ -33,7 +33,7 @@ int StartUp(Game& g, Assets& assets, int answer, uint32_t seed) {
   LoadResources(assets);
   ResetKeyConfig(g.input);
   match::SeedRandom(g.match, seed);
-  shell::PlayMusic(g.music, files::TitleMusic);
+  shell::PlayMusic(g.music, assets, Track::Title);
   return 0;
 }
 
@@ -62,7 +62,7 @@ bool EndPass(Game& g, const Assets& a, bool matchPass) {
       HandOver(out, Scene::Title);
       StopMusic(out);
       PlayMusic(out, Track::Title);
-      CarryOut(g, out, 0, matchPass);
+      CarryOut(g, a, out, 0, matchPass);
     }
   }
   NoteFrameDrawn();
@@ -74,7 +74,7 @@ bool EndPass(Game& g, const Assets& a, bool matchPass) {
 bool WipePass(Game& g, const Assets& a) {
   if (AdvanceWipe(g)) return true;
   const WipeState done = FinishWipe(g);
-  if (CarryOut(g, done.rest, done.restAt, done.matchPass)) return true;
+  if (CarryOut(g, a, done.rest, done.restAt, done.matchPass)) return true;
   return EndPass(g, a, done.matchPass);
 }
 
@@ -97,7 +97,7 @@ bool FramePass(Game& g, const Assets& a, const RawInput& raw) {
     case Scene::KeyConfig: screens::UpdateKeyConfig(g.keyConfig, g.input, a, out); break;
     case Scene::Quit: return false;
   }
-  if (CarryOut(g, out, 0, matchPass)) return true;
+  if (CarryOut(g, a, out, 0, matchPass)) return true;
   return EndPass(g, a, matchPass);
 }
 

@@ -10,16 +10,12 @@ using namespace shell;
 
 namespace {
 
-MusicFile TrackFile(int track) {
-  return static_cast<Track>(track) == Track::Match ? files::MatchMusic : files::TitleMusic;
-}
-
-void Apply(Game& g, const Effect& e) {
+void Apply(Game& g, const Assets& assets, const Effect& e) {
   switch (e.kind) {
     case EffectKind::Sound: StartSound(e.a, PlayOnce, 1); break;
     case EffectKind::HaltSound: ::HaltSound(e.a); break;
     case EffectKind::Volume: SetSoundVolume(e.b, e.a); break;
-    case EffectKind::PlayMusic: shell::PlayMusic(g.music, TrackFile(e.a)); break;
+    case EffectKind::PlayMusic: shell::PlayMusic(g.music, assets, static_cast<Track>(e.a)); break;
     case EffectKind::StopMusic: shell::StopMusic(g.music); break;
     case EffectKind::Handover:
       g.scene = static_cast<Scene>(e.a);
@@ -41,11 +37,11 @@ void Apply(Game& g, const Effect& e) {
 
 }  // namespace
 
-bool CarryOut(Game& g, const Effects& out, int from, bool matchPass) {
+bool CarryOut(Game& g, const Assets& assets, const Effects& out, int from, bool matchPass) {
   for (int i = from; i < out.count; ++i) {
     const Effect& e = out.list[i];
     if (e.kind != EffectKind::Wipe) {
-      Apply(g, e);
+      Apply(g, assets, e);
       continue;
     }
     WipeState& w = g.wipe;

@@ -10,7 +10,7 @@ namespace game {
 
 // Carries out out.list[from..]; at a wipe, captures the screen as drawn, shows the
 // sweep's first step and keeps the rest for when it ends. True when a sweep started.
-bool CarryOut(Game& game, const shell::Effects& out, int from, bool matchPass);
+bool CarryOut(Game& game, const shell::Assets& assets, const shell::Effects& out, int from, bool matchPass);
 // Shows the sweep's next step. True while steps remain; false once the last one has
 // been shown again as the end of the pass that started it (call FinishWipe then).
 bool AdvanceWipe(Game& game);

@@ -1,5 +1,10 @@
 #include "shell/assets.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/kit.h"
 
 namespace shell {
@@ -33,11 +38,13 @@ std::vector<PictureLoad> PictureLoads(Assets& a) {
 
 std::vector<SoundLoad> SoundLoads(Assets& a) {
   return {
+      {&a.titleMusic, files::TitleMusic.path},
       {&a.cancelSound, files::Cancel.path},   {&a.cursorSound, files::Cursor.path},
       {&a.decideSound, files::Decide.path},   {&a.crystalSound, files::Crystal.path},
       {&a.signalSound, files::Signal.path},   {&a.alarmSound, files::Alarm.path},
       {&a.whistleSound, files::Whistle.path}, {&a.fanfareSound, files::Fanfare.path},
       {&a.eventSound, files::Event.path},
+      {&a.matchMusic, files::MatchMusic.path},
   };
 }
 
@@ -52,6 +59,16 @@ void LoadImages(Assets& assets) {
 
 void LoadSounds(Assets& assets) {
   for (const SoundLoad& f : SoundLoads(assets)) *f.handle = LoadSoundFile(f.path, 3, -1);
+}
+
+std::vector<std::string> UnreadableFiles(Assets& assets) {
+  std::vector<std::string> paths;
+  for (const PictureLoad& f : PictureLoads(assets)) paths.push_back(f.path);
+  for (const SoundLoad& f : SoundLoads(assets)) paths.push_back(f.path);
+  std::vector<std::string> unreadable;
+  for (const std::string& path : paths)
+    if (access(path.c_str(), R_OK) != 0) unreadable.push_back(path + " (" + std::strerror(errno) + ")");
+  return unreadable;
 }
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 // playing it does nothing, so nobody tests it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "shell/asset_table.h"
@@ -44,6 +45,10 @@ struct Assets {
   int whistleSound = -1;
   int fanfareSound = -1;
   int eventSound = -1;
+
+  // The music, decoded once at start-up so a track starts in the frame that asks for it.
+  int titleMusic = -1;
+  int matchMusic = -1;
 };
 
 // What a handle is loaded from; the game's whole list, pictures first.
@@ -60,6 +65,12 @@ std::vector<PictureLoad> PictureLoads(Assets& assets);
 std::vector<SoundLoad> SoundLoads(Assets& assets);
 
 void LoadImages(Assets& assets);
+// The title track first, then the effects, then the match track: decodes run in this
+// order, and the title track is the first one heard.
 void LoadSounds(Assets& assets);
+
+// Every file of the asset table that cannot be read, with the reason; the game runs
+// without them, but says which they are.
+std::vector<std::string> UnreadableFiles(Assets& assets);
 
 }  // namespace shell

@@ -4,21 +4,27 @@
 
 namespace shell {
 
-void PlayMusic(Music& music, MusicFile track) {
+void PlayMusic(Music& music, int track, int loopStartMs) {
   if (music.musicState == MusicNone) {
-    music.musicHandle = LoadSoundFile(track.path, 3, -1);
+    music.musicHandle = track;
     music.musicState = MusicLoaded;
   }
   if (music.musicHandle == -1 || music.musicState != MusicLoaded) return;
-  SetLoopStart(track.loopStartMs, music.musicHandle);
+  SetLoopStart(loopStartMs, music.musicHandle);
   SetSoundVolume(255, music.musicHandle);
   StartSound(music.musicHandle, PlayLoop, 1);
   music.musicState = MusicPlaying;
 }
 
+void PlayMusic(Music& music, const Assets& assets, Track track) {
+  if (track == Track::Match)
+    PlayMusic(music, assets.matchMusic, files::MatchMusic.loopStartMs);
+  else
+    PlayMusic(music, assets.titleMusic, files::TitleMusic.loopStartMs);
+}
+
 void StopMusic(Music& music) {
-  HaltSound(music.musicHandle);
-  FreeSound(music.musicHandle, 0);
+  ::HaltSound(music.musicHandle);
   music.musicState = MusicNone;
 }
 

@@ -1,8 +1,10 @@
-// The one music channel: one track at a time, loaded when it starts and freed when it
-// stops.
+// The one music channel: one track at a time. The tracks are sounds loaded once at
+// start-up; a stop halts the track, and the next start plays it from its beginning.
 #pragma once
 
-#include "shell/asset_table.h"
+#include "shell/assets.h"
+#include "shell/effects.h"
+
 
 namespace shell {
 
@@ -13,9 +15,11 @@ struct Music {
   int musicState = MusicNone;
 };
 
-// Starts the track unless one is already loaded or playing; a failed load is not
-// retried until StopMusic.
-void PlayMusic(Music& music, MusicFile track);
+// Starts the track (a sound handle, -1 when it failed to load) unless one is already
+// taken or playing; a track that failed is not replaced until StopMusic.
+void PlayMusic(Music& music, int track, int loopStartMs);
+// One of the game's two tracks, with its loop point.
+void PlayMusic(Music& music, const Assets& assets, Track track);
 void StopMusic(Music& music);
 
 }  // namespace shell

@@ -7,11 +7,11 @@ using namespace shell;
 
 struct MusicChannel : KitSession {
   Music music;
-  std::string title, match;
+  int title = -1, match = -1;
   void SetUp() override {
     KitSession::SetUp();
-    title = WriteWav("title.wav", Ramp(4800, 1));                  // 0, 1, 2, ...
-    match = WriteWav("match.wav", std::vector<int16_t>(4800, -5));  // told apart by its sign
+    title = LoadSoundFile(WriteWav("title.wav", Ramp(4800, 1)).c_str(), 3, -1);  // 0, 1, 2, ...
+    match = LoadSoundFile(WriteWav("match.wav", std::vector<int16_t>(4800, -5)).c_str(), 3, -1);  // by its sign
   }
   int FirstSampleOfNextFrame() {
     KitClearMixedAudio();
@@ -21,11 +21,11 @@ struct MusicChannel : KitSession {
 };
 
 TEST_F(MusicChannel, TheMatchTrackWaitsWhileTheTitlePlays) {
-  PlayMusic(music, {title.c_str(), 4000});
+  PlayMusic(music, title, 4000);
   const int titleHandle = music.musicHandle;
   ASSERT_EQ(music.musicState, MusicPlaying);
   PresentFrame();
-  PlayMusic(music, {match.c_str(), 6857});
+  PlayMusic(music, match, 6857);
   EXPECT_EQ(music.musicHandle, titleHandle);
   EXPECT_EQ(music.musicState, MusicPlaying);
   EXPECT_EQ(FirstSampleOfNextFrame(), 800) << "the title goes on undisturbed";
@@ -33,30 +33,31 @@ TEST_F(MusicChannel, TheMatchTrackWaitsWhileTheTitlePlays) {
 }
 
 TEST_F(MusicChannel, AMissingTitleTrackBlocksMusicUntilStopMusic) {
-  PlayMusic(music, {(dir / "missing.OGG").string().c_str(), 4000});
+  PlayMusic(music, LoadSoundFile((dir / "missing.OGG").string().c_str(), 3, -1), 4000);
   EXPECT_EQ(music.musicState, MusicLoaded);
   EXPECT_EQ(music.musicHandle, -1);
-  PlayMusic(music, {title.c_str(), 4000});  // not retried, nor replaced
+  PlayMusic(music, title, 4000);  // not retried, nor replaced
   EXPECT_EQ(music.musicHandle, -1);
   EXPECT_EQ(FirstSampleOfNextFrame(), 0);
   EXPECT_TRUE(KitSoundLog().empty());
 
   StopMusic(music);
   EXPECT_EQ(music.musicState, MusicNone);
-  PlayMusic(music, {match.c_str(), 6857});
+  PlayMusic(music, match, 6857);
   EXPECT_EQ(music.musicState, MusicPlaying);
   EXPECT_EQ(FirstSampleOfNextFrame(), -5);
 }
 
+// A track is decoded once and kept: stopped, it is halted, and the next start plays it
+// from its first sample in the very frame that starts it.
 TEST_F(MusicChannel, StopThenPlayRestartsFromTheBeginning) {
-  PlayMusic(music, {title.c_str(), 4000});
+  PlayMusic(music, title, 4000);
   for (int i = 0; i < 3; ++i) PresentFrame();
-  const int old = music.musicHandle;
   StopMusic(music);
-  EXPECT_EQ(IsSoundPlaying(old), 0);
-  StopMusic(music);  // twice: the freed handle does nothing
-  PlayMusic(music, {title.c_str(), 4000});
-  EXPECT_NE(music.musicHandle, old);
+  EXPECT_EQ(IsSoundPlaying(title), 0);
+  StopMusic(music);  // twice does nothing more
+  PlayMusic(music, title, 4000);
+  EXPECT_EQ(music.musicHandle, title);
   EXPECT_EQ(FirstSampleOfNextFrame(), 0);
   EXPECT_EQ(IsSoundPlaying(music.musicHandle), 1);
 }

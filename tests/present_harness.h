@@ -65,7 +65,7 @@ class PresentTest : public ::testing::Test {
     if (scene) {
       Effects out;
       UpdateMatch(G().matchScene, G().match, G().settings, G().input, A(), out);
-      game::CarryOut(G(), out, 0, true);
+      game::CarryOut(G(), A(), out, 0, true);
     }
     PresentFrame();
   }

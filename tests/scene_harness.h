@@ -66,7 +66,7 @@ class SceneTest : public ::testing::Test {
     shell::StopMusic(g.music);
     g = Game{};
     match::SeedRandom(g.match, 12345);
-    shell::PlayMusic(g.music, files::TitleMusic);
+    shell::PlayMusic(g.music, A(), Track::Title);
     PumpMessages();  // key releases of an earlier test
     raw = RawInput{};
     ended = false;

@@ -87,6 +87,7 @@ TEST_F(Roads, OptionsThenAOneMinuteMatchThroughTheTallyBackToTheTitle) {
       EXPECT_EQ(G().music.musicState, MusicNone) << "the match music waits for play frame 60";
       Frame();
       EXPECT_EQ(G().music.musicState, MusicPlaying);
+      EXPECT_EQ(G().music.musicHandle, A().matchMusic) << "the track decoded at start-up, not loaded again";
       EXPECT_NE(G().music.musicHandle, titleTrack);
     }
   }
