@@ -31,6 +31,12 @@ struct PointsReport {
   }
 };
 
+// Named once at start-up; the game runs on without them.
+void ReportUnreadableFiles(shell::Assets& assets) {
+  for (const std::string& file : shell::UnreadableFiles(assets))
+    std::fprintf(stderr, "kolbrin: cannot read %s\n", file.c_str());
+}
+
 }  // namespace
 
 int RunGame(const RunOptions& options) {
@@ -44,6 +50,7 @@ int RunGame(const RunOptions& options) {
     EndKit();
     return 1;
   }
+  ReportUnreadableFiles(assets);
   ReplayWriter writer;
   std::string error;
   if (!options.record.empty() && !BeginRecording(writer, options.record, seed, error)) {
@@ -87,6 +94,7 @@ int RunReplay(const RunOptions& options) {
     EndKit();
     return 1;
   }
+  ReportUnreadableFiles(assets);
   PointsReport points;
   size_t nextChange = 0, nextHash = 0;
   shell::RawInput raw;

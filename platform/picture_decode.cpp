@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +23,13 @@ struct Decoded {
   explicit Decoded(const char* path) {
     if (!path) return;
     SDL_Surface* raw = IMG_Load(path);
-    if (!raw) return;
+    if (!raw) {
+      // A missing file is the game's to name; one that is there but broken, ours.
+      struct stat st;
+      if (stat(path, &st) == 0 && S_ISREG(st.st_mode))
+        std::fprintf(stderr, "kolbrin: cannot decode the picture %s: %s\n", path, SDL_GetError());
+      return;
+    }
     // Palette pictures with a transparent entry come with a colour key; converting
     // gives those pixels an alpha of 0.
     alpha = raw->format->Amask != 0 || SDL_HasColorKey(raw);

@@ -1,5 +1,6 @@
 #include "shell/assets.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,7 +68,10 @@ std::vector<std::string> UnreadableFiles(Assets& assets) {
   for (const SoundLoad& f : SoundLoads(assets)) paths.push_back(f.path);
   std::vector<std::string> unreadable;
   for (const std::string& path : paths)
-    if (access(path.c_str(), R_OK) != 0) unreadable.push_back(path + " (" + std::strerror(errno) + ")");
+    if (access(path.c_str(), R_OK) != 0)
+      unreadable.push_back(path + " (" + std::strerror(errno) + ")");
+    else if (struct stat st; stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      unreadable.push_back(path + " (not a file)");
   return unreadable;
 }
 
