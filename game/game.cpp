@@ -86,6 +86,7 @@ bool FramePass(Game& g, const Assets& a, const RawInput& raw) {
   UpdateKeyCounters(g.input, raw);
   UpdatePadCounters(g.input, raw);
   g.input.connectedPads = raw.padCount;
+  g.input.padSlotsUsed = raw.padSlotsUsed;
 
   const bool matchPass = g.scene == Scene::Match;
   Effects out;

@@ -70,6 +70,9 @@ bool ParseFields(std::istringstream& words, RawInput& raw) {
     } else if (w[0] == 'n') {
       if (!ParseHex(w.substr(1), v, PadSlots)) return false;
       raw.padCount = static_cast<int>(v);
+    } else if (w[0] == 's') {
+      if (!ParseHex(w.substr(1), v, (1u << PadSlots) - 1)) return false;
+      raw.padSlotsUsed = static_cast<uint8_t>(v);
     } else if (w == "q") {
       raw.quit = true;
     } else {
@@ -109,6 +112,7 @@ void RecordInput(ReplayWriter& w, long pass, const RawInput& raw) {
       line += field;
     }
   if (pass == 0 || raw.padCount != w.last.padCount) line += " n" + std::to_string(raw.padCount);
+  if (pass == 0 || raw.padSlotsUsed != w.last.padSlotsUsed) line += " s" + Hex(raw.padSlotsUsed);
   if (raw.quit) line += " q";
   Write(w, line + "\n");
   w.last = raw;

@@ -6,7 +6,8 @@
 //   seed 1765843200
 //   0 n1                      passes since the last change, then the fields that changed:
 //   37 k1000                  k keys (bit i: GameKeys[i]), 0:..3: pad state words,
-//   12 k0 1:20                n pads connected, q the window was closed
+//   12 k0 1:20                n pads connected, s their slots (bit p: pad p + 1),
+//                             q the window was closed
 //   h 59 8c1f0e2d4b6a7390     the state hash after pass 59
 //   end 3602 5e0c97a1d2b3f481 passes, FNV-1a of every byte before this line
 #pragma once

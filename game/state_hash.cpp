@@ -20,6 +20,7 @@ uint64_t GameStateHash(const Game& g) {
   for (const auto& pad : g.input.keyConfig)
     for (int slot : pad) h.Int(slot);
   h.Int(g.input.connectedPads);
+  h.Int(g.input.padSlotsUsed);
 
   h.Int(g.title.titlePhase);
   h.Int(g.title.titleFrameCount);

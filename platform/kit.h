@@ -53,6 +53,9 @@ int PresentFrame();
 int ReadKeyboard(char keys[256]);
 // Number of connected joypads (0 to 4).
 int PadCount();
+// 1 while pad 1 to 4 has a joypad in its slot (pads keep their slots, so there may be
+// gaps), else 0.
+int IsPadConnected(int pad);
 // Pad 1 to 4: 0x1 down, 0x2 left, 0x4 right, 0x8 up (d-pad or left stick past a dead
 // zone of a quarter of the range); bit 0x10 << k for the device's button k counted
 // from 0, in the order west, south, east, north, left shoulder, right shoulder, left

@@ -141,3 +141,5 @@ int ReadPad(int pad) {
   if (p.joystick) return JoystickState(p.joystick);
   return 0;
 }
+
+int IsPadConnected(int pad) { return pad >= 1 && pad <= Slots && slots[pad - 1].id >= 0 ? 1 : 0; }

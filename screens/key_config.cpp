@@ -15,9 +15,9 @@ int ColumnRight(int pad) { return 225 + 125 * pad; }
 int RowTop(int row) { return 219 + 25 * row; }
 constexpr int HeaderTop = 169;
 
-// A pad counted as not connected is drawn dimmed.
+// A column whose pad is not there is drawn dimmed.
 void TintForPad(const Input& in, int pad) {
-  if (pad >= in.connectedPads)
+  if ((in.padSlotsUsed >> pad & 1) == 0)
     SetTint(150, 150, 150);
   else
     SetTint(255, 255, 255);

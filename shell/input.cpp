@@ -16,6 +16,7 @@ RawInput ReadDevices() {
     if (keys[GameKeys[i]] != 0) raw.keys |= 1u << i;
   for (int p = 0; p < PadSlots; ++p) raw.pads[p] = ReadPad(p + 1);
   raw.padCount = PadCount();
+  for (int p = 0; p < PadSlots; ++p) raw.padSlotsUsed |= static_cast<uint8_t>(IsPadConnected(p + 1) << p);
   return raw;
 }
 

@@ -81,6 +81,7 @@ struct RawInput {
   uint32_t keys = 0;          // bit i: GameKeys[i] is down
   int pads[PadSlots] = {};    // the kit's state word of pads 1 to 4
   int padCount = 0;           // joypads connected
+  uint8_t padSlotsUsed = 0;   // bit p: pad p + 1 has a joypad in its slot
   bool quit = false;          // the window was closed or the program asked to end
   bool operator==(const RawInput&) const = default;
 };
@@ -90,6 +91,7 @@ struct Input {
   int padCounters[PadSlots][PadInputCount] = {};
   KeyConfigTable keyConfig = DefaultKeyConfig();
   int connectedPads = 0;
+  uint8_t padSlotsUsed = 0;  // bit p: pad p + 1 is there
 };
 
 // Asks the kit: the keyboard, the four pads and their count. `quit` is left false.

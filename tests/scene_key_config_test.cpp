@@ -129,4 +129,24 @@ TEST_F(KeyConfigScreen, AnyPadsCancelLeavesWithTheDecideSound) {
   EXPECT_NE(G().snapshots.keyConfigSnapshot, 0);
 }
 
+// Pads keep their slots: with pad 1 unplugged and pad 2 still in, the first column is
+// the dim one, whatever the count of pads says.
+TEST_F(KeyConfigScreen, EachColumnIsBrightWhileItsOwnPadIsThere) {
+  if (!PicturesLoad()) GTEST_SKIP() << "no pictures";
+  auto brightness = [](int pad) {
+    const uint32_t p = KitPixel(110 + 125 * pad, 175);  // inside the column's header
+    return int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255);
+  };
+  // Dimmed is a tint of 150 of 255 over a light fill: far below, whatever lies behind.
+  auto dimmer = [&](int a, int b) { return brightness(a) + 100 < brightness(b); };
+  Frame();
+  EXPECT_TRUE(dimmer(2, 0) && dimmer(2, 1)) << "both pads in, pad 3 not";
+  Unplug(pads.front());
+  Frame();
+  Frame();
+  EXPECT_EQ(G().input.connectedPads, 1);
+  EXPECT_TRUE(dimmer(0, 1)) << "pad 1 is out, pad 2 in";
+  EXPECT_FALSE(dimmer(0, 2) || dimmer(2, 0)) << "pad 1's column dims as pad 3's does";
+}
+
 }  // namespace
