@@ -76,31 +76,29 @@ TEST_F(Sync, ARecordedSessionReplaysAndASavedGameRestores) {
   const long passes = static_cast<long>(recorded.hashes.size());
   ASSERT_GT(passes, 4000);
 
-  // The same seed and the same input: the same game at every pass.
+  // The same seed and the same input: the same game at every pass. On the way, saved
+  // at N and put back after running on to M, the run from N to M comes out the same:
+  // across a wipe, the hand-over into the match, play and the tally.
   ResetToProgramStart();
   size_t next = 0;
-  const std::vector<uint64_t> replayed = Play(recorded, next, 0, passes);
-  for (long pass = 0; pass < passes; ++pass)
-    ASSERT_EQ(replayed[pass], recorded.hashes[pass]) << "parted at pass " << pass;
-
-  // Saved at N and put back after running on to M: the run from N to M comes out the
-  // same. Spans across a wipe, the hand-over into the match, play and the tally.
-  ResetToProgramStart();
-  next = 0;
   long at = 0;
+  auto replayTo = [&](long to) {
+    const std::vector<uint64_t> hashes = Play(recorded, next, at, to);
+    for (long p = at; p < to; ++p) ASSERT_EQ(hashes[p - at], recorded.hashes[p]) << "parted at pass " << p;
+    at = to;
+  };
   for (long n : {120L, passes / 3, passes / 2, passes - 900}) {
     const long m = std::min(n + 400, passes - 1);
-    Play(recorded, next, at, n);
+    replayTo(n);
     const auto saved = std::make_unique<game::Game>(G());
     const size_t savedNext = next;
-    const std::vector<uint64_t> first = Play(recorded, next, n, m);
+    replayTo(m);
     G() = *saved;
     next = savedNext;
-    const std::vector<uint64_t> again = Play(recorded, next, n, m);
-    EXPECT_EQ(first, again) << "restored at pass " << n;
-    for (long p = n; p < m; ++p) ASSERT_EQ(again[p - n], recorded.hashes[p]) << "pass " << p;
-    at = m;
+    at = n;
+    replayTo(m);
   }
+  replayTo(passes);
 
   // The same session through a replay file and the program's own headless replay.
   const fs::path file = fs::temp_directory_path() / ("kolbrin-sync-" + std::to_string(getpid()) + ".replay");
