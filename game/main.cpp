@@ -1,3 +1,9 @@
+#include <cstdio>
+
+#include "game/data_dir.h"
 #include "game/game.h"
 
-int main() { return RunGame(); }
+int main() {
+  if (EnterDataDir(stderr) != 0) return 1;
+  return RunGame();
+}
