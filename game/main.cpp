@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "game/run.h"
@@ -44,5 +45,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kolbrin: %s\n%s\n", error.c_str(), Usage);
     return 2;
   }
+  // The files named on the command line are the caller's, wherever the data is.
+  for (std::string* path : {&options.record, &options.replay})
+    if (!path->empty()) *path = std::filesystem::absolute(*path).string();
   return options.replay.empty() ? game::RunGame(options) : game::RunReplay(options);
 }

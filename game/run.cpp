@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 
+#include "game/data_dir.h"
 #include "game/frame_stats.h"
 #include "game/game.h"
 #include "game/replay.h"
@@ -40,6 +41,7 @@ void ReportUnreadableFiles(shell::Assets& assets) {
 }  // namespace
 
 int RunGame(const RunOptions& options) {
+  if (EnterDataDir(stderr) != 0) return 1;
   const int answer = AskYesNo(QuestionCaption, QuestionText);
   NoteQuestionAnswered();
   auto game = std::make_unique<Game>();
@@ -86,6 +88,7 @@ int RunReplay(const RunOptions& options) {
     std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
     return 2;
   }
+  if (EnterDataDir(stderr) != 0) return 1;
   if (options.headless) KitSetTestMode(true);
   auto game = std::make_unique<Game>();
   shell::Assets assets;

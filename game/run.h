@@ -13,10 +13,12 @@ struct RunOptions {
   bool trace = false;
 };
 
-// The whole program from the question on; the exit status (1: the kit failed to start).
+// The whole program from the question on; the exit status (1: no game data, or the kit
+// failed to start). Record and replay paths must be absolute: the game changes into
+// its data folder.
 int RunGame(const RunOptions& options);
-// Plays a recording back: 0 when it came out as recorded, 2 for a file that is no
-// intact recording, 3 when the game parts from the recorded hashes.
+// Plays a recording back: 0 when it came out as recorded, 1 as for RunGame, 2 for a
+// file that is no intact recording, 3 when the game parts from the recorded hashes.
 int RunReplay(const RunOptions& options);
 
 }  // namespace game

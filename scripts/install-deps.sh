@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the game, its asset generator and its tests need,
-# only those that are missing. Used by both README commands and by CI.
+# Installs the Debian 12 packages the game, its asset generator, its package and its
+# tests need, only those that are missing. Used by the README commands and by CI.
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
   libvorbis-dev libmp3lame-dev libmpg123-dev libpng-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xfonts-base xdotool x11-utils imagemagick
+  dpkg-dev file lintian debootstrap
 )
 
 missing=()
