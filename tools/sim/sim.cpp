@@ -1,8 +1,5 @@
 #include "tools/sim/sim.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include "match/territory.h"
 #include "match/tick.h"
 #include "platform/kit.h"
+#include "tools/sim/output_file.h"
 
 namespace {
 
@@ -98,42 +96,6 @@ int TopScore() {
   return best;
 }
 
-// The dump goes to a temporary file beside the target and is renamed over it once
-// complete, so a failed or interrupted run never leaves half a file.
-struct DumpFile {
-  std::string path;
-  std::string temp;
-  FILE* file = nullptr;
-};
-
-bool OpenDump(DumpFile& dump, std::string& error) {
-  struct stat st;
-  if (stat(dump.path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(dump.path.c_str(), W_OK) != 0)) {
-    error = "cannot write dump file '" + dump.path + "'";
-    return false;
-  }
-  std::vector<char> name(dump.path.begin(), dump.path.end());
-  const char* suffix = ".tmp-XXXXXX";
-  name.insert(name.end(), suffix, suffix + std::strlen(suffix) + 1);
-  const int fd = mkstemp(name.data());
-  if (fd < 0 || (dump.file = fdopen(fd, "w")) == nullptr) {
-    if (fd >= 0) close(fd);
-    error = "cannot write dump file '" + dump.path + "'";
-    return false;
-  }
-  dump.temp = name.data();
-  return true;
-}
-
-bool FinishDump(DumpFile& dump) {
-  WriteMatchJson(dump.file);
-  const bool written = std::ferror(dump.file) == 0;
-  const bool closed = std::fclose(dump.file) == 0;
-  if (written && closed && std::rename(dump.temp.c_str(), dump.path.c_str()) == 0) return true;
-  std::remove(dump.temp.c_str());
-  return false;
-}
-
 }  // namespace
 
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
@@ -147,8 +109,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
       if (arg == "--plain-search") options.plainSearch = true;
       continue;
     }
+    const bool valued = arg == "--seats" || arg == "--minutes" || arg == "--events" || arg == "--miss" ||
+                        arg == "--seed" || arg == "--matches" || arg == "--dump";
+    if (!valued) {
+      error = arg.rfind("--", 0) == 0 ? "unknown option '" + arg + "'" : "unexpected argument '" + arg + "'";
+      return false;
+    }
     if (i + 1 >= argc) {
-      error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected argument '" + arg + "'";
+      error = arg + " needs a value";
       return false;
     }
     const char* value = argv[++i];
@@ -175,12 +143,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
     } else if (arg == "--dump") {
       if (*value == '\0') return error = "--dump needs a file name", false;
       options.dump = value;
-    } else {
-      error = "unknown option '" + arg + "'";
-      return false;
     }
   }
   if (!seatsGiven) return error = "--seats is required", false;
+  // Seeds do not wrap around: a series never plays seed 0 after 4294967295.
+  if (options.seed + (options.matches - 1ull) > UINT32_MAX)
+    return error = "--seed " + std::to_string(options.seed) + " with --matches " + std::to_string(options.matches) +
+                   " runs past seed 4294967295",
+           false;
   return true;
 }
 
@@ -289,10 +259,10 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
     }
   SimOptions options;
   std::string error;
-  DumpFile dump;
+  OutputFile dump;
   const bool parsed = ParseSimOptions(argc, argv, options, error);
   dump.path = options.dump;
-  if (!parsed || (!dump.path.empty() && !OpenDump(dump, error))) {
+  if (!parsed || (!dump.path.empty() && !OpenOutputFile(dump, error))) {
     std::fprintf(err, "kolbrin-sim: %s; %s\n", error.c_str(), Usage);
     return 2;
   }
@@ -301,7 +271,7 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
   FILE* report = options.trace ? nullptr : out;
   long wins[SeatCount] = {};
   double totals[SeatCount] = {};
-  for (int m = 0; m < options.matches; ++m) {
+  for (int m = 0; m < options.matches && !std::ferror(out); ++m) {  // on a lost output, stop
     const uint32_t seed = options.seed + static_cast<uint32_t>(m);
     StartHeadlessMatch(options, seed);
     if (report) std::fprintf(report, "match %d seed %u\n", m + 1, seed);
@@ -336,8 +306,9 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fprintf(report, "%dP %-6s wins %ld mean %.2f\n", s + 1, LevelNames[options.seats[s]], wins[s],
                      totals[s] / options.matches);
   }
-  if (!dump.path.empty() && !FinishDump(dump)) {
-    std::fprintf(err, "kolbrin-sim: writing dump file '%s' failed\n", dump.path.c_str());
+  if (!StreamWritten(out, error) || (!dump.path.empty() && !WriteOutputFile(dump, WriteMatchJson, error))) {
+    AbandonOutputFile(dump);
+    std::fprintf(err, "kolbrin-sim: %s\n", error.c_str());
     return 1;
   }
   return 0;
