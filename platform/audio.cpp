@@ -198,7 +198,11 @@ int FreeSound(int handle, int) {
     if (AnyVoiceActive(*sounds[handle])) Log(handle, false);
     gone = std::move(sounds[handle]);
   }
-  return 0;  // the samples are released here, outside the lock
+  // A decoded track is tens of megabytes, and handing its pages back to the system takes
+  // milliseconds: the decoder's thread releases them, not the frame loop (and never
+  // under the lock the sound device waits on).
+  if (!kitTestMode) Post(decoder, [released = std::shared_ptr<Sound>(std::move(gone))] {});
+  return 0;
 }
 
 int IsSoundPlaying(int handle) {
