@@ -6,10 +6,11 @@ void Loop(Background& worker) {
   for (;;) {
     worker.wake.wait(lock, [&] { return worker.stopping || !worker.jobs.empty(); });
     if (worker.stopping) return;
-    const std::function<void()> job = std::move(worker.jobs.front());
+    std::function<void()> job = std::move(worker.jobs.front());
     worker.jobs.pop_front();
     lock.unlock();
     job();
+    job = nullptr;  // what the job held is released here too, not under the lock
     lock.lock();
   }
 }

@@ -1,5 +1,6 @@
 // Joypads: up to four, each bound on connect to the first free slot and keeping it
-// until unplugged, so the other players' pads never shift.
+// until unplugged, so the other players' pads never shift. A pad plugged while all four
+// slots are taken waits, and takes the next slot that frees up.
 #include "platform/kit.h"
 #include "platform/system_internal.h"
 
@@ -57,6 +58,13 @@ void Unbind(SDL_JoystickID id) {
   if (slots[s].controller) SDL_GameControllerClose(slots[s].controller);
   if (slots[s].joystick) SDL_JoystickClose(slots[s].joystick);
   slots[s] = PadSlot{};
+}
+
+// SDL announces a pad only once: one that came while every slot was taken is found
+// again here, in the order SDL lists the pads.
+void SeatWaitingPads(SDL_JoystickID gone) {
+  for (int i = 0; i < SDL_NumJoysticks() && FreeSlot() >= 0; ++i)
+    if (SDL_JoystickGetDeviceInstanceID(i) != gone) Bind(i);
 }
 
 int StickBits(int x, int y) {
@@ -120,6 +128,7 @@ void PadsHandleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_JOYDEVICEREMOVED:
       Unbind(event.jdevice.which);
+      SeatWaitingPads(event.jdevice.which);
       break;
   }
 }

@@ -6,6 +6,7 @@ int AskYesNo(const char* caption, const char* text) {
   if (kitTestMode) return -1;
   // Asked before the kit starts: video is brought up just for the box.
   PickVideoDriver();
+  WatchDisplay();
   const bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
   if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
   // Without these flags the keyboard does nothing in the box.

@@ -61,6 +61,7 @@ int StartKit() {
   }
   // Buttons by position (south, east, ...) whatever is printed on them.
   PickVideoDriver();
+  if (!kitTestMode) WatchDisplay();
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   // Players hold their pads, not the window's focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

@@ -15,6 +15,9 @@ extern long kitFrameCount;
 // one and libwayland prints its complaint to stderr; use X11 alone then (unless the
 // user asked for a driver).
 void PickVideoDriver();
+// Ends the program with one line and exit status 1 when the X display is lost, instead
+// of Xlib's exit() under running threads. Call before SDL's video starts.
+void WatchDisplay();
 
 // Window and present (video.cpp).
 int VideoStart(bool windowed, std::string& error);

@@ -4,7 +4,11 @@
 #include "platform/text.h"
 
 #include <SDL2/SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -34,6 +38,8 @@ struct FontState {
   int weight = 0;
   bool stale = true;  // a setting changed since the font was opened
   TTF_Font* font = nullptr;
+  void* file = MAP_FAILED;  // the font file, mapped while the font is open
+  size_t fileSize = 0;
   bool ttfStarted = false;
   std::list<Rendered> recent;  // most recently drawn first
   std::unordered_map<std::string, std::list<Rendered>::iterator> byText;
@@ -48,8 +54,30 @@ void Forget() {
 void CloseFont() {
   if (fonts.font) TTF_CloseFont(fonts.font);
   fonts.font = nullptr;
+  if (fonts.file != MAP_FAILED) munmap(fonts.file, fonts.fileSize);
+  fonts.file = MAP_FAILED;
   Forget();
 }
+
+// The font read from memory: read from the file, every glyph not yet seen costs a
+// handful of seeks and reads, and a frame that first shows a digit pays for them.
+TTF_Font* OpenMapped(const std::string& path, int size, int index) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < (1ll << 31)) {
+    fonts.fileSize = static_cast<size_t>(st.st_size);
+    fonts.file = mmap(nullptr, fonts.fileSize, PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  close(fd);
+  if (fonts.file == MAP_FAILED) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(fonts.file, static_cast<int>(fonts.fileSize));
+  return rw ? TTF_OpenFontIndexRW(rw, 1, size, index) : nullptr;
+}
+
+// What the game writes with numbers in, rendered once when the font opens, so no frame
+// later loads these glyphs (the finish tally counts up in digits no screen showed yet).
+constexpr const char* WarmUpText = "0123456789 :%/.-+P";
 
 // The file and face index fontconfig offers for the face name in Japanese (by the name
 // alone a Latin-only fallback wins), and whether that face is bold itself.
@@ -96,9 +124,16 @@ TTF_Font* Font() {
   int index = 0;
   bool isBold = false;
   if (!Resolve(fonts.face, bold, file, index, isBold)) return nullptr;
-  fonts.font = TTF_OpenFontIndex(file.c_str(), fonts.size, index);
+  fonts.font = OpenMapped(file, fonts.size, index);
+  if (!fonts.font) {
+    CloseFont();
+    fonts.font = TTF_OpenFontIndex(file.c_str(), fonts.size, index);
+  }
+  if (!fonts.font) return nullptr;
   // A family without a bold face is emboldened instead.
-  if (fonts.font && bold && !isBold) TTF_SetFontStyle(fonts.font, TTF_STYLE_BOLD);
+  if (bold && !isBold) TTF_SetFontStyle(fonts.font, TTF_STYLE_BOLD);
+  if (SDL_Surface* warm = TTF_RenderUTF8_Blended(fonts.font, WarmUpText, SDL_Color{255, 255, 255, 255}))
+    SDL_FreeSurface(warm);
   return fonts.font;
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-  libfontconfig-dev fonts-noto-cjk
+  libfontconfig-dev fonts-noto-cjk libx11-dev
   libvorbis-dev libmp3lame-dev libmpg123-dev libpng-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xfonts-base xdotool x11-utils imagemagick

@@ -57,6 +57,14 @@ TEST_F(Pads, SlotsStayPutWhenAnotherPadLeaves) {
   KitSession::Frame();
   EXPECT_EQ(PadCount(), 4);
   for (int p = 1; p <= 4; ++p) EXPECT_EQ(ReadPad(p) & 0x2000, 0);
-  (void)fourth, (void)fifth;
+
+  // The waiting pad takes the slot the fourth pad frees, without being plugged again.
+  KitDetachVirtualPad(fourth);
+  KitSession::Frame();
+  EXPECT_EQ(PadCount(), 4);
+  EXPECT_EQ(ReadPad(3), 0x2000);
+  EXPECT_EQ(ReadPad(1), 0x80);
+  EXPECT_EQ(ReadPad(2), 0x20);
+  (void)fifth;
 }
 }  // namespace

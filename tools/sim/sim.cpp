@@ -1,8 +1,5 @@
 #include "tools/sim/sim.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include "match/random.h"
 #include "match/state.h"
 #include "match/tick.h"
+#include "tools/sim/output_file.h"
 
 using namespace match;
 
@@ -82,42 +80,6 @@ int TopScore(const Match& m) {
   return best;
 }
 
-// The dump goes to a temporary file beside the target and is renamed over it once
-// complete, so a failed or interrupted run never leaves half a file.
-struct DumpFile {
-  std::string path;
-  std::string temp;
-  FILE* file = nullptr;
-};
-
-bool OpenDump(DumpFile& dump, std::string& error) {
-  struct stat st;
-  if (stat(dump.path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(dump.path.c_str(), W_OK) != 0)) {
-    error = "cannot write dump file '" + dump.path + "'";
-    return false;
-  }
-  std::vector<char> name(dump.path.begin(), dump.path.end());
-  const char* suffix = ".tmp-XXXXXX";
-  name.insert(name.end(), suffix, suffix + std::strlen(suffix) + 1);
-  const int fd = mkstemp(name.data());
-  if (fd < 0 || (dump.file = fdopen(fd, "w")) == nullptr) {
-    if (fd >= 0) close(fd);
-    error = "cannot write dump file '" + dump.path + "'";
-    return false;
-  }
-  dump.temp = name.data();
-  return true;
-}
-
-bool FinishDump(DumpFile& dump, const Match& m) {
-  WriteMatchJson(m, dump.file);
-  const bool written = std::ferror(dump.file) == 0;
-  const bool closed = std::fclose(dump.file) == 0;
-  if (written && closed && std::rename(dump.temp.c_str(), dump.path.c_str()) == 0) return true;
-  std::remove(dump.temp.c_str());
-  return false;
-}
-
 }  // namespace
 
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
@@ -131,8 +93,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
       if (arg == "--plain-search") options.plainSearch = true;
       continue;
     }
+    const bool valued = arg == "--seats" || arg == "--minutes" || arg == "--events" || arg == "--miss" ||
+                        arg == "--seed" || arg == "--matches" || arg == "--dump";
+    if (!valued) {
+      error = arg.rfind("--", 0) == 0 ? "unknown option '" + arg + "'" : "unexpected argument '" + arg + "'";
+      return false;
+    }
     if (i + 1 >= argc) {
-      error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected argument '" + arg + "'";
+      error = arg + " needs a value";
       return false;
     }
     const char* value = argv[++i];
@@ -159,12 +127,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
     } else if (arg == "--dump") {
       if (*value == '\0') return error = "--dump needs a file name", false;
       options.dump = value;
-    } else {
-      error = "unknown option '" + arg + "'";
-      return false;
     }
   }
   if (!seatsGiven) return error = "--seats is required", false;
+  // Seeds do not wrap around: a series never plays seed 0 after 4294967295.
+  if (options.seed + (options.matches - 1ull) > UINT32_MAX)
+    return error = "--seed " + std::to_string(options.seed) + " with --matches " + std::to_string(options.matches) +
+                   " runs past seed 4294967295",
+           false;
   return true;
 }
 
@@ -244,10 +214,10 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
   }
   SimOptions options;
   std::string error;
-  DumpFile dump;
+  OutputFile dump;
   const bool parsed = ParseSimOptions(argc, argv, options, error);
   dump.path = options.dump;
-  if (!parsed || (!dump.path.empty() && !OpenDump(dump, error))) {
+  if (!parsed || (!dump.path.empty() && !OpenOutputFile(dump, error))) {
     std::fprintf(err, "kolbrin-sim: %s; %s\n", error.c_str(), Usage);
     return 2;
   }
@@ -257,7 +227,7 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
   long wins[SeatCount] = {};
   double totals[SeatCount] = {};
   Match m;
-  for (int n = 0; n < options.matches; ++n) {
+  for (int n = 0; n < options.matches && !std::ferror(out); ++n) {  // on a lost output, stop
     const uint32_t seed = options.seed + static_cast<uint32_t>(n);
     StartHeadlessMatch(m, options, seed);
     if (report) std::fprintf(report, "match %d seed %u\n", n + 1, seed);
@@ -292,8 +262,10 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fprintf(report, "%dP %-6s wins %ld mean %.2f\n", s + 1, LevelNames[options.seats[s]], wins[s],
                      totals[s] / options.matches);
   }
-  if (!dump.path.empty() && !FinishDump(dump, m)) {
-    std::fprintf(err, "kolbrin-sim: writing dump file '%s' failed\n", dump.path.c_str());
+  const auto writeDump = [&m](FILE* f) { WriteMatchJson(m, f); };
+  if (!StreamWritten(out, error) || (!dump.path.empty() && !WriteOutputFile(dump, writeDump, error))) {
+    AbandonOutputFile(dump);
+    std::fprintf(err, "kolbrin-sim: %s\n", error.c_str());
     return 1;
   }
   return 0;
