@@ -38,8 +38,8 @@ void PrintReport(const soak::Options& o, const soak::Report& r) {
               r.peakRssKb, r.rssAtTenthKb, r.rssAtEndKb);
   std::printf("matches: %ld started, %ld tallies reached, %ld decided through, %ld left by Esc, %ld clocks jumped\n",
               r.matchesStarted, r.talliesReached, r.talliesDecided, r.matchesLeftByEsc, r.clockJumps);
-  std::printf("wipes %ld, Esc presses %ld, program ends %ld (%ld by closing the window)\n", r.wipes, r.escPresses,
-              r.programEnds, r.windowCloses);
+  std::printf("wipes %ld, Esc presses %ld, program ends %ld (%ld by closing the window, which starts the kit again)\n",
+              r.wipes, r.escPresses, r.programEnds, r.windowCloses);
   std::printf("pads: %ld plugged, %ld unplugged, %ld of these while a wipe ran\n", r.padsPlugged, r.padsUnplugged,
               r.plugsInWipes);
   if (r.silentMenus > 0)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "game/game.h"
 #include "match/random.h"
@@ -28,7 +29,7 @@ constexpr int SceneCount = 5;  // Title..KeyConfig; Quit is counted as program e
 // would hurt most.
 constexpr int PlugOneIn = 3000;
 constexpr int PlugInSweepOneIn = 300;
-constexpr int WindowCloseOneIn = 250000;
+constexpr int WindowCloseOneIn = 100000;
 
 long ResidentKb() {
   long pages = 0, resident = 0;
@@ -45,8 +46,9 @@ long PeakResidentKb() {
   return usage.ru_maxrss;
 }
 
-// The program started again, as after its end: the kit stays up, as the test
-// harnesses keep it, so only the game's own state goes back to the start.
+// The program started again after the title's exit or Esc: the kit stays up, as the
+// test harnesses keep it, so only the game's own state goes back to the start. A
+// closed window starts the kit again too.
 void Restart(Game& g, uint32_t seed) {
   for (int s : {g.snapshots.titleSnapshot, g.snapshots.entrySnapshot, g.snapshots.keyConfigSnapshot,
                 g.snapshots.optionsSnapshot})
@@ -192,9 +194,32 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
       r.failedPass = pass;
       break;
     }
-    if (f.ended) {
-      ++r.programEnds;
+    if (!f.ended) continue;
+    ++r.programEnds;
+    if (!f.expected.quit) {
       Restart(g, static_cast<uint32_t>(NextU64(chance)));
+      continue;
+    }
+    // The kit keeps a closed window's quit: only a new start of the kit clears it.
+    ReleaseAll(d);
+    UnplugAll(d);
+    game::ShutDown();
+    g = Game{};
+    a = Assets{};
+    const int firstStart = w.baseImages;
+    if (game::StartUp(g, a, 0, static_cast<uint32_t>(NextU64(chance))) != 0 || !game::FirstPresent()) {
+      r.failure = std::string("the kit did not start again: ") + KitError();
+    } else {
+      NoteProgramStart(w);
+      if (w.baseImages != firstStart)
+        r.failure = "the kit started again with " + std::to_string(w.baseImages) + " pictures, the first time with " +
+                    std::to_string(firstStart);
+    }
+    KitClearSoundLog();
+    KitClearMixedAudio();
+    if (!r.failure.empty()) {
+      r.failedPass = pass;
+      break;
     }
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
