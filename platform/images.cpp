@@ -144,6 +144,10 @@ int FreeImage(int image) {
   return 0;
 }
 
+int KitLiveImageCount() {
+  return static_cast<int>(std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return s.live; }));
+}
+
 int GetImageSize(int image, int* w, int* h) {
   const Slot* live = Live(image);
   if (!live) return -1;

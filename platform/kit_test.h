@@ -47,6 +47,8 @@ void KitClearSoundLog();
 const std::vector<int16_t>& KitMixedAudio();
 void KitClearMixedAudio();
 int KitAudioRate();
+// Pictures whose handles are live: loaded, made or captured and not yet freed.
+int KitLiveImageCount();
 // Number of PresentFrame calls since StartKit.
 long KitFrameCount();
 

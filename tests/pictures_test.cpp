@@ -10,6 +10,7 @@ using assetgen::Rgba;
 const Rgb Black{0, 0, 0}, Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255}, Yellow{255, 255, 0};
 
 TEST_F(Pictures, MissingOrCorruptFilesGiveMinusOneAndNothingElseBreaks) {
+  const int live = KitLiveImageCount();
   const std::string good = WritePng("good.png", 2, 1, {{255, 0, 0, 255}, {0, 255, 0, 255}}, false);
   const std::string corrupt = WriteFile("corrupt.png", "\x89PNG\r\n\x1a\nthis is not a picture");
   const std::string empty = WriteFile("empty.png", "");
@@ -36,10 +37,12 @@ TEST_F(Pictures, MissingOrCorruptFilesGiveMinusOneAndNothingElseBreaks) {
     EXPECT_EQ(FreeImage(bad), -1) << bad;
   }
   EXPECT_EQ(CountIn(0, 0, 640, 480, {10, 20, 30}), 640 * 480);
+  EXPECT_EQ(KitLiveImageCount(), live);  // failed loads and double frees hold nothing
 
   // Loading goes on working, and a freed handle is never handed out again.
   const int picture = LoadPicture(good.c_str(), 0);
   ASSERT_GT(picture, 0);
+  EXPECT_EQ(KitLiveImageCount(), live + 1);
   EXPECT_NE(picture, freed);
   int w = 0, h = 0;
   ASSERT_EQ(GetImageSize(picture, &w, &h), 0);
@@ -199,7 +202,9 @@ TEST_F(Pictures, EndingTheKitFreesEveryPicture) {
   EndKit();
   ASSERT_EQ(StartKit(), 0);
   EXPECT_EQ(GetImageSize(picture, nullptr, nullptr), -1);
+  EXPECT_EQ(KitLiveImageCount(), 0);
   EXPECT_NE(MakeOffscreen(4, 4, 0), picture);
+  EXPECT_EQ(KitLiveImageCount(), 1);
   // The drawing state starts afresh too: no more adding.
   ClearTarget();
   DrawRect(0, 0, 1, 1, Colour(Red), 1);

@@ -93,26 +93,7 @@ TEST_F(Wipes, TheFirstVisitSweepsInBlackLaterOnesTheRememberedPicture) {
   }
 }
 
-// Live images are counted by their handles: a handle answers GetImageSize until it is
-// freed, and handles count up, a freed one never issued again.
-constexpr int HandleScanLimit = 1 << 20;
-int LiveImages() {
-  const int probe = MakeOffscreen(1, 1, 0);
-  FreeImage(probe);
-  EXPECT_LT(probe, HandleScanLimit);
-  int live = 0;
-  for (int h = 1; h < probe; ++h) {
-    int w, hh;
-    if (GetImageSize(h, &w, &hh) == 0) ++live;
-  }
-  return live;
-}
-
 TEST_F(Wipes, HundredsOfHandOversLeaveTheNumberOfLiveImagesAlone) {
-  const int probe = MakeOffscreen(1, 1, 0);
-  if (probe == -1) GTEST_SKIP() << "the kit makes no pictures yet";
-  FreeImage(probe);
-  if (probe >= HandleScanLimit) GTEST_SKIP() << "image handles too large to scan";
   Plug();
   OpenTitleMenu();
   auto roundTrips = [&](int n) {
@@ -126,10 +107,10 @@ TEST_F(Wipes, HundredsOfHandOversLeaveTheNumberOfLiveImagesAlone) {
     }
   };
   roundTrips(1);  // every snapshot taken once
-  const int live = LiveImages();
+  const int live = KitLiveImageCount();
   roundTrips(34);  // 204 hand-overs
   ASSERT_EQ(G().scene, Scene::Title);
-  EXPECT_EQ(LiveImages(), live);
+  EXPECT_EQ(KitLiveImageCount(), live);
 }
 
 }  // namespace

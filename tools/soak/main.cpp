@@ -1,0 +1,125 @@
+// kolbrin-soak: drives the game in the kit's test mode through many passes of seeded
+// random and purposeful input, checks it after every pass, and says what it saw.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/soak/soak.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: kolbrin-soak [--passes N] [--seed S] [--max-plugs K] [--max-pads P] [--esc-one-in N] [--data DIR]\n"
+    "  --passes N      frame passes to run (default 100000)\n"
+    "  --seed S        the seed of the input; the same seed replays the same run (default 1)\n"
+    "  --max-plugs K   pads plugged in at most in the run (default 200)\n"
+    "  --max-pads P    pads plugged in at once, 0..8 (default 4; a fifth waits for a free slot)\n"
+    "  --esc-one-in N  a random Esc once in N passes that read input (default 4000; 0: none)\n"
+    "  --data DIR      the data folder (default the build's)\n"
+    "  --replug-bursts several pads plugged and unplugged between two reads of the devices\n"
+    "  --trace-from N  from pass N on, one line per pass on standard error\n";
+
+bool ParseCount(const char* text, unsigned long long max, unsigned long long& out) {
+  if (!text || !*text || *text == '-') return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoull(text, &end, 10);
+  return errno == 0 && *end == '\0' && out <= max;
+}
+
+const char* const SceneNames[5] = {"title", "match", "entry", "options", "key config"};
+
+void PrintReport(const soak::Options& o, const soak::Report& r) {
+  std::printf("soak: seed %llu, %ld passes in %.1f s: %.0f passes/s\n", static_cast<unsigned long long>(o.seed),
+              r.passes, r.seconds, r.seconds > 0 ? static_cast<double>(r.passes) / r.seconds : 0.0);
+  std::printf("memory: peak resident %ld KiB; resident %ld KiB after a tenth of the run, %ld KiB at the end\n",
+              r.peakRssKb, r.rssAtTenthKb, r.rssAtEndKb);
+  std::printf("matches: %ld started, %ld tallies reached, %ld decided through, %ld left by Esc, %ld clocks jumped\n",
+              r.matchesStarted, r.talliesReached, r.talliesDecided, r.matchesLeftByEsc, r.clockJumps);
+  std::printf("wipes %ld, Esc presses %ld, program ends %ld (%ld by closing the window, which starts the kit again)\n",
+              r.wipes, r.escPresses, r.programEnds, r.windowCloses);
+  std::printf("pads: %ld plugged, %ld unplugged, %ld of these while a wipe ran\n", r.padsPlugged, r.padsUnplugged,
+              r.plugsInWipes);
+  if (r.silentMenus > 0)
+    std::printf("the entry started a match and went back to the title in one frame %ld times: the menus were left"
+                " without music\n", r.silentMenus);
+  std::printf("keys assigned %ld, time limit changes %ld, sounds started %ld (music %ld), peak live pictures %d\n",
+              r.keysAssigned, r.timeLimitsSet, r.soundStarts, r.musicStarts, r.peakPictures);
+  std::printf("phases: mash %ld, match %ld, options %ld, key config %ld\n", r.phases[0], r.phases[1], r.phases[2],
+              r.phases[3]);
+  std::printf("scenes (passes / visits):");
+  for (int s = 0; s < 5; ++s) std::printf("%s %s %ld/%ld", s ? "," : "", SceneNames[s], r.scenePasses[s], r.sceneVisits[s]);
+  std::printf("\n");
+  if (!r.tracksDistinct) std::printf("note: the two music tracks are the same length, so which one plays goes unchecked\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  soak::Options o;
+  o.dataDir = KOLBRIN_DATA_DIR;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--replug-bursts") {
+      o.replugBursts = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    unsigned long long n = 0;
+    bool ok = true;
+    if (arg == "--passes") {
+      ok = ParseCount(value, 1ull << 40, n);
+      o.passes = static_cast<long>(n);
+    } else if (arg == "--seed") {
+      ok = ParseCount(value, ~0ull, n);
+      o.seed = n;
+    } else if (arg == "--max-plugs") {
+      ok = ParseCount(value, 1000000, n);
+      o.maxPlugs = static_cast<int>(n);
+    } else if (arg == "--max-pads") {
+      ok = ParseCount(value, 8, n);
+      o.maxPads = static_cast<int>(n);
+    } else if (arg == "--esc-one-in") {
+      ok = ParseCount(value, 1ull << 30, n);
+      o.escOneIn = static_cast<int>(n);
+    } else if (arg == "--trace-from") {
+      ok = ParseCount(value, 1ull << 40, n);
+      o.traceFrom = static_cast<long>(n);
+    } else if (arg == "--data") {
+      ok = value != nullptr;
+      if (ok) o.dataDir = value;
+    } else {
+      std::fprintf(stderr, "kolbrin-soak: unknown option %s\n%s", arg.c_str(), Usage);
+      return 2;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "kolbrin-soak: %s needs %s\n", arg.c_str(), arg == "--data" ? "a folder" : "a number in range");
+      return 2;
+    }
+    ++i;
+  }
+
+  soak::Report r;
+  std::string error;
+  if (soak::RunSoak(o, r, error) != 0) {
+    std::fprintf(stderr, "kolbrin-soak: %s\n", error.c_str());
+    return 2;
+  }
+  PrintReport(o, r);
+  if (!r.failure.empty()) {
+    std::printf("FAILED after pass %ld (seed %llu): %s\n", r.failedPass, static_cast<unsigned long long>(o.seed),
+                r.failure.c_str());
+    std::printf("reproduce: kolbrin-soak --seed %llu --passes %ld --max-plugs %d --max-pads %d --esc-one-in %d%s\n",
+                static_cast<unsigned long long>(o.seed), r.failedPass + 1, o.maxPlugs, o.maxPads, o.escOneIn,
+                o.replugBursts ? " --replug-bursts" : "");
+    return 1;
+  }
+  std::printf("all invariants held\n");
+  return 0;
+}

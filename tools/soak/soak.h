@@ -1,0 +1,57 @@
+// The soak run: the game started in the kit's test mode, driven for a number of passes
+// of the frame loop by the seeded player, every pass checked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace soak {
+
+struct Options {
+  long passes = 100000;
+  uint64_t seed = 1;
+  int maxPlugs = 200;    // pads plugged in a run: each SDL virtual attach is slower than the last
+  int maxPads = 4;       // plugged at once; a fifth waits for a slot
+  int escOneIn = 4000;   // a random Esc, once in this many passes that read input
+  std::string dataDir;   // the folder with Image/, SE/ and BGM/
+  bool replugBursts = false;  // several pads plugged or unplugged between two reads
+  long traceFrom = -1;   // from this pass on, one line per pass on standard error
+};
+
+struct Report {
+  long passes = 0;
+  double seconds = 0;
+  long peakRssKb = 0;
+  long rssAtTenthKb = 0;   // after a tenth of the run, to see whether memory grows
+  long rssAtEndKb = 0;
+  long scenePasses[5] = {};  // by shell::Scene Title..KeyConfig
+  long sceneVisits[5] = {};
+  long matchesStarted = 0;
+  long talliesReached = 0;
+  long talliesDecided = 0;
+  long matchesLeftByEsc = 0;
+  long clockJumps = 0;
+  long wipes = 0;
+  long escPresses = 0;
+  long programEnds = 0;    // the title's exit, Esc on the title, a closed window
+  long windowCloses = 0;
+  long padsPlugged = 0;
+  long padsUnplugged = 0;
+  long plugsInWipes = 0;   // plugged or unplugged while a sweep ran
+  long keysAssigned = 0;
+  long timeLimitsSet = 0;
+  long musicStarts = 0;
+  long silentMenus = 0;    // the entry started a match and went back to the title in one frame
+  long soundStarts = 0;
+  long phases[4] = {};
+  int peakPictures = 0;
+  bool tracksDistinct = true;
+  // Set when an invariant broke: the pass it broke after and what broke.
+  long failedPass = -1;
+  std::string failure;
+};
+
+// Nonzero when the kit could not start; the report says what broke otherwise.
+int RunSoak(const Options& options, Report& report, std::string& error);
+
+}  // namespace soak
