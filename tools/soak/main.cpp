@@ -1,6 +1,7 @@
 // kolbrin-soak: drives the game in the kit's test mode through many passes of seeded
 // random and purposeful input, checks it after every pass, and says what it saw.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,8 @@ const char* const Usage =
     "  --esc-one-in N  a random Esc once in N passes that read input (default 4000; 0: none)\n"
     "  --data DIR      the data folder (default the build's)\n"
     "  --replug-bursts several pads plugged and unplugged between two reads of the devices\n"
-    "  --trace-from N  from pass N on, one line per pass on standard error\n";
+    "  --trace-from N  from pass N on, one line per pass on standard error\n"
+    "Ctrl-C ends a run early with its report.\n";
 
 bool ParseCount(const char* text, unsigned long long max, unsigned long long& out) {
   if (!text || !*text || *text == '-') return false;
@@ -29,13 +31,16 @@ bool ParseCount(const char* text, unsigned long long max, unsigned long long& ou
   return errno == 0 && *end == '\0' && out <= max;
 }
 
+void Stop(int) { soak::StopSoak(); }
+
 const char* const SceneNames[5] = {"title", "match", "entry", "options", "key config"};
 
 void PrintReport(const soak::Options& o, const soak::Report& r) {
   std::printf("soak: seed %llu, %ld passes in %.1f s: %.0f passes/s\n", static_cast<unsigned long long>(o.seed),
               r.passes, r.seconds, r.seconds > 0 ? static_cast<double>(r.passes) / r.seconds : 0.0);
-  std::printf("memory: peak resident %ld KiB; resident %ld KiB after a tenth of the run, %ld KiB at the end\n",
-              r.peakRssKb, r.rssAtTenthKb, r.rssAtEndKb);
+  std::printf("memory: peak resident %ld KiB; resident at the end %ld KiB", r.peakRssKb, r.rssAtEndKb);
+  if (r.rssAtTenthKb > 0) std::printf(", after a tenth of the run %ld KiB", r.rssAtTenthKb);
+  std::printf("\n");
   std::printf("matches: %ld started, %ld tallies reached, %ld decided through, %ld left by Esc, %ld clocks jumped\n",
               r.matchesStarted, r.talliesReached, r.talliesDecided, r.matchesLeftByEsc, r.clockJumps);
   std::printf("wipes %ld, Esc presses %ld, program ends %ld (%ld by closing the window, which starts the kit again)\n",
@@ -105,6 +110,9 @@ int main(int argc, char** argv) {
     ++i;
   }
 
+  // Ctrl-C or a kill ends a long run early with its figures.
+  std::signal(SIGINT, Stop);
+  std::signal(SIGTERM, Stop);
   soak::Report r;
   std::string error;
   if (soak::RunSoak(o, r, error) != 0) {
@@ -120,6 +128,6 @@ int main(int argc, char** argv) {
                 o.replugBursts ? " --replug-bursts" : "");
     return 1;
   }
-  std::printf("all invariants held\n");
+  std::printf(r.stoppedEarly ? "all invariants held; stopped early\n" : "all invariants held\n");
   return 0;
 }

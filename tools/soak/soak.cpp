@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ using namespace shell;
 using game::Game;
 
 namespace {
+
+volatile std::sig_atomic_t stopAsked = 0;
 
 constexpr int SceneCount = 5;  // Title..KeyConfig; Quit is counted as program ends
 // Pads come and go now and then, and often while a sweep runs, where a missed event
@@ -123,6 +126,8 @@ void Count(const Game& g, const Assets& a, const Before& b, const PassFacts& f, 
 
 }  // namespace
 
+void StopSoak() { stopAsked = 1; }
+
 int RunSoak(const Options& o, Report& r, std::string& error) {
   r = Report{};
   KitSetTestMode(true);
@@ -152,6 +157,10 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
   long changes = 0;  // pads plugged or unplugged since the last read
   const auto start = std::chrono::steady_clock::now();
   for (long pass = 0; pass < o.passes; ++pass) {
+    if (stopAsked) {
+      r.stoppedEarly = true;
+      break;
+    }
     PassFacts f;
     f.read = game::ReadsInput(g);
     const long plugsBefore = d.plugged, unplugsBefore = d.unplugged;

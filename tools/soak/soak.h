@@ -46,10 +46,15 @@ struct Report {
   long phases[4] = {};
   int peakPictures = 0;
   bool tracksDistinct = true;
+  bool stoppedEarly = false;
   // Set when an invariant broke: the pass it broke after and what broke.
   long failedPass = -1;
   std::string failure;
 };
+
+// Asks a running soak to stop after the pass under way and report what it saw; safe
+// to call from a signal handler.
+void StopSoak();
 
 // Nonzero when the kit could not start; the report says what broke otherwise.
 int RunSoak(const Options& options, Report& report, std::string& error);
