@@ -11,36 +11,12 @@
 
 #include "match/hash.h"
 #include "match/state.h"
+#include "tests/sim_run.h"
 #include "tools/sim/sim.h"
 
 using namespace match;
 
 namespace {
-
-struct SimRun {
-  int status;
-  std::string out, err;
-};
-
-std::string ReadBack(FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-SimRun Sim(std::vector<std::string> args) {
-  args.insert(args.begin(), "kolbrin-sim");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
-  const int status = RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, ReadBack(out), ReadBack(err)};
-}
 
 std::string TempPath(const char* name) {
   return (testing::TempDir() + "kolbrin_sim_test_" + std::to_string(getpid()) + "_") + name;
