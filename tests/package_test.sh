@@ -101,14 +101,9 @@ as_player kolbrin-sim --seats strong,weak,none,none --minutes 1 --seed 7 >"$work
   { cat "$work/sim.out"; fail "kolbrin-sim"; }
 grep -q '^winners: ' "$work/sim.out" || fail "kolbrin-sim printed no winners: $(cat "$work/sim.out")"
 for program in kolbrin kolbrin-sim; do
-  # Each program learns --version on its own branch; until then there is nothing to check.
-  if grep -aq -- '--version' "$root/usr/games/$program"; then
-    said=$(as_player "$program" --version) || fail "$program --version failed"
-    [ "$said" = "$program $version" ] || fail "$program --version says '$said'"
-    echo "$said"
-  else
-    echo "$program: no --version yet"
-  fi
+  said=$(as_player "$program" --version) || fail "$program --version failed"
+  [ "$said" = "$program $version" ] || fail "$program --version says '$said', the project version is $version"
+  echo "$said"
 done
 
 # --- The game from /tmp, under Xvfb --------------------------------------------------
