@@ -50,6 +50,11 @@ RawInput ReadPassInput() {
 
 namespace {
 
+std::function<void()>& Overlay() {
+  static std::function<void()> overlay;
+  return overlay;
+}
+
 // The end of a pass once its screen's requests are carried out: Esc, then the present.
 bool EndPass(Game& g, const Assets& a, bool matchPass) {
   // After the scene, so a hand-over made in this frame is what Esc acts on.
@@ -65,6 +70,7 @@ bool EndPass(Game& g, const Assets& a, bool matchPass) {
       CarryOut(g, out, 0, matchPass);
     }
   }
+  if (Overlay()) Overlay()();
   NoteFrameDrawn();
   const bool presented = PresentFrame() == 0;
   NoteFramePresented(matchPass);
@@ -100,6 +106,8 @@ bool FramePass(Game& g, const Assets& a, const RawInput& raw) {
   if (CarryOut(g, out, 0, matchPass)) return true;
   return EndPass(g, a, matchPass);
 }
+
+void SetPassOverlay(std::function<void()> overlay) { Overlay() = std::move(overlay); }
 
 void ShutDown() {
   EndKit();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "game/state.h"
 #include "shell/assets.h"
@@ -32,6 +33,9 @@ shell::RawInput ReadPassInput();
 // scene, what it asked for, Esc and the present. False when the program must end
 // (window closed, a kit failure, or the quit scene).
 bool FramePass(Game& game, const shell::Assets& assets, const shell::RawInput& raw);
+// Drawn over the scene before each present of a pass (not during a sweep's steps);
+// an empty function draws nothing.
+void SetPassOverlay(std::function<void()> overlay);
 // Releases the kit.
 void ShutDown();
 

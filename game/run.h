@@ -11,10 +11,17 @@ struct RunOptions {
   std::string replay;  // --replay FILE
   bool headless = false;
   bool trace = false;
+  bool host = false;     // --host [--port N]
+  int port = 0;          // 0: the default
+  std::string join;      // --join HOST[:PORT] CODE
+  std::string code;
 };
 
 // The whole program from the question on; the exit status (1: the kit failed to start).
 int RunGame(const RunOptions& options);
+// The game in an online session, hosting or joining: 1 when the kit or the network
+// failed to start, 4 when the host refused to let this machine join.
+int RunOnline(const RunOptions& options);
 // Plays a recording back: 0 when it came out as recorded, 2 for a file that is no
 // intact recording, 3 when the game parts from the recorded hashes.
 int RunReplay(const RunOptions& options);
