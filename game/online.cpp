@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/handover.h"
 #include "match/random.h"
 #include "net/merge.h"
 #include "platform/kit.h"
+#include "present/match_scene.h"
+#include "present/views.h"
 #include "shell/music.h"
 
 namespace game {
@@ -118,6 +121,156 @@ bool LocalPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
   return goesOn;
 }
 
+
+bool SameInput(const net::FrameRecord& a, const net::FrameRecord& b) {
+  if (a.machines != b.machines) return false;
+  for (int k = 0; k < a.machines; ++k)
+    if (!(a.m[k] == b.m[k])) return false;
+  return true;
+}
+
+void ApplyDepartures(Online& o, Game& g, const net::FrameRecord& r) {
+  for (int k = 0; k < r.machines; ++k) {
+    if (r.m[k].left && !o.wasLeft[k]) SeatsToComputer(g, r, k);
+    o.wasLeft[k] = r.m[k].left;
+  }
+}
+
+// A pass of the session's game whose input is confirmed: recorded, hashed, checked.
+void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merged, const Game& after) {
+  if (o.writer.file && merged) RecordInput(o.writer, o.pass, *merged);
+  ++o.pass;
+  const bool checked = r && (r->frame + 1) % net::HashInterval == 0;
+  const bool recorded = o.writer.file && o.pass % ReplayHashInterval == 0;
+  if (!checked && !recorded && !o.trace) return;
+  const uint64_t hash = GameStateHash(after);
+  if (checked) net::ReportHash(o.session, r->frame, hash);
+  if (recorded) RecordHash(o.writer, o.pass - 1, hash);
+  if (o.trace) o.confirmedHashes.push_back(hash);
+}
+
+// Whether the next frame, on this input, is plain play that can be played again.
+bool Plain(const Game& g, const shell::RawInput& merged) {
+  const bool escDown = (merged.keys & 1u) != 0 && g.input.keyCounters[shell::KeyEsc] == 0;
+  return g.wipe.step < 0 && g.scene == shell::Scene::Match && present::InPlainPlay(g.matchScene, g.match) && !escDown;
+}
+
+// Sounds a frame asks for that an earlier play of the same frame has not started.
+void Hear(Online& o, Game& g, uint32_t frame, const shell::Effects& out) {
+  std::erase_if(o.heard, [&](const auto& h) { return h.first + 4 * net::MaxRollback < frame; });
+  shell::Effects fresh;
+  for (int i = 0; i < out.count; ++i) {
+    const shell::Effect& e = out.list[i];
+    if (e.kind == shell::EffectKind::Sound) {
+      const std::pair<uint32_t, int> key{frame, e.a};
+      if (std::find(o.heard.begin(), o.heard.end(), key) != o.heard.end()) continue;
+      o.heard.push_back(key);
+    }
+    shell::Add(fresh, e);
+  }
+  CarryOut(g, fresh, 0, true);
+}
+
+// A frame of plain play, drawn only when it is the one this pass shows.
+void PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord& r, const shell::RawInput& merged,
+               bool draw) {
+  ApplyDepartures(o, g, r);
+  if (draw) ClearTarget();
+  shell::UpdateKeyCounters(g.input, merged);
+  shell::UpdatePadCounters(g.input, merged);
+  g.input.connectedPads = merged.padCount;
+  const int shown = g.match.matchFrame;
+  shell::Effects out;
+  present::PlayFrame(g.match, g.input, a, out);
+  if (draw) present::DrawMatchViews(g.match, shown, a);
+  Hear(o, g, r.frame, out);
+  if (!draw) return;
+  DrawOverlay(o, g);
+  PresentFrame();
+}
+
+// Plays the next frame: confirmed if it is, else predicted when the game is in plain
+// play and not too far ahead. False when it must wait.
+bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
+  net::Session& s = o.session;
+  bool unused = false;
+  if (o.predictedCount == 0 && s.nextRun < s.recordsEnd) {
+    net::FrameRecord r = s.records[s.nextRun % net::Ring];
+    const shell::RawInput merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, unused);
+    if (!Plain(g, merged)) {
+      if (!draw) return false;  // a hand-over or a sweep: played as always, and only shown
+      net::TakeConfirmed(s, r);
+      ApplyDepartures(o, g, r);
+      if (!LocalPass(o, g, a, merged)) o.quit = true;
+      Confirmed(o, &r, &merged, g);
+      return true;
+    }
+    net::TakeConfirmed(s, r);
+    PlayPlain(o, g, a, r, merged, draw);
+    Confirmed(o, &r, &merged, g);
+    return true;
+  }
+  if (o.predictedCount >= net::MaxRollback || s.ended != net::Ended::No) return false;
+  const uint32_t frame = s.nextRun + static_cast<uint32_t>(o.predictedCount);
+  // Everyone else goes on as last heard; this machine's own input is known.
+  net::FrameRecord r;
+  if (s.recordsEnd > 0) r = s.records[(s.recordsEnd - 1) % net::Ring];
+  r.frame = frame;
+  r.machines = s.machines;
+  if (frame < s.localEnd) r.m[s.me] = s.local[frame % net::Ring];
+  const shell::RawInput merged = net::Merge(r, s.me, false, unused);
+  if (!Plain(g, merged)) return false;
+  Predicted& p = o.predicted[(o.predictedHead + o.predictedCount++) % net::MaxRollback];
+  p.used = r;
+  p.before = g;
+  std::copy(std::begin(o.wasLeft), std::end(o.wasLeft), p.wasLeft);
+  PlayPlain(o, g, a, r, merged, draw);
+  return true;
+}
+
+// A pass in plain play or with frames played ahead: frames confirmed since are checked
+// against their predictions; from a wrong one the game goes back and plays again up to
+// where it was, drawing nothing; then one frame is played and shown.
+bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
+  net::Session& s = o.session;
+  net::MachineInput mine;
+  mine.raw = local;
+  net::SubmitInput(s, mine, s.nextRun + static_cast<uint32_t>(o.predictedCount), net::RollbackLead(s));
+  bool wrong = false;
+  while (o.predictedCount > 0 && s.nextRun < s.recordsEnd) {
+    Predicted& p = o.predicted[o.predictedHead];
+    if (!SameInput(s.records[s.nextRun % net::Ring], p.used)) {
+      wrong = true;
+      break;
+    }
+    net::FrameRecord r;
+    net::TakeConfirmed(s, r);
+    bool unused = false;
+    const shell::RawInput merged = net::Merge(r, s.me, false, unused);
+    --o.predictedCount;
+    o.predictedHead = (o.predictedHead + 1) % net::MaxRollback;
+    Confirmed(o, &r, &merged, o.predictedCount > 0 ? o.predicted[o.predictedHead].before : g);
+  }
+  if (wrong) {
+    const int again = o.predictedCount;
+    const Predicted& first = o.predicted[o.predictedHead];
+    g = first.before;
+    std::copy(std::begin(first.wasLeft), std::end(first.wasLeft), o.wasLeft);
+    o.predictedCount = 0;
+    o.predictedHead = 0;
+    ++o.rollbacks;
+    o.longestRollback = std::max(o.longestRollback, again);
+    for (int i = 0; i < again && PlayNext(o, g, a, false); ++i) ++o.replayedFrames;
+  }
+  if (!PlayNext(o, g, a, true)) {
+    ++o.waits;
+    o.longestWait = std::max(o.longestWait, ++o.wait);
+    return true;
+  }
+  o.wait = 0;
+  return !o.quit;
+}
+
 }  // namespace
 
 std::string StateDir() {
@@ -179,6 +332,9 @@ bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInpu
       s.restart = false;
       RestartGame(g, s.seed);
       o.pass = 0;
+      o.predictedCount = o.predictedHead = 0;
+      o.heard.clear();
+      o.confirmedHashes.clear();
       std::fill(std::begin(o.wasLeft), std::end(o.wasLeft), false);
       BeginSessionRecording(o);
     }
@@ -204,6 +360,7 @@ bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInpu
     net::Leave(s);
     return !(o.quit = true);
   }
+  if (ReadsInput(g) && (o.predictedCount > 0 || Plain(g, shell::RawInput{}))) return AheadPass(o, g, a, local);
   shell::RawInput merged;
   if (ReadsInput(g)) {
     net::FrameRecord r;
@@ -217,15 +374,9 @@ bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInpu
     o.wait = 0;
     bool myEscOnTitle = false;
     merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, myEscOnTitle);
-    for (int k = 0; k < r.machines; ++k) {
-      if (r.m[k].left && !o.wasLeft[k]) SeatsToComputer(g, r, k);
-      o.wasLeft[k] = r.m[k].left;
-    }
-    if (o.writer.file) RecordInput(o.writer, o.pass, merged);
+    ApplyDepartures(o, g, r);
     const bool goesOn = LocalPass(o, g, a, merged);
-    ++o.pass;
-    if ((r.frame + 1) % net::HashInterval == 0) net::ReportHash(s, r.frame, GameStateHash(g));
-    if (o.writer.file && o.pass % ReplayHashInterval == 0) RecordHash(o.writer, o.pass - 1, GameStateHash(g));
+    Confirmed(o, &r, &merged, g);
     if (myEscOnTitle || !goesOn) {
       net::Leave(s);
       CloseRecording(o);
@@ -234,8 +385,7 @@ bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInpu
     return true;
   }
   const bool goesOn = LocalPass(o, g, a, merged);
-  ++o.pass;
-  if (o.writer.file && o.pass % ReplayHashInterval == 0) RecordHash(o.writer, o.pass - 1, GameStateHash(g));
+  Confirmed(o, nullptr, nullptr, g);
   return goesOn || !(o.quit = true);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/replay.h"
 #include "game/state.h"
@@ -16,6 +18,14 @@
 namespace game {
 
 constexpr int KeptRecordings = 8;
+
+// A frame played ahead on predicted input: what it was played with, and the game
+// before it, to go back to when the prediction turns out wrong.
+struct Predicted {
+  net::FrameRecord used;
+  Game before;
+  bool wasLeft[net::MaxMachines] = {};
+};
 
 struct Online {
   net::Session session;
@@ -33,6 +43,14 @@ struct Online {
   long waits = 0;       // passes that found no confirmed frame
   long longestWait = 0, wait = 0;
   std::string lastReport;  // the desync report written, if any
+
+  std::unique_ptr<Predicted[]> predicted = std::make_unique<Predicted[]>(net::MaxRollback);
+  int predictedHead = 0, predictedCount = 0;
+  std::vector<std::pair<uint32_t, int>> heard;  // (frame, sound) started lately: heard once
+  long rollbacks = 0, replayedFrames = 0;
+  int longestRollback = 0;
+  bool trace = false;  // keeps the hash after every confirmed pass
+  std::vector<uint64_t> confirmedHashes;
 };
 
 // $XDG_STATE_HOME/kolbrin, else ~/.local/state/kolbrin.

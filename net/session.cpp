@@ -430,21 +430,33 @@ int TargetLead(const Session& s) {
   return std::min(MaxLead, InputDelay + (rtt * 60 + 999) / 1000);
 }
 
-bool NextFrame(Session& s, const MachineInput& local, FrameRecord& out) {
-  if (!s.started || s.ended != Ended::No) return false;
-  const bool room = s.localEnd - s.inputAcked < static_cast<uint32_t>(Ring - 1);
-  if (s.localEnd < s.nextRun + static_cast<uint32_t>(TargetLead(s)) && room) {
-    s.local[s.localEnd % Ring] = local;
-    ++s.localEnd;
-    if (s.role == Role::Host) {
-      s.inputAcked = s.localEnd;
-      Confirm(s);
-    }
+void SubmitInput(Session& s, const MachineInput& local, uint32_t played, int lead) {
+  if (!s.started || s.ended != Ended::No) return;
+  const bool room = s.localEnd - s.inputAcked < static_cast<uint32_t>(Ring - 1) &&
+                    s.localEnd < s.nextRun + static_cast<uint32_t>(Ring - 1);
+  if (s.localEnd >= played + static_cast<uint32_t>(lead) || !room) return;
+  s.local[s.localEnd % Ring] = local;
+  ++s.localEnd;
+  if (s.role == Role::Host) {
+    s.inputAcked = s.localEnd;
+    Confirm(s);
   }
-  if (s.nextRun >= s.recordsEnd) return false;
+}
+
+bool TakeConfirmed(Session& s, FrameRecord& out) {
+  if (!s.started || s.ended != Ended::No || s.nextRun >= s.recordsEnd) return false;
   out = s.records[s.nextRun % Ring];
   ++s.nextRun;
   return true;
+}
+
+int RollbackLead(const Session& s) {
+  return std::max(1, TargetLead(s) - InputDelay + 2 - MaxRollback);
+}
+
+bool NextFrame(Session& s, const MachineInput& local, FrameRecord& out) {
+  SubmitInput(s, local, s.nextRun, TargetLead(s));
+  return TakeConfirmed(s, out);
 }
 
 void ReportHash(Session& s, uint32_t frame, uint64_t hash) {

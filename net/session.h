@@ -19,6 +19,7 @@ constexpr int MaxLead = 90;         // inputs read ahead of the game at most
 constexpr uint32_t SilenceMs = 5000;
 constexpr int HashInterval = 60;    // one desync check a second
 constexpr int HashSlots = 8;
+constexpr int MaxRollback = 8;      // frames played on predicted input at most
 
 enum class Role : uint8_t { Host, Guest };
 enum class Ended : uint8_t { No, Refused, HostGone, Desync, Left };
@@ -114,6 +115,14 @@ void Tick(Session& s, uint32_t now);
 // Reads this pass's local input if the lead allows, and hands out the next frame when
 // it is confirmed. False: the game waits this pass.
 bool NextFrame(Session& s, const MachineInput& local, FrameRecord& out);
+// The pieces of NextFrame for a game that also plays ahead on predicted input:
+// this pass's local input read if fewer than `lead` frames are read past `played`
+// (the frames the game has played, predicted or not), and the next confirmed frame.
+void SubmitInput(Session& s, const MachineInput& local, uint32_t played, int lead);
+bool TakeConfirmed(Session& s, FrameRecord& out);
+// The lead while playing ahead: the local input plays in the pass that read it unless
+// the round trip is longer than predictions may reach.
+int RollbackLead(const Session& s);
 // The state hash after confirmed frame `frame` (called for every HashInterval-th).
 void ReportHash(Session& s, uint32_t frame, uint64_t hash);
 // This machine leaves: tells the others.

@@ -37,7 +37,6 @@ struct Machine {
   std::unique_ptr<game::Online> online = std::make_unique<game::Online>();
   bool alive = true;
   bool runs = true;
-  std::vector<uint64_t> hashes;  // after every pass since the session last started over
   std::mt19937 rng;
   RawInput last;
 };
@@ -79,6 +78,7 @@ class NetGame : public ::testing::Test {
       game::RestartGame(*m.game, 1);
       m.online->stateDir = stateDir.string();
       m.online->tag = std::string("t").append(std::to_string(k));
+      m.online->trace = true;
       if (k == 0) net::StartHost(m.online->session, "ABCDEF", 7, 4242, now);
       else net::StartGuest(m.online->session, "ABCDEF", 7, now);
     }
@@ -106,15 +106,9 @@ class NetGame : public ::testing::Test {
       if (!m.alive || !m.runs) continue;
       game::Game& g = *m.game;
       if (game::ReadsInput(g)) m.last = Script(static_cast<int>(k), m);
-      const long before = m.online->pass;
-      const bool restarted = m.online->session.restart;
       m.runs = game::OnlinePass(*m.online, g, A(), m.last, now);
-      if (restarted) m.hashes.clear();
-      if (m.online->pass > (restarted ? 0 : before)) {
-        // Every machine shortens the match at the same pass of the session.
-        if (m.online->pass == 1) g.settings.timeLimit = ShortMatch;
-        m.hashes.push_back(game::GameStateHash(g));
-      }
+      // Every machine shortens the match at the same pass of the session.
+      if (m.online->pass == 1) g.settings.timeLimit = ShortMatch;
       relay.Collect(static_cast<int>(k), m.online->session, now);
     }
     KitClearSoundLog();
@@ -178,14 +172,39 @@ class NetGame : public ::testing::Test {
   }
 
   void ExpectSameHashes(const std::vector<int>& which, size_t atLeast) {
-    const std::vector<uint64_t>& host = machines[which[0]].hashes;
+    const std::vector<uint64_t>& host = machines[which[0]].online->confirmedHashes;
     EXPECT_GE(host.size(), atLeast);
     for (int k : which) {
-      const std::vector<uint64_t>& h = machines[k].hashes;
+      const std::vector<uint64_t>& h = machines[k].online->confirmedHashes;
       EXPECT_GE(h.size() + 300, host.size()) << "machine " << k << " fell behind";
       const size_t n = std::min(h.size(), host.size());
       for (size_t p = 0; p < n; ++p) ASSERT_EQ(h[p], host[p]) << "machine " << k << " parted at pass " << p;
     }
+  }
+
+  // A machine's recording played back as the program's replay plays it (the test's
+  // shorter match put in at the same pass) comes out as the session did.
+  void ExpectRecordingReplays(Machine& m) {
+    const std::string path = m.online->recording;
+    game::EndOnline(*m.online);
+    game::Recording rec;
+    std::string error;
+    ASSERT_TRUE(game::ReadRecording(path, rec, error)) << error;
+    const std::vector<uint64_t>& played = m.online->confirmedHashes;
+    ASSERT_EQ(rec.passes, static_cast<long>(played.size()));
+    auto g = std::make_unique<game::Game>();
+    game::RestartGame(*g, rec.seed);
+    RawInput raw;
+    size_t next = 0;
+    for (long pass = 0; pass < rec.passes; ++pass) {
+      if (game::ReadsInput(*g) && next < rec.changes.size() && rec.changes[next].pass == pass)
+        raw = rec.changes[next++].raw;
+      game::FramePass(*g, A(), raw);
+      ASSERT_EQ(game::GameStateHash(*g), played[pass]) << "the recording parts at pass " << pass;
+      if (pass == 0) g->settings.timeLimit = ShortMatch;
+    }
+    game::RestartGame(*g, 1);
+    shell::StopMusic(g->music);
   }
 
   fs::path stateDir;
@@ -221,6 +240,12 @@ TEST_F(NetGame, ASessionPlaysAlikeOnEveryMachineOverABadLink) {
       EXPECT_EQ(m.game->scene, Scene::Title);
     }
     EXPECT_EQ(Host().session.dropped, 0);
+    ExpectRecordingReplays(machines.back());
+    long rollbacks = 0;
+    for (Machine& m : machines) rollbacks += m.online->rollbacks;
+    if (c.link.delayMs > 0) {
+      EXPECT_GT(rollbacks, 0) << "predictions in the match are sometimes wrong";
+    }
   }
 }
 
