@@ -321,11 +321,12 @@ void RestartGame(Game& g, uint32_t seed) {
   shell::PlayMusic(g.music, shell::files::TitleMusic);
 }
 
-bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local, uint32_t now) {
+namespace {
+
+bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
   net::Session& s = o.session;
   if (o.noticePasses > 0) --o.noticePasses;
   if (o.active) {
-    net::Tick(s, now);
     for (const std::string& line : s.lines) Notice(o, line);
     s.lines.clear();
     if (s.restart) {
@@ -387,6 +388,16 @@ bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInpu
   const bool goesOn = LocalPass(o, g, a, merged);
   Confirmed(o, nullptr, nullptr, g);
   return goesOn || !(o.quit = true);
+}
+
+}  // namespace
+
+bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local, uint32_t now) {
+  o.session.now = now;
+  const bool goesOn = PassBody(o, g, a, local);
+  // After the pass, so what it read leaves at once.
+  if (o.active) net::Tick(o.session, now);
+  return goesOn;
 }
 
 void EndOnline(Online& o) {
