@@ -109,9 +109,9 @@ void SeatsToComputer(Game& g, const net::FrameRecord& r, int machine) {
 void DrawOverlay(const Online& o, const Game& g) {
   const unsigned white = MakeColor(255, 255, 255);
   const bool menu = g.scene == shell::Scene::Title || g.scene == shell::Scene::Entry;
-  if (o.active && menu) DrawTextF(4, 458, white, "%s", net::StatusLine(o.session).c_str());
+  if (o.active && menu) DrawTextF(4, 452, white, "%s", net::StatusLine(o.session).c_str());
   if (o.active && g.scene == shell::Scene::Title && !o.corner.empty()) DrawTextF(4, 4, white, "%s", o.corner.c_str());
-  if (o.noticePasses > 0) DrawTextF(4, 434, MakeColor(255, 220, 120), "%s", o.notice.c_str());
+  if (o.noticePasses > 0) DrawTextF(4, 428, MakeColor(255, 220, 120), "%s", o.notice.c_str());
 }
 
 bool LocalPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& raw) {

@@ -87,7 +87,7 @@ void MemberLeft(Session& s, int k, const char* why) {
   Member& m = s.members[k];
   if (!m.used || m.left) return;
   m.left = true;
-  s.lines.push_back("player machine " + std::to_string(k + 1) + " " + why + "; its seats go to the computer");
+  s.lines.push_back("machine " + std::to_string(k + 1) + " " + why + ": its seats go to the computer");
 }
 
 void EndSession(Session& s, Ended why, std::string line) {
