@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -13,6 +15,7 @@
 #include "game/game.h"
 #include "game/online.h"
 #include "match/random.h"
+#include "match/tick.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "screens/title.h"
@@ -30,7 +33,11 @@ constexpr uint32_t KeyBit(int scanCode) {
   return 0;
 }
 constexpr int DecideBit = 0x20;  // a pad's button 2: decide
+#ifdef KOLBRIN_SANITIZED
+constexpr int ShortMatch = 240;  // the sanitizers make every pass many times slower
+#else
 constexpr int ShortMatch = 600;  // frames; the options' shortest is 3600
+#endif
 
 struct Machine {
   std::unique_ptr<game::Game> game = std::make_unique<game::Game>();
@@ -39,6 +46,8 @@ struct Machine {
   bool runs = true;
   std::mt19937 rng;
   RawInput last;
+  long soundStarts = 0;  // in the match
+  int alarms = 0;        // the alarm before the end: in plain play, whatever the input
 };
 
 class NetGame : public ::testing::Test {
@@ -57,6 +66,7 @@ class NetGame : public ::testing::Test {
     std::string name = "kolbrin-net-";
     name.append(std::to_string(getpid())).append("-");
     name.append(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::replace(name.begin(), name.end(), '/', '-');
     stateDir = fs::temp_directory_path() / name;
     fs::remove_all(stateDir);
   }
@@ -106,7 +116,12 @@ class NetGame : public ::testing::Test {
       if (!m.alive || !m.runs) continue;
       game::Game& g = *m.game;
       if (game::ReadsInput(g)) m.last = Script(static_cast<int>(k), m);
+      KitClearSoundLog();
       m.runs = game::OnlinePass(*m.online, g, A(), m.last, now);
+      for (const SoundEvent& e : KitSoundLog()) {
+        m.soundStarts += e.start && g.scene == Scene::Match;
+        m.alarms += e.start && e.sound == A().alarmSound;
+      }
       // Every machine shortens the match at the same pass of the session.
       if (m.online->pass == 1) g.settings.timeLimit = ShortMatch;
       relay.Collect(static_cast<int>(k), m.online->session, now);
@@ -183,15 +198,17 @@ class NetGame : public ::testing::Test {
   }
 
   // A machine's recording played back as the program's replay plays it (the test's
-  // shorter match put in at the same pass) comes out as the session did.
-  void ExpectRecordingReplays(Machine& m) {
+  // shorter match put in at the same pass) comes out as the session did. Returns the
+  // sounds started in the match: what one machine alone would play.
+  long ExpectRecordingReplays(Machine& m) {
+    long sounds = 0;
     const std::string path = m.online->recording;
     game::EndOnline(*m.online);
     game::Recording rec;
     std::string error;
-    ASSERT_TRUE(game::ReadRecording(path, rec, error)) << error;
+    EXPECT_TRUE(game::ReadRecording(path, rec, error)) << error;
     const std::vector<uint64_t>& played = m.online->confirmedHashes;
-    ASSERT_EQ(rec.passes, static_cast<long>(played.size()));
+    EXPECT_EQ(rec.passes, static_cast<long>(played.size()));
     auto g = std::make_unique<game::Game>();
     game::RestartGame(*g, rec.seed);
     RawInput raw;
@@ -199,12 +216,18 @@ class NetGame : public ::testing::Test {
     for (long pass = 0; pass < rec.passes; ++pass) {
       if (game::ReadsInput(*g) && next < rec.changes.size() && rec.changes[next].pass == pass)
         raw = rec.changes[next++].raw;
+      KitClearSoundLog();
       game::FramePass(*g, A(), raw);
-      ASSERT_EQ(game::GameStateHash(*g), played[pass]) << "the recording parts at pass " << pass;
+      for (const SoundEvent& e : KitSoundLog()) sounds += e.start && g->scene == Scene::Match;
+      if (pass >= static_cast<long>(played.size()) || game::GameStateHash(*g) != played[pass]) {
+        ADD_FAILURE() << "the recording parts at pass " << pass;
+        break;
+      }
       if (pass == 0) g->settings.timeLimit = ShortMatch;
     }
     game::RestartGame(*g, 1);
     shell::StopMusic(g->music);
+    return sounds;
   }
 
   fs::path stateDir;
@@ -214,40 +237,50 @@ class NetGame : public ::testing::Test {
   bool finished = false;
 };
 
-TEST_F(NetGame, ASessionPlaysAlikeOnEveryMachineOverABadLink) {
-  const struct {
-    int machines;
-    LinkConditions link;
-  } cases[] = {
-      {2, {0, 0, 0, 0}},
-      {2, {125, 30, 20, 5}},  // 250 ms round trips, a fifth of the packets lost
-      {4, {50, 20, 5, 3}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.machines << " machines, " << 2 * c.link.delayMs << " ms, "
-                                      << c.link.lossPercent << "% loss");
-    TearDown();
-    machines.clear();
-    relay = Relay{};
-    finished = false;
-    Start(c.machines, c.link);
-    PlaySession();
-    std::vector<int> all;
-    for (int k = 0; k < c.machines; ++k) all.push_back(k);
-    ExpectSameHashes(all, ShortMatch + 300);
-    for (Machine& m : machines) {
-      EXPECT_TRUE(m.online->active) << m.online->notice;
-      EXPECT_EQ(m.game->scene, Scene::Title);
-    }
-    EXPECT_EQ(Host().session.dropped, 0);
-    ExpectRecordingReplays(machines.back());
-    long rollbacks = 0;
-    for (Machine& m : machines) rollbacks += m.online->rollbacks;
-    if (c.link.delayMs > 0) {
-      EXPECT_GT(rollbacks, 0) << "predictions in the match are sometimes wrong";
+struct SessionCase {
+  int machines;
+  LinkConditions link;
+};
+
+class NetGameSession : public NetGame, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(NetGameSession, PlaysAlikeOnEveryMachine) {
+  const SessionCase& c = GetParam();
+  Start(c.machines, c.link);
+  PlaySession();
+  std::vector<int> all;
+  for (int k = 0; k < c.machines; ++k) all.push_back(k);
+  ExpectSameHashes(all, ShortMatch + 300);
+  for (Machine& m : machines) {
+    EXPECT_TRUE(m.online->active) << m.online->notice;
+    EXPECT_EQ(m.game->scene, Scene::Title);
+  }
+  EXPECT_EQ(Host().session.dropped, 0);
+  const long sounds = ExpectRecordingReplays(machines.back());
+  EXPECT_GT(sounds, 10);
+  long rollbacks = 0;
+  for (Machine& m : machines) {
+    rollbacks += m.online->rollbacks;
+    // A replayed frame starts no sound again; a sound a rollback took back may be heard.
+    EXPECT_GE(m.soundStarts, sounds);
+    EXPECT_LE(m.soundStarts, sounds + sounds / 10 + 2) << m.online->replayedFrames << " frames replayed";
+    if (ShortMatch > match::AlarmLead) {
+      EXPECT_EQ(m.alarms, 1) << "heard once however often its frame is played";
     }
   }
+  EXPECT_GT(rollbacks, 0) << "predictions in the match are sometimes wrong";
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, NetGameSession,
+                         ::testing::Values(SessionCase{2, {0, 0, 0, 0}},
+                                           // 250 ms round trips, a fifth of the packets lost
+                                           SessionCase{2, {125, 30, 20, 5}},
+                                           SessionCase{4, {50, 20, 5, 3}}),
+                         [](const ::testing::TestParamInfo<SessionCase>& info) {
+                           const SessionCase& c = info.param;
+                           return std::to_string(c.machines) + "Machines" + std::to_string(2 * c.link.delayMs) +
+                                  "msRoundTrip" + std::to_string(c.link.lossPercent) + "PercentLoss";
+                         });
 
 TEST_F(NetGame, AGuestKilledInTheMatchLeavesItsSeatToTheComputer) {
   Start(3, {30, 10, 5, 0});

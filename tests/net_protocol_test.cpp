@@ -172,7 +172,7 @@ TEST(NetProtocol, FuzzedPacketsNeverGetPastTheBounds) {
     }
     // A copy the exact size, so a read past the end is one the sanitizer sees.
     std::unique_ptr<uint8_t[]> exact(new uint8_t[p.size() + 1]);
-    std::memcpy(exact.get(), p.data(), p.size());
+    if (!p.empty()) std::memcpy(exact.get(), p.data(), p.size());
     Message m;
     if (Decode(exact.get(), p.size(), m) != Decoded::Ok) continue;
     ++accepted;

@@ -96,6 +96,36 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
 
 // Every machine submits its own pattern of input each step; every machine must be
 // handed the same frames, each carrying exactly what each machine sent for it.
+// Packets from a machine not in the session, or from an earlier start, change nothing.
+TEST(NetSession, StrangersAndStalePacketsAreDroppedAndCounted) {
+  Machines m;
+  m.Add("");
+  m.Add("ABCDEF");
+  m.Steps(20);
+  ASSERT_EQ(m[0].machines, 2);
+  Message frames;
+  frames.type = MsgType::Inputs;
+  frames.epoch = m[0].epoch;
+  frames.count = 3;
+  frames.frames[0][0].raw.keys = 1;
+  uint8_t bytes[MaxPacketBytes];
+  const size_t n = Encode(frames, bytes);
+  const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const long before = m[0].dropped;
+  for (int i = 0; i < 1000; ++i) {
+    Receive(m[0], 99, bytes, n, m.now);        // a stranger's input
+    Receive(m[0], 99, junk, sizeof junk, m.now);  // and noise
+  }
+  EXPECT_EQ(m[0].dropped, before + 2000);
+  EXPECT_EQ(m[0].members[1].inputEnd, 0u) << "nothing of the stranger's counted as the guest's";
+  EXPECT_TRUE(m[0].outbox.empty()) << "no answer to a stranger";
+  // The guest's own input from an earlier start is ignored too.
+  frames.epoch = m[0].epoch - 1;
+  const size_t stale = Encode(frames, bytes);
+  Receive(m[0], 1, bytes, stale, m.now);
+  EXPECT_EQ(m[0].members[1].inputEnd, 0u);
+}
+
 TEST(NetSession, EveryMachineGetsTheSameFramesOverABadLink) {
   const LinkConditions links[] = {{0, 0, 0, 0}, {50, 10, 5, 2}, {125, 30, 20, 5}};
   for (const LinkConditions& link : links) {
