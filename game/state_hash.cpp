@@ -5,8 +5,9 @@ namespace game {
 
 uint64_t GameStateHash(const Game& g) {
   match::Fnv h;
-  h.Word(static_cast<uint32_t>(match::MatchStateHash(g.match)));
-  h.Word(static_cast<uint32_t>(match::MatchStateHash(g.match) >> 32));
+  const uint64_t matchHash = match::MatchStateHash(g.match);
+  h.Word(static_cast<uint32_t>(matchHash));
+  h.Word(static_cast<uint32_t>(matchHash >> 32));
   h.Word(g.match.random);
   h.Int(g.match.noticeFrame);
   h.Int(g.match.noticeShown);
