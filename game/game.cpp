@@ -51,7 +51,7 @@ RawInput ReadPassInput() {
 namespace {
 
 // The end of a pass once its screen's requests are carried out: Esc, then the present.
-bool EndPass(Game& g, const Assets& a, bool matchPass) {
+bool EndPass(Game& g, const Assets& a, bool matchPass, const std::function<void()>& overlay) {
   // After the scene, so a hand-over made in this frame is what Esc acts on.
   if (g.input.keyCounters[KeyEsc] == 1) {
     if (g.scene == Scene::Title) {
@@ -65,23 +65,24 @@ bool EndPass(Game& g, const Assets& a, bool matchPass) {
       CarryOut(g, a, out, 0, matchPass);
     }
   }
+  if (overlay) overlay();
   NoteFrameDrawn();
   const bool presented = PresentFrame() == 0;
   NoteFramePresented(matchPass);
   return presented;
 }
 
-bool WipePass(Game& g, const Assets& a) {
+bool WipePass(Game& g, const Assets& a, const std::function<void()>& overlay) {
   if (AdvanceWipe(g)) return true;
   const WipeState done = FinishWipe(g);
   if (CarryOut(g, a, done.rest, done.restAt, done.matchPass)) return true;
-  return EndPass(g, a, done.matchPass);
+  return EndPass(g, a, done.matchPass, overlay);
 }
 
 }  // namespace
 
-bool FramePass(Game& g, const Assets& a, const RawInput& raw) {
-  if (g.wipe.step >= 0) return WipePass(g, a);
+bool FramePass(Game& g, const Assets& a, const RawInput& raw, const std::function<void()>& overlay) {
+  if (g.wipe.step >= 0) return WipePass(g, a, overlay);
   if (raw.quit || ClearTarget() != 0) return false;
   UpdateKeyCounters(g.input, raw);
   UpdatePadCounters(g.input, raw);
@@ -99,7 +100,7 @@ bool FramePass(Game& g, const Assets& a, const RawInput& raw) {
     case Scene::Quit: return false;
   }
   if (CarryOut(g, a, out, 0, matchPass)) return true;
-  return EndPass(g, a, matchPass);
+  return EndPass(g, a, matchPass, overlay);
 }
 
 void ShutDown() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "game/state.h"
 #include "shell/assets.h"
@@ -31,7 +32,9 @@ shell::RawInput ReadPassInput();
 // One pass of the loop: a sweep's next step, or the clear, the counters from `raw`, the
 // scene, what it asked for, Esc and the present. False when the program must end
 // (window closed, a kit failure, or the quit scene).
-bool FramePass(Game& game, const shell::Assets& assets, const shell::RawInput& raw);
+// `overlay` is drawn over the scene before the pass's present (not during a sweep's steps).
+bool FramePass(Game& game, const shell::Assets& assets, const shell::RawInput& raw,
+               const std::function<void()>& overlay = {});
 // Releases the kit.
 void ShutDown();
 

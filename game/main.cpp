@@ -1,4 +1,6 @@
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -8,7 +10,8 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]";
+    "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
+    "               [--host [--port N]] [--join HOST[:PORT] CODE]";
 
 // Without options the game runs as it always has.
 bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error) {
@@ -18,6 +21,18 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       options.headless = true;
     } else if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--host") {
+      options.host = true;
+    } else if (arg == "--port") {
+      if (i + 1 >= argc) return error = "--port needs a number", false;
+      options.port = std::atoi(argv[++i]);
+      if (options.port < 1 || options.port > 65535) return error = "--port takes 1 to 65535", false;
+    } else if (arg == "--join") {
+      if (i + 2 >= argc || argv[i + 1][0] == '\0') return error = "--join needs HOST[:PORT] and the session code", false;
+      options.join = argv[++i];
+      options.code = argv[++i];
+      if (options.code.size() != 6) return error = "a session code has six characters", false;
+      for (char& c : options.code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     } else if (arg == "--record" || arg == "--replay") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = arg + " needs a file name", false;
       (arg == "--record" ? options.record : options.replay) = argv[++i];
@@ -26,6 +41,11 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     }
   }
   if (!options.record.empty() && !options.replay.empty()) return error = "--record and --replay exclude each other", false;
+  const bool online = options.host || !options.join.empty();
+  if (options.host && !options.join.empty()) return error = "--host and --join exclude each other", false;
+  if (online && !(options.record.empty() && options.replay.empty()))
+    return error = "an online session records itself; --record and --replay go without --host or --join", false;
+  if (options.port != 0 && !options.host) return error = "--port goes with --host (join with HOST:PORT)", false;
   if ((options.headless || options.trace) && options.replay.empty())
     return error = "--headless and --trace go with --replay", false;
   return true;
@@ -48,5 +68,6 @@ int main(int argc, char** argv) {
   // The files named on the command line are the caller's, wherever the data is.
   for (std::string* path : {&options.record, &options.replay})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
+  if (options.host || !options.join.empty()) return game::RunOnline(options);
   return options.replay.empty() ? game::RunGame(options) : game::RunReplay(options);
 }

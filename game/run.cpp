@@ -1,14 +1,19 @@
 #include "game/run.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 
+#include <unistd.h>
+
 #include "game/data_dir.h"
 #include "game/frame_stats.h"
 #include "game/game.h"
+#include "game/online.h"
 #include "game/replay.h"
+#include "net/enet_link.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -79,6 +84,79 @@ int RunGame(const RunOptions& options) {
     return 1;
   }
   return 0;
+}
+
+int RunOnline(const RunOptions& options) {
+  auto online = std::make_unique<Online>();
+  net::EnetLink link;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  auto now = [&] {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  const uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
+  uint16_t port = static_cast<uint16_t>(options.port ? options.port : net::DefaultPort);
+  std::string hostName = options.join;
+  if (!options.host) {
+    const size_t colon = hostName.rfind(':');
+    if (colon != std::string::npos && hostName.find(':') == colon) {
+      port = static_cast<uint16_t>(std::atoi(hostName.c_str() + colon + 1));
+      hostName.resize(colon);
+    }
+  }
+  const bool opened = options.host ? net::OpenHost(link, port, error) : net::OpenGuest(link, hostName, port, error);
+  if (!opened) {
+    std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
+    return 1;
+  }
+  const uint32_t assetSet = AssetSetId();
+  online->stateDir = StateDir();
+  online->tag = std::to_string(getpid());
+  const std::string code = options.host ? NewSessionCode() : options.code;
+  if (code.empty()) {
+    std::fprintf(stderr, "kolbrin: no random source for a session code\n");
+    net::Close(link);
+    return 1;
+  }
+  if (options.host) {
+    online->corner = "port " + std::to_string(port) + "  code " + code;
+    std::printf("hosting on port %u, code %s\n", port, code.c_str());
+  } else {
+    std::printf("joining %s port %u\n", hostName.c_str(), port);
+  }
+  std::fflush(stdout);
+  const int answer = AskYesNo(QuestionCaption, QuestionText);
+  NoteQuestionAnswered();
+  auto game = std::make_unique<Game>();
+  shell::Assets assets;
+  if (StartUp(*game, assets, answer, seed) != 0) {
+    std::fprintf(stderr, "kolbrin: %s\n", KitError());
+    EndKit();
+    net::Close(link);
+    return 1;
+  }
+  // The session's clock starts once the question is answered and the kit is up.
+  if (options.host) net::StartHost(online->session, code.c_str(), assetSet, seed, now());
+  else net::StartGuest(online->session, code.c_str(), assetSet, now());
+  if (FirstPresent()) {
+    shell::RawInput raw;
+    for (;;) {
+      net::Pump(link, online->session, now(), 0);
+      if (ReadsInput(*game)) raw = ReadPassInput();
+      const long drawnBefore = KitFrameCount();
+      if (!OnlinePass(*online, *game, assets, raw, now())) break;
+      net::Flush(link, online->session);
+      // A pass that waited drew nothing: it waits for the network instead of the display.
+      if (KitFrameCount() == drawnBefore) net::Pump(link, online->session, now(), 4);
+    }
+  }
+  const bool refused = online->session.ended == net::Ended::Refused;
+  EndOnline(*online);
+  net::Flush(link, online->session);
+  net::Close(link);
+  ShutDown();
+  return refused ? 4 : 0;
 }
 
 int RunReplay(const RunOptions& options) {

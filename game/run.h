@@ -11,12 +11,19 @@ struct RunOptions {
   std::string replay;  // --replay FILE
   bool headless = false;
   bool trace = false;
+  bool host = false;     // --host [--port N]
+  int port = 0;          // 0: the default
+  std::string join;      // --join HOST[:PORT] CODE
+  std::string code;
 };
 
 // The whole program from the question on; the exit status (1: no game data, or the kit
 // failed to start). Record and replay paths must be absolute: the game changes into
 // its data folder.
 int RunGame(const RunOptions& options);
+// The game in an online session, hosting or joining: 1 when there is no game data or
+// the kit or the network failed to start, 4 when the host refused to let this machine join.
+int RunOnline(const RunOptions& options);
 // Plays a recording back: 0 when it came out as recorded, 1 as for RunGame, 2 for a
 // file that is no intact recording, 3 when the game parts from the recorded hashes.
 int RunReplay(const RunOptions& options);

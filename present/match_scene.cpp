@@ -46,6 +46,16 @@ void HearMatchEvents(const match::MatchEvents& events, const Assets& a, Effects&
   }
 }
 
+bool InPlainPlay(const MatchScene& scene, const Match& m) {
+  return scene.matchCountdown == 0 && m.matchFrame > MusicStartFrame && m.matchFrame < m.settings.timeLimit;
+}
+
+void PlayFrame(Match& m, const Input& in, const Assets& a, Effects& out) {
+  match::SeatCommands commands;
+  BuildCommands(m, in, commands);
+  HearMatchEvents(match::PlayMatchFrame(m, commands), a, out);
+}
+
 void UpdateMatch(MatchScene& scene, Match& m, const match::MatchSettings& settings, const Input& in,
                  const Assets& a, Effects& out) {
   if (m.matchFrame == 0 && scene.matchCountdown == CountdownFrames) {
@@ -64,11 +74,7 @@ void UpdateMatch(MatchScene& scene, Match& m, const match::MatchSettings& settin
 
   const int shown = m.matchFrame;
   const bool playing = m.matchFrame < m.settings.timeLimit;
-  if (playing) {
-    match::SeatCommands commands;
-    BuildCommands(m, in, commands);
-    HearMatchEvents(match::PlayMatchFrame(m, commands), a, out);
-  }
+  if (playing) PlayFrame(m, in, a, out);
   DrawMatchViews(m, shown, a);
   if (!playing) {
     UpdateFinishTally(scene.tally, -scene.matchCountdown, m, in, a, out);

@@ -24,6 +24,13 @@ struct MatchScene {
 void UpdateMatch(MatchScene& scene, match::Match& m, const match::MatchSettings& settings,
                  const shell::Input& input, const shell::Assets& assets, shell::Effects& out);
 
+// Whether the next frame is plain play: past the countdown and the music's start, with
+// time left. Such a frame changes only the match and asks only for sounds, so it can be
+// played again on other input.
+bool InPlainPlay(const MatchScene& scene, const match::Match& m);
+// The rules' part of a frame of plain play, without drawing it.
+void PlayFrame(match::Match& m, const shell::Input& input, const shell::Assets& assets, shell::Effects& out);
+
 // The seats' orders from the input counters: a human seat's pad and keys, and the
 // keyboard's recall keys whoever plays seats 3 and 4.
 void BuildCommands(const match::Match& m, const shell::Input& input, match::SeatCommands& commands);

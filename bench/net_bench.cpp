@@ -1,0 +1,118 @@
+// Online play: the worst rollback pass (the game put back, eight frames of a busy match
+// played again without drawing, the game kept), and what a session costs on a link of
+// 100 ms round trips losing 5 % of its packets: input bytes sent per machine per
+// second, and how often and how long a machine playing ahead has to wait.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "game/state.h"
+#include "match/state.h"
+#include "net/session.h"
+#include "present/match_scene.h"
+#include "tests/net_relay.h"
+
+namespace {
+
+// Four computers well into a match: every unit out, the links long.
+std::unique_ptr<game::Game> BusyMatch() {
+  auto g = std::make_unique<game::Game>();
+  for (int s = 0; s < match::SeatCount; ++s) {
+    g->match.players[s].participation = match::Participation::Computer;
+    g->match.comStates[s].level = match::ComLevel::Strong;
+  }
+  match::SetUpMatch(g->match, {36000, 1, 1});
+  shell::Assets assets;
+  shell::Effects out;
+  for (int f = 0; f < 3000; ++f) {
+    out.count = 0;
+    present::PlayFrame(g->match, g->input, assets, out);
+  }
+  return g;
+}
+
+void BM_WorstRollbackPass(benchmark::State& state) {
+  const auto saved = BusyMatch();
+  auto g = std::make_unique<game::Game>(*saved);
+  auto kept = std::make_unique<game::Game>();
+  shell::Assets assets;
+  shell::RawInput raw;
+  raw.padCount = 4;
+  for (auto _ : state) {
+    *g = *saved;
+    for (int f = 0; f < net::MaxRollback; ++f) {
+      raw.pads[f % 4] ^= 0x4;
+      shell::UpdateKeyCounters(g->input, raw);
+      shell::UpdatePadCounters(g->input, raw);
+      shell::Effects out;
+      present::PlayFrame(g->match, g->input, assets, out);
+    }
+    *kept = *g;
+    benchmark::DoNotOptimize(kept->match.scores);
+  }
+}
+BENCHMARK(BM_WorstRollbackPass)->Unit(benchmark::kMicrosecond);
+
+// A minute of four machines playing ahead as in the match, one pass each 16 ms.
+void BM_SessionOnABadLink(benchmark::State& state) {
+  const int machines = 4;
+  const uint32_t minute = 60000;
+  for (auto _ : state) {
+    Relay relay;
+    relay.link = {50, 10, 5, 0};
+    std::vector<std::unique_ptr<net::Session>> s;
+    for (int k = 0; k < machines; ++k) {
+      s.push_back(std::make_unique<net::Session>());
+      if (k == 0) net::StartHost(*s[0], "ABCDEF", 1, 1, 0);
+      else net::StartGuest(*s[k], "ABCDEF", 1, 0);
+    }
+    std::vector<bool> alive(machines, true);
+    std::vector<uint32_t> played(machines, 0);
+    std::vector<long> wait(machines, 0);
+    long stalls = 0, stalledPasses = 0, longest = 0, passes = 0;
+    uint32_t now = 0, startMs = 0;
+    long bytesBefore = 0, hostBefore = 0;
+    for (; now < startMs + minute || startMs == 0; now += 16) {
+      relay.Deliver(now, [&](int k) -> net::Session& { return *s[k]; }, alive);
+      if (startMs == 0 && s[0]->machines == machines && now > 3000) {
+        startMs = now;
+        for (auto& m : s) bytesBefore += m->inputBytesSent;
+        hostBefore = s[0]->inputBytesSent;
+      }
+      for (int k = 0; k < machines; ++k) {
+        net::Session& m = *s[k];
+        net::MachineInput in;
+        in.raw.padCount = 1;
+        in.raw.pads[0] = (now / 160 + static_cast<uint32_t>(k)) % 3 == 0 ? 0x4 : 0;
+        net::SubmitInput(m, in, played[k], net::RollbackLead(m));
+        net::FrameRecord r;
+        while (m.nextRun < m.recordsEnd && m.nextRun < played[k]) net::TakeConfirmed(m, r);
+        const bool ahead = played[k] < m.recordsEnd + net::MaxRollback;
+        if (m.started && ahead) {
+          ++played[k];
+          if (wait[k] > 0) {
+            longest = std::max(longest, wait[k]);
+            wait[k] = 0;
+          }
+        } else if (m.started && startMs) {
+          if (wait[k]++ == 0) ++stalls;
+          ++stalledPasses;
+        }
+        if (startMs) ++passes;
+        net::Tick(m, now);  // sends what this pass read at once
+        relay.Collect(k, m, now);
+      }
+    }
+    long bytes = -bytesBefore;
+    for (auto& m : s) bytes += m->inputBytesSent;
+    state.counters["input_bytes_per_machine_s"] = static_cast<double>(bytes) / machines / (minute / 1000.0);
+    state.counters["host_input_bytes_s"] = static_cast<double>(s[0]->inputBytesSent - hostBefore) / (minute / 1000.0);
+    state.counters["stalls_per_machine_min"] = static_cast<double>(stalls) / machines;
+    state.counters["stalled_passes_pct"] = 100.0 * static_cast<double>(stalledPasses) / static_cast<double>(passes);
+    state.counters["longest_stall_frames"] = static_cast<double>(longest);
+  }
+}
+BENCHMARK(BM_SessionOnABadLink)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

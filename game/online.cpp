@@ -1,0 +1,405 @@
+#include "game/online.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <sys/random.h>
+
+#include "game/game.h"
+#include "game/handover.h"
+#include "match/random.h"
+#include "net/merge.h"
+#include "platform/kit.h"
+#include "present/match_scene.h"
+#include "present/views.h"
+#include "shell/music.h"
+
+namespace game {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int NoticePasses = 300;
+
+void Notice(Online& o, const std::string& line) {
+  o.notice = line;
+  o.noticePasses = NoticePasses;
+  std::printf("kolbrin: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// Keeps the newest few files of a kind in the folder.
+void Prune(const std::string& dir, const std::string& prefix) {
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) files.push_back(e.path());
+  if (files.size() <= static_cast<size_t>(KeptRecordings)) return;
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    std::error_code e1, e2;
+    return fs::last_write_time(a, e1) < fs::last_write_time(b, e2);
+  });
+  for (size_t i = 0; i + KeptRecordings < files.size(); ++i) fs::remove(files[i], ec);
+}
+
+std::string Stamp() {
+  char buf[32];
+  const std::time_t t = std::time(nullptr);
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", std::gmtime(&t));
+  return buf;
+}
+
+void CloseRecording(Online& o) {
+  if (!o.writer.file) return;
+  EndRecording(o.writer, o.pass);
+  o.writer = ReplayWriter{};
+}
+
+void BeginSessionRecording(Online& o) {
+  CloseRecording(o);
+  o.recording.clear();
+  if (o.stateDir.empty()) return;
+  std::error_code ec;
+  fs::create_directories(o.stateDir, ec);
+  const std::string path = o.stateDir + "/session-" + Stamp() + "-" + o.tag + "-e" +
+                           std::to_string(o.session.epoch) + "-m" + std::to_string(o.session.me + 1) + ".replay";
+  std::string error;
+  if (!BeginRecording(o.writer, path, o.session.seed, error)) {
+    std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
+    return;
+  }
+  o.recording = path;
+  Prune(o.stateDir, "session-");
+}
+
+// The recording so far and the frame with both hashes, side by side in the state folder.
+void WriteDesyncReport(Online& o) {
+  const net::Desync& d = o.session.desync;
+  const std::string recording = o.recording;
+  CloseRecording(o);
+  if (o.stateDir.empty() || recording.empty()) return;
+  const std::string base = o.stateDir + "/desync-" + Stamp() + "-" + o.tag + "-m" + std::to_string(o.session.me + 1);
+  std::error_code ec;
+  fs::copy_file(recording, base + ".replay", fs::copy_options::overwrite_existing, ec);
+  std::ofstream text(base + ".txt");
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "desync at confirmed frame %u: this machine (%d) %016" PRIx64 ", machine %d %016" PRIx64
+                "\nrecording: %s.replay (kolbrin --replay FILE --headless --trace prints the hash of every pass)\n",
+                d.frame, o.session.me + 1, d.mine, d.machine + 1, d.theirs, base.c_str());
+  text << line;
+  o.lastReport = base + ".replay";
+  Prune(o.stateDir, "desync-");
+}
+
+// A machine gone: the seats its pads played go to the computer at normal strength.
+void SeatsToComputer(Game& g, const net::FrameRecord& r, int machine) {
+  const int first = net::FirstSlot(r, machine);
+  for (int s = first; s < first + r.m[machine].raw.padCount && s < match::SeatCount; ++s) {
+    if (g.match.players[s].participation != match::Participation::Human) continue;
+    g.match.players[s].participation = match::Participation::Computer;
+    g.match.comStates[s].level = match::ComLevel::Normal;
+  }
+}
+
+void DrawOverlay(const Online& o, const Game& g) {
+  const unsigned white = MakeColor(255, 255, 255);
+  const bool menu = g.scene == shell::Scene::Title || g.scene == shell::Scene::Entry;
+  if (o.active && menu) DrawTextF(4, 452, white, "%s", net::StatusLine(o.session).c_str());
+  if (o.active && g.scene == shell::Scene::Title && !o.corner.empty()) DrawTextF(4, 4, white, "%s", o.corner.c_str());
+  if (o.noticePasses > 0) DrawTextF(4, 428, MakeColor(255, 220, 120), "%s", o.notice.c_str());
+}
+
+bool LocalPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& raw) {
+  return FramePass(g, a, raw, [&] { DrawOverlay(o, g); });
+}
+
+
+bool SameInput(const net::FrameRecord& a, const net::FrameRecord& b) {
+  if (a.machines != b.machines) return false;
+  for (int k = 0; k < a.machines; ++k)
+    if (!(a.m[k] == b.m[k])) return false;
+  return true;
+}
+
+void ApplyDepartures(Online& o, Game& g, const net::FrameRecord& r) {
+  for (int k = 0; k < r.machines; ++k) {
+    if (r.m[k].left && !o.wasLeft[k]) SeatsToComputer(g, r, k);
+    o.wasLeft[k] = r.m[k].left;
+  }
+}
+
+// A pass of the session's game whose input is confirmed: recorded, hashed, checked.
+void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merged, const Game& after) {
+  if (o.writer.file && merged) RecordInput(o.writer, o.pass, *merged);
+  ++o.pass;
+  const bool checked = r && (r->frame + 1) % net::HashInterval == 0;
+  const bool recorded = o.writer.file && o.pass % ReplayHashInterval == 0;
+  if (!checked && !recorded && !o.trace) return;
+  const uint64_t hash = GameStateHash(after);
+  if (checked) net::ReportHash(o.session, r->frame, hash);
+  if (recorded) RecordHash(o.writer, o.pass - 1, hash);
+  if (o.trace) o.confirmedHashes.push_back(hash);
+}
+
+// Whether the next frame, on this input, is plain play that can be played again.
+bool Plain(const Game& g, const shell::RawInput& merged) {
+  const bool escDown = (merged.keys & 1u) != 0 && g.input.keyCounters[shell::KeyEsc] == 0;
+  return g.wipe.step < 0 && g.scene == shell::Scene::Match && present::InPlainPlay(g.matchScene, g.match) && !escDown;
+}
+
+// Sounds a frame asks for that an earlier play of the same frame has not started.
+void Hear(Online& o, Game& g, const shell::Assets& a, uint32_t frame, const shell::Effects& out) {
+  std::erase_if(o.heard, [&](const auto& h) { return h.first + 4 * net::MaxRollback < frame; });
+  shell::Effects fresh;
+  for (int i = 0; i < out.count; ++i) {
+    const shell::Effect& e = out.list[i];
+    if (e.kind == shell::EffectKind::Sound) {
+      const std::pair<uint32_t, int> key{frame, e.a};
+      if (std::find(o.heard.begin(), o.heard.end(), key) != o.heard.end()) continue;
+      o.heard.push_back(key);
+    }
+    shell::Add(fresh, e);
+  }
+  CarryOut(g, a, fresh, 0, true);
+}
+
+// A frame of plain play, drawn only when it is the one this pass shows.
+void PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord& r, const shell::RawInput& merged,
+               bool draw) {
+  ApplyDepartures(o, g, r);
+  if (draw) ClearTarget();
+  shell::UpdateKeyCounters(g.input, merged);
+  shell::UpdatePadCounters(g.input, merged);
+  g.input.connectedPads = merged.padCount;
+  const int shown = g.match.matchFrame;
+  shell::Effects out;
+  present::PlayFrame(g.match, g.input, a, out);
+  if (draw) present::DrawMatchViews(g.match, shown, a);
+  Hear(o, g, a, r.frame, out);
+  if (!draw) return;
+  DrawOverlay(o, g);
+  PresentFrame();
+}
+
+// Plays the next frame: confirmed if it is, else predicted when the game is in plain
+// play and not too far ahead. False when it must wait.
+bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
+  net::Session& s = o.session;
+  bool unused = false;
+  if (o.predictedCount == 0 && s.nextRun < s.recordsEnd) {
+    net::FrameRecord r = s.records[s.nextRun % net::Ring];
+    const shell::RawInput merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, unused);
+    if (!Plain(g, merged)) {
+      if (!draw) return false;  // a hand-over or a sweep: played as always, and only shown
+      net::TakeConfirmed(s, r);
+      ApplyDepartures(o, g, r);
+      if (!LocalPass(o, g, a, merged)) o.quit = true;
+      Confirmed(o, &r, &merged, g);
+      return true;
+    }
+    net::TakeConfirmed(s, r);
+    PlayPlain(o, g, a, r, merged, draw);
+    Confirmed(o, &r, &merged, g);
+    return true;
+  }
+  if (o.predictedCount >= net::MaxRollback || s.ended != net::Ended::No) return false;
+  const uint32_t frame = s.nextRun + static_cast<uint32_t>(o.predictedCount);
+  // Everyone else goes on as last heard; this machine's own input is known.
+  net::FrameRecord r;
+  if (s.recordsEnd > 0) r = s.records[(s.recordsEnd - 1) % net::Ring];
+  r.frame = frame;
+  r.machines = s.machines;
+  if (frame < s.localEnd) r.m[s.me] = s.local[frame % net::Ring];
+  const shell::RawInput merged = net::Merge(r, s.me, false, unused);
+  if (!Plain(g, merged)) return false;
+  Predicted& p = o.predicted[(o.predictedHead + o.predictedCount++) % net::MaxRollback];
+  p.used = r;
+  p.before = g;
+  std::copy(std::begin(o.wasLeft), std::end(o.wasLeft), p.wasLeft);
+  PlayPlain(o, g, a, r, merged, draw);
+  return true;
+}
+
+// A pass in plain play or with frames played ahead: frames confirmed since are checked
+// against their predictions; from a wrong one the game goes back and plays again up to
+// where it was, drawing nothing; then one frame is played and shown.
+bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
+  net::Session& s = o.session;
+  net::MachineInput mine;
+  mine.raw = net::PackPads(local);
+  net::SubmitInput(s, mine, s.nextRun + static_cast<uint32_t>(o.predictedCount), net::RollbackLead(s));
+  bool wrong = false;
+  while (o.predictedCount > 0 && s.nextRun < s.recordsEnd) {
+    Predicted& p = o.predicted[o.predictedHead];
+    if (!SameInput(s.records[s.nextRun % net::Ring], p.used)) {
+      wrong = true;
+      break;
+    }
+    net::FrameRecord r;
+    net::TakeConfirmed(s, r);
+    bool unused = false;
+    const shell::RawInput merged = net::Merge(r, s.me, false, unused);
+    --o.predictedCount;
+    o.predictedHead = (o.predictedHead + 1) % net::MaxRollback;
+    Confirmed(o, &r, &merged, o.predictedCount > 0 ? o.predicted[o.predictedHead].before : g);
+  }
+  if (wrong) {
+    const int again = o.predictedCount;
+    const Predicted& first = o.predicted[o.predictedHead];
+    g = first.before;
+    std::copy(std::begin(first.wasLeft), std::end(first.wasLeft), o.wasLeft);
+    o.predictedCount = 0;
+    o.predictedHead = 0;
+    ++o.rollbacks;
+    o.longestRollback = std::max(o.longestRollback, again);
+    for (int i = 0; i < again && PlayNext(o, g, a, false); ++i) ++o.replayedFrames;
+  }
+  if (!PlayNext(o, g, a, true)) {
+    ++o.waits;
+    o.longestWait = std::max(o.longestWait, ++o.wait);
+    return true;
+  }
+  o.wait = 0;
+  return !o.quit;
+}
+
+}  // namespace
+
+std::string StateDir() {
+  if (const char* x = std::getenv("XDG_STATE_HOME"); x && x[0] == '/') return std::string(x) + "/kolbrin";
+  if (const char* home = std::getenv("HOME"); home && home[0]) return std::string(home) + "/.local/state/kolbrin";
+  return "";
+}
+
+uint32_t AssetSetId() {
+  std::vector<std::pair<std::string, uintmax_t>> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(".", ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    if (it->is_regular_file(ec)) files.emplace_back(it->path().generic_string(), it->file_size(ec));
+  }
+  std::sort(files.begin(), files.end());
+  uint32_t h = 2166136261u;
+  auto mix = [&h](const std::string& s) {
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  };
+  mix(KOLBRIN_VERSION);
+  for (const auto& [path, size] : files) mix(path + ":" + std::to_string(size));
+  return h;
+}
+
+std::string NewSessionCode() {
+  static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // 32: no I, O, 0, 1
+  unsigned char bytes[net::CodeLength] = {};
+  // No code at all rather than one a stranger could guess.
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return "";
+  std::string code;
+  for (unsigned char b : bytes) code += alphabet[b % 32];
+  return code;
+}
+
+void RestartGame(Game& g, const shell::Assets& a, uint32_t seed) {
+  for (int s : {g.snapshots.titleSnapshot, g.snapshots.entrySnapshot, g.snapshots.keyConfigSnapshot,
+                g.snapshots.optionsSnapshot, g.wipe.oldPicture})
+    if (s != 0) FreeImage(s);
+  shell::StopMusic(g.music);
+  g = Game{};
+  shell::ResetKeyConfig(g.input);
+  match::SeedRandom(g.match, seed);
+  shell::PlayMusic(g.music, a, shell::Track::Title);
+}
+
+namespace {
+
+bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
+  net::Session& s = o.session;
+  if (o.noticePasses > 0) --o.noticePasses;
+  if (o.active) {
+    for (const std::string& line : s.lines) Notice(o, line);
+    s.lines.clear();
+    if (s.restart) {
+      s.restart = false;
+      RestartGame(g, a, s.seed);
+      o.pass = 0;
+      o.predictedCount = o.predictedHead = 0;
+      o.heard.clear();
+      o.confirmedHashes.clear();
+      std::fill(std::begin(o.wasLeft), std::end(o.wasLeft), false);
+      BeginSessionRecording(o);
+    }
+  }
+  if (o.active && s.ended != net::Ended::No) {
+    o.active = false;
+    Notice(o, s.endLine);
+    if (s.ended == net::Ended::Desync) WriteDesyncReport(o);
+    else CloseRecording(o);
+    if (s.ended == net::Ended::Refused) return !(o.quit = true);
+    // Whoever is left plays on alone from the title.
+    if (s.ended == net::Ended::HostGone && ReadsInput(g) && g.scene != shell::Scene::Title) {
+      shell::RawInput esc;
+      esc.keys = 1;  // Esc
+      return LocalPass(o, g, a, esc) || !(o.quit = true);
+    }
+  }
+  if (!o.active || !s.started) {
+    if (!o.active) return LocalPass(o, g, a, local) || !(o.quit = true);
+    return !local.quit || !(o.quit = true);  // a guest waiting to be welcomed
+  }
+  if (local.quit) {
+    net::Leave(s);
+    return !(o.quit = true);
+  }
+  if (ReadsInput(g) && (o.predictedCount > 0 || Plain(g, shell::RawInput{}))) return AheadPass(o, g, a, local);
+  shell::RawInput merged;
+  if (ReadsInput(g)) {
+    net::FrameRecord r;
+    net::MachineInput mine;
+    mine.raw = net::PackPads(local);
+    if (!net::NextFrame(s, mine, r)) {
+      ++o.waits;
+      o.longestWait = std::max(o.longestWait, ++o.wait);
+      return true;
+    }
+    o.wait = 0;
+    bool myEscOnTitle = false;
+    merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, myEscOnTitle);
+    ApplyDepartures(o, g, r);
+    const bool goesOn = LocalPass(o, g, a, merged);
+    Confirmed(o, &r, &merged, g);
+    if (myEscOnTitle || !goesOn) {
+      net::Leave(s);
+      CloseRecording(o);
+      return !(o.quit = true);
+    }
+    return true;
+  }
+  const bool goesOn = LocalPass(o, g, a, merged);
+  Confirmed(o, nullptr, nullptr, g);
+  return goesOn || !(o.quit = true);
+}
+
+}  // namespace
+
+bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local, uint32_t now) {
+  o.session.now = now;
+  const bool goesOn = PassBody(o, g, a, local);
+  // After the pass, so what it read leaves at once.
+  if (o.active) net::Tick(o.session, now);
+  return goesOn;
+}
+
+void EndOnline(Online& o) {
+  if (o.active) net::Leave(o.session);
+  CloseRecording(o);
+}
+
+}  // namespace game

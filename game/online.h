@@ -1,0 +1,74 @@
+// The frame loop's side of an online session: every pass that reads input plays the
+// next confirmed frame of every machine's merged input, or waits for it; passes inside
+// a sweep run locally as always. Each machine records what it plays, writes a report
+// when the machines' games part, and plays on alone once the session is over.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/replay.h"
+#include "game/state.h"
+#include "net/session.h"
+#include "shell/assets.h"
+
+namespace game {
+
+constexpr int KeptRecordings = 8;
+
+// A frame played ahead on predicted input: what it was played with, and the game
+// before it, to go back to when the prediction turns out wrong.
+struct Predicted {
+  net::FrameRecord used;
+  Game before;
+  bool wasLeft[net::MaxMachines] = {};
+};
+
+struct Online {
+  net::Session session;
+  bool active = true;  // false once the session is over: the game goes on alone
+  bool quit = false;   // this machine's program ends
+  bool wasLeft[net::MaxMachines] = {};
+  std::string stateDir;  // recordings and reports; empty: none
+  std::string tag;       // tells this program's files from another's
+  ReplayWriter writer;
+  std::string recording;
+  long pass = 0;  // passes since the session last started over
+  std::string corner;  // the host's port and code
+  std::string notice;  // who left, why the session ended
+  int noticePasses = 0;
+  long waits = 0;       // passes that found no confirmed frame
+  long longestWait = 0, wait = 0;
+  std::string lastReport;  // the desync report written, if any
+
+  std::unique_ptr<Predicted[]> predicted = std::make_unique<Predicted[]>(net::MaxRollback);
+  int predictedHead = 0, predictedCount = 0;
+  std::vector<std::pair<uint32_t, int>> heard;  // (frame, sound) started lately: heard once
+  long rollbacks = 0, replayedFrames = 0;
+  int longestRollback = 0;
+  bool trace = false;  // keeps the hash after every confirmed pass
+  std::vector<uint64_t> confirmedHashes;
+};
+
+// $XDG_STATE_HOME/kolbrin, else ~/.local/state/kolbrin.
+std::string StateDir();
+// One word for the data files the game plays with: machines that differ are refused.
+uint32_t AssetSetId();
+// Six characters from the kernel's random source, none that reads like another;
+// empty when the source fails.
+std::string NewSessionCode();
+
+// The game as the program starts it, with this seed: every machine starts a session so.
+void RestartGame(Game& game, const shell::Assets& assets, uint32_t seed);
+
+// One pass. `local`: what this machine's devices said, read when ReadsInput(game).
+// False when this program ends.
+bool OnlinePass(Online& online, Game& game, const shell::Assets& assets, const shell::RawInput& local,
+                uint32_t nowMs);
+// Closes the recording.
+void EndOnline(Online& online);
+
+}  // namespace game

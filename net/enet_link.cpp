@@ -1,0 +1,108 @@
+#include "net/enet_link.h"
+
+#include <enet/enet.h>
+
+#include <cstdint>
+
+namespace net {
+
+namespace {
+
+constexpr size_t MaxPeers = 8;  // room to refuse a few strangers while the session is full
+
+bool Init(std::string& error) {
+  static const bool ok = enet_initialize() == 0;
+  if (!ok) error = "the network layer could not start";
+  return ok;
+}
+
+int PeerId(ENetPeer* peer) { return static_cast<int>(reinterpret_cast<intptr_t>(peer->data)); }
+
+}  // namespace
+
+bool OpenHost(EnetLink& link, uint16_t port, std::string& error) {
+  if (!Init(error)) return false;
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = port;
+  link.host = enet_host_create(&address, MaxPeers, 1, 0, 0);
+  if (!link.host) error = "cannot listen on UDP port " + std::to_string(port) + " (in use?)";
+  return link.host != nullptr;
+}
+
+bool OpenGuest(EnetLink& link, const std::string& hostName, uint16_t port, std::string& error) {
+  if (!Init(error)) return false;
+  ENetAddress address{};
+  if (enet_address_set_host(&address, hostName.c_str()) != 0) {
+    error = "cannot find the host '" + hostName + "'";
+    return false;
+  }
+  address.port = port;
+  link.host = enet_host_create(nullptr, 1, 1, 0, 0);
+  if (!link.host) {
+    error = "cannot open a UDP socket";
+    return false;
+  }
+  link.server = enet_host_connect(link.host, &address, 1, 0);
+  if (!link.server) {
+    error = "cannot connect to " + hostName;
+    return false;
+  }
+  link.server->data = nullptr;  // peer 0
+  return true;
+}
+
+void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs) {
+  if (!link.host) return;
+  ENetEvent event;
+  int got = enet_host_service(link.host, &event, waitMs);
+  for (int i = 0; got > 0 && i < 512; ++i) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        if (s.role == Role::Host) event.peer->data = reinterpret_cast<void*>(static_cast<intptr_t>(link.nextPeerId++));
+        break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        Receive(s, PeerId(event.peer), event.packet->data, event.packet->dataLength, now);
+        enet_packet_destroy(event.packet);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        PeerGone(s, PeerId(event.peer));
+        if (event.peer == link.server) link.server = nullptr;
+        break;
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+    got = enet_host_check_events(link.host, &event);
+  }
+}
+
+void Flush(EnetLink& link, Session& s) {
+  for (const Outgoing& out : s.outbox) {
+    if (!link.host) break;
+    ENetPeer* peer = nullptr;
+    if (s.role == Role::Guest) {
+      peer = link.server;
+    } else {
+      for (size_t i = 0; i < link.host->peerCount && !peer; ++i) {
+        ENetPeer* p = &link.host->peers[i];
+        if (p->state == ENET_PEER_STATE_CONNECTED && PeerId(p) == out.peer) peer = p;
+      }
+    }
+    if (!peer || peer->state != ENET_PEER_STATE_CONNECTED) continue;
+    ENetPacket* packet = enet_packet_create(out.bytes.data(), out.bytes.size(),
+                                            out.reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+    if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+  }
+  s.outbox.clear();
+  if (link.host) enet_host_flush(link.host);
+}
+
+void Close(EnetLink& link) {
+  if (!link.host) return;
+  for (size_t i = 0; i < link.host->peerCount; ++i)
+    if (link.host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_later(&link.host->peers[i], 0);
+  enet_host_flush(link.host);
+  enet_host_destroy(link.host);
+  link = EnetLink{};
+}
+
+}  // namespace net

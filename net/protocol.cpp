@@ -1,0 +1,213 @@
+#include "net/protocol.h"
+
+#include <cstring>
+
+namespace net {
+
+namespace {
+
+constexpr uint32_t KeyMask = (1u << shell::GameKeyCount) - 1;
+constexpr uint32_t PadMask = 0x3fff;  // every bit a pad input has
+
+struct Writer {
+  uint8_t* out;
+  size_t at = 0;
+  bool full = false;
+  void Bytes(const void* p, size_t n) {
+    if (at + n > static_cast<size_t>(MaxPacketBytes)) {
+      full = true;
+      return;
+    }
+    std::memcpy(out + at, p, n);
+    at += n;
+  }
+  void U8(uint8_t v) { Bytes(&v, 1); }
+  void U16(uint16_t v) {
+    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    Bytes(b, 2);
+  }
+  void U32(uint32_t v) {
+    U16(static_cast<uint16_t>(v));
+    U16(static_cast<uint16_t>(v >> 16));
+  }
+  void U64(uint64_t v) {
+    U32(static_cast<uint32_t>(v));
+    U32(static_cast<uint32_t>(v >> 32));
+  }
+};
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool shortRead = false;
+  bool Take(size_t n) {
+    if (shortRead || size - at < n) return !(shortRead = true);
+    return true;
+  }
+  uint8_t U8() {
+    if (!Take(1)) return 0;
+    return data[at++];
+  }
+  uint16_t U16() {
+    const uint16_t lo = U8();
+    return static_cast<uint16_t>(lo | U8() << 8);
+  }
+  uint32_t U32() {
+    const uint32_t lo = U16();
+    return lo | static_cast<uint32_t>(U16()) << 16;
+  }
+  uint64_t U64() {
+    const uint64_t lo = U32();
+    return lo | static_cast<uint64_t>(U32()) << 32;
+  }
+};
+
+// A raw input in 6 to 14 bytes: keys, pad count and left flag, which pads are
+// pressed, then only those pads' words.
+void PutInput(Writer& w, const MachineInput& m) {
+  w.U32(m.raw.keys & KeyMask);
+  w.U8(static_cast<uint8_t>((m.raw.padCount & 7) | (m.left ? 0x80 : 0)));
+  uint8_t pressed = 0;
+  for (int p = 0; p < shell::PadSlots; ++p)
+    if ((m.raw.pads[p] & PadMask) != 0) pressed |= static_cast<uint8_t>(1 << p);
+  w.U8(pressed);
+  for (int p = 0; p < shell::PadSlots; ++p)
+    if (pressed >> p & 1) w.U16(static_cast<uint16_t>(m.raw.pads[p] & PadMask));
+}
+
+bool GetInput(Reader& r, MachineInput& m) {
+  m = MachineInput{};
+  m.raw.keys = r.U32();
+  const uint8_t countAndLeft = r.U8();
+  const uint8_t pressed = r.U8();
+  m.raw.padCount = countAndLeft & 0x7f;
+  m.left = (countAndLeft & 0x80) != 0;
+  if ((m.raw.keys & ~KeyMask) != 0 || m.raw.padCount > shell::PadSlots || pressed > 0xf) return false;
+  for (int p = 0; p < shell::PadSlots; ++p) {
+    if (!(pressed >> p & 1)) continue;
+    const uint16_t word = r.U16();
+    if (word == 0 || (word & ~PadMask) != 0) return false;
+    m.raw.pads[p] = word;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t Encode(const Message& m, uint8_t* out) {
+  Writer w{out};
+  w.U32(Magic);
+  w.U8(m.version);
+  w.U8(static_cast<uint8_t>(m.type));
+  switch (m.type) {
+    case MsgType::Hello:
+      w.U32(m.assetSet);
+      w.Bytes(m.code, CodeLength);
+      break;
+    case MsgType::Refuse:
+    case MsgType::Leave: w.U8(m.reason); break;
+    case MsgType::Start:
+      w.U32(m.epoch);
+      w.U32(m.seed);
+      w.U8(m.you);
+      w.U8(m.machines);
+      break;
+    case MsgType::Inputs:
+    case MsgType::Frames: {
+      const bool frames = m.type == MsgType::Frames;
+      if (m.count > MaxFramesPerPacket || (frames && m.machines > MaxMachines)) return 0;
+      w.U32(m.epoch);
+      w.U32(m.ack);
+      w.U32(m.first);
+      w.U8(m.count);
+      if (frames) w.U8(m.machines);
+      const int columns = frames ? m.machines : 1;
+      for (int f = 0; f < m.count; ++f)
+        for (int c = 0; c < columns; ++c) PutInput(w, m.frames[f][c]);
+      break;
+    }
+    case MsgType::Hash:
+    case MsgType::Desync:
+      w.U32(m.epoch);
+      w.U32(m.frame);
+      w.U64(m.hash);
+      if (m.type == MsgType::Desync) {
+        w.U64(m.otherHash);
+        w.U8(m.machine);
+      }
+      break;
+    case MsgType::Ping:
+    case MsgType::Pong: w.U32(m.frame); break;
+  }
+  return w.full ? 0 : w.at;
+}
+
+Decoded Decode(const uint8_t* data, size_t size, Message& out) {
+  if (size > static_cast<size_t>(MaxPacketBytes)) return Decoded::Oversized;
+  Reader r{data, size};
+  if (r.U32() != Magic) return r.shortRead ? Decoded::Truncated : Decoded::BadMagic;
+  Message m;
+  m.version = r.U8();
+  const uint8_t type = r.U8();
+  if (r.shortRead) return Decoded::Truncated;
+  if (type < static_cast<uint8_t>(MsgType::Hello) || type > static_cast<uint8_t>(MsgType::Pong)) return Decoded::BadType;
+  m.type = static_cast<MsgType>(type);
+  // Hello and Refuse keep their layout in every version, so a build that differs is told so.
+  if (m.version != ProtocolVersion && m.type != MsgType::Hello && m.type != MsgType::Refuse)
+    return Decoded::OtherVersion;
+  switch (m.type) {
+    case MsgType::Hello:
+      m.assetSet = r.U32();
+      for (char& c : m.code) c = static_cast<char>(r.U8());
+      break;
+    case MsgType::Refuse:
+    case MsgType::Leave: m.reason = r.U8(); break;
+    case MsgType::Start:
+      m.epoch = r.U32();
+      m.seed = r.U32();
+      m.you = r.U8();
+      m.machines = r.U8();
+      if (!r.shortRead && (m.machines < 2 || m.machines > MaxMachines || m.you >= m.machines))
+        return Decoded::OutOfRange;
+      break;
+    case MsgType::Inputs:
+    case MsgType::Frames: {
+      const bool frames = m.type == MsgType::Frames;
+      m.epoch = r.U32();
+      m.ack = r.U32();
+      m.first = r.U32();
+      m.count = r.U8();
+      m.machines = frames ? r.U8() : 1;
+      if (r.shortRead) return Decoded::Truncated;
+      if (m.count > MaxFramesPerPacket || m.machines < 1 || m.machines > MaxMachines || m.ack > MaxFrame ||
+          m.first > MaxFrame - MaxFramesPerPacket)
+        return Decoded::OutOfRange;
+      for (int f = 0; f < m.count; ++f)
+        for (int c = 0; c < m.machines; ++c)
+          if (!GetInput(r, m.frames[f][c])) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
+      if (!frames) m.machines = 0;
+      break;
+    }
+    case MsgType::Hash:
+    case MsgType::Desync:
+      m.epoch = r.U32();
+      m.frame = r.U32();
+      m.hash = r.U64();
+      if (m.type == MsgType::Desync) {
+        m.otherHash = r.U64();
+        m.machine = r.U8();
+        if (m.machine >= MaxMachines) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
+      }
+      if (m.frame > MaxFrame) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
+      break;
+    case MsgType::Ping:
+    case MsgType::Pong: m.frame = r.U32(); break;
+  }
+  if (r.shortRead) return Decoded::Truncated;
+  if (r.at != size) return Decoded::TrailingBytes;
+  out = m;
+  return Decoded::Ok;
+}
+
+}  // namespace net

@@ -1,0 +1,86 @@
+// The one encoder and the one decoder of everything machines send each other. Every
+// packet starts with the magic, the protocol version and the message type; the decoder
+// checks every length and range and keeps nothing from a packet it refuses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "shell/input.h"
+
+namespace net {
+
+constexpr uint32_t Magic = 0x4e424c4b;  // "KLBN" little-endian
+constexpr uint8_t ProtocolVersion = 1;
+constexpr int MaxMachines = 4;
+constexpr int MaxFramesPerPacket = 16;
+constexpr int MaxPacketBytes = 1200;  // one datagram on any path
+constexpr uint32_t MaxFrame = 1u << 30;
+constexpr int CodeLength = 6;
+
+enum class MsgType : uint8_t {
+  Hello = 1,   // guest → host: asset set, code
+  Start,       // host → guest: a session (re)starts from the title with this seed
+  Refuse,      // host → guest: why not
+  Inputs,      // guest → host: that machine's inputs for a range of frames
+  Frames,      // host → guest: every machine's input for a range of confirmed frames
+  Hash,        // guest → host: the state hash after a confirmed frame
+  Desync,      // host → guest: the hashes parted
+  Leave,       // either way: this machine leaves
+  Ping,
+  Pong,
+};
+
+enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet };
+
+// One machine's input for one frame. `left`: the machine is gone and stands for
+// nothing but the pad slots it held.
+struct MachineInput {
+  shell::RawInput raw;
+  bool left = false;
+  bool operator==(const MachineInput&) const = default;
+};
+
+struct Message {
+  MsgType type = MsgType::Ping;
+  uint8_t version = ProtocolVersion;  // the sender's; only Hello and Refuse cross versions
+  uint32_t epoch = 0;
+  // Hello
+  uint32_t assetSet = 0;
+  char code[CodeLength] = {};
+  // Start
+  uint32_t seed = 0;
+  uint8_t you = 0;
+  uint8_t machines = 0;
+  // Refuse, Leave
+  uint8_t reason = 0;
+  // Inputs and Frames: frames [first, first + count); ack: the first frame the sender
+  // still waits for from the receiver.
+  uint32_t ack = 0;
+  uint32_t first = 0;
+  uint8_t count = 0;
+  MachineInput frames[MaxFramesPerPacket][MaxMachines];  // Inputs: column 0 only
+  // Hash, Desync (frame; hash, otherHash; machine), Ping and Pong (frame: sender's ms)
+  uint32_t frame = 0;
+  uint64_t hash = 0;
+  uint64_t otherHash = 0;
+  uint8_t machine = 0;
+};
+
+enum class Decoded {
+  Ok,
+  BadMagic,
+  OtherVersion,  // a message of another version that is no Hello or Refuse
+  Truncated,
+  Oversized,
+  BadType,
+  OutOfRange,  // a field past its bounds: frame, count, machine, key or pad bits
+  TrailingBytes,
+};
+
+// Bytes written to `out` (at most MaxPacketBytes), or 0 when the message does not fit.
+size_t Encode(const Message& message, uint8_t* out);
+// Fills `message` only from a packet that is whole and in range.
+Decoded Decode(const uint8_t* data, size_t size, Message& message);
+
+}  // namespace net

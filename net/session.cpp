@@ -1,0 +1,504 @@
+#include "net/session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace net {
+
+namespace {
+
+constexpr uint32_t ResendMs = 250;
+constexpr uint32_t KeepAliveMs = 100;
+constexpr uint32_t PingMs = 500;
+
+void Send(Session& s, int peer, const Message& m, bool reliable = false) {
+  Outgoing out{peer, reliable, std::vector<uint8_t>(MaxPacketBytes)};
+  const size_t n = Encode(m, out.bytes.data());
+  if (n == 0) return;
+  out.bytes.resize(n);
+  if (m.type == MsgType::Inputs || m.type == MsgType::Frames) s.inputBytesSent += static_cast<long>(n);
+  s.outbox.push_back(std::move(out));
+}
+
+Message Make(MsgType type, uint32_t epoch = 0) {
+  Message m;
+  m.type = type;
+  m.epoch = epoch;
+  return m;
+}
+
+int ActiveGuests(const Session& s) {
+  int n = 0;
+  for (int k = 1; k < MaxMachines; ++k) n += s.members[k].used && !s.members[k].left;
+  return n;
+}
+
+int MemberOf(const Session& s, int peer) {
+  for (int k = 1; k < MaxMachines; ++k)
+    if (s.members[k].used && !s.members[k].left && s.members[k].peer == peer) return k;
+  return -1;
+}
+
+void ClearFrames(Session& s) {
+  s.recordsEnd = s.nextRun = s.localEnd = s.inputAcked = 0;
+  s.hashSends = 0;
+  for (HashSlot& h : s.hashes) h = HashSlot{};
+}
+
+void SendStart(Session& s, int k) {
+  Message m = Make(MsgType::Start, s.epoch);
+  m.seed = s.seed;
+  m.you = static_cast<uint8_t>(k);
+  m.machines = static_cast<uint8_t>(s.machines);
+  Send(s, s.members[k].peer, m, true);
+  s.members[k].lastStartMs = s.now;
+}
+
+// Everyone starts over from the title: the machines still here in the order they came,
+// then the one joining.
+void NewEpoch(Session& s, int joiningPeer) {
+  Member kept[MaxMachines];
+  int n = 0;
+  for (Member& m : s.members)
+    if (m.used && !m.left && n < MaxMachines) kept[n++] = m;
+  if (n < MaxMachines) {
+    kept[n] = Member{};
+    kept[n++].peer = joiningPeer;
+  }
+  for (int k = 0; k < MaxMachines; ++k) {
+    Member& m = s.members[k];
+    m = Member{};
+    if (k >= n) continue;
+    m.used = true;
+    m.peer = kept[k].peer;
+    m.lastHeardMs = s.now;
+    m.rttMs = kept[k].rttMs;
+  }
+  s.machines = n;
+  ++s.epoch;
+  s.seed = s.seed * 1664525u + 1013904223u + s.epoch;
+  s.restart = true;
+  ClearFrames(s);
+  for (int k = 1; k < n; ++k) SendStart(s, k);
+}
+
+void MemberLeft(Session& s, int k, const char* why) {
+  Member& m = s.members[k];
+  if (!m.used || m.left) return;
+  m.left = true;
+  s.lines.push_back("machine " + std::to_string(k + 1) + " " + why + ": its seats go to the computer");
+}
+
+void EndSession(Session& s, Ended why, std::string line) {
+  if (s.ended != Ended::No) return;
+  s.ended = why;
+  s.endLine = std::move(line);
+}
+
+HashSlot& SlotFor(Session& s, uint32_t frame) {
+  HashSlot& h = s.hashes[(frame / HashInterval) % HashSlots];
+  if (!h.used || h.frame != frame) {
+    h = HashSlot{};
+    h.used = true;
+    h.frame = frame;
+  }
+  return h;
+}
+
+// The host compares every hash it has for a frame with its own.
+void CheckHashes(Session& s, HashSlot& h) {
+  if (!h.haveMine || s.ended != Ended::No) return;
+  for (int k = 1; k < s.machines; ++k) {
+    if (!h.haveTheirs[k] || h.theirs[k] == h.mine) continue;
+    s.desync = {h.frame, h.mine, h.theirs[k], k};
+    Message m = Make(MsgType::Desync, s.epoch);
+    m.frame = h.frame;
+    m.hash = h.mine;
+    m.otherHash = h.theirs[k];
+    m.machine = static_cast<uint8_t>(k);
+    for (int j = 1; j < s.machines; ++j)
+      if (!s.members[j].left)
+        for (int copy = 0; copy < 3; ++copy) Send(s, s.members[j].peer, m, true);
+    EndSession(s, Ended::Desync, "the machines' games parted at frame " + std::to_string(h.frame) +
+                                     " (machine " + std::to_string(k + 1) + "); the session is over");
+    return;
+  }
+}
+
+// The host confirms every frame for which it has every machine's input.
+void Confirm(Session& s) {
+  for (;;) {
+    const uint32_t f = s.recordsEnd;
+    if (f >= s.nextRun + Ring - 1) return;
+    FrameRecord r;
+    r.frame = f;
+    r.machines = s.machines;
+    for (int k = 0; k < s.machines; ++k) {
+      Member& m = s.members[k];
+      if (k == s.me) {
+        if (f >= s.localEnd) return;
+        r.m[k] = s.local[f % Ring];
+      } else if (m.left) {
+        r.m[k] = MachineInput{};
+        r.m[k].raw.padCount = m.lastConfirmed.raw.padCount;
+        r.m[k].left = true;
+      } else {
+        if (f >= m.inputEnd) return;
+        r.m[k] = m.inputs[f % Ring];
+      }
+    }
+    for (int k = 0; k < s.machines; ++k) s.members[k].lastConfirmed = r.m[k];
+    s.records[f % Ring] = r;
+    ++s.recordsEnd;
+  }
+}
+
+void HostReceive(Session& s, int peer, const Message& m) {
+  if (m.type == MsgType::Hello) {
+    Message no = Make(MsgType::Refuse);
+    if (m.version != ProtocolVersion) no.reason = static_cast<uint8_t>(RefuseReason::Version);
+    else if (m.assetSet != s.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
+    else if (std::memcmp(m.code, s.code, CodeLength) != 0) no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
+    const int k = MemberOf(s, peer);
+    if (no.reason == 0 && k >= 0) return;  // a copy of its hello: the start is on its way again
+    if (no.reason == 0 && ActiveGuests(s) >= MaxMachines - 1) no.reason = static_cast<uint8_t>(RefuseReason::Full);
+    if (no.reason != 0) {
+      static const char* const why[] = {"", "a wrong session code", "the session is full",
+                                        "a different protocol version", "a different asset set"};
+      s.lines.push_back(std::string("refused a machine: ") + why[no.reason]);
+      Send(s, peer, no, true);
+      return;
+    }
+    NewEpoch(s, peer);
+    s.lines.push_back("a machine joined: " + std::to_string(s.machines) + " machines; everyone starts from the title");
+    return;
+  }
+  const int k = MemberOf(s, peer);
+  if (k < 0) {
+    ++s.dropped;
+    return;
+  }
+  Member& who = s.members[k];
+  who.lastHeardMs = s.now;
+  switch (m.type) {
+    case MsgType::Inputs: {
+      if (m.epoch != s.epoch) return;
+      who.inEpoch = true;
+      who.recordsWanted = std::clamp(m.ack, who.recordsWanted, s.recordsEnd);
+      for (int i = 0; i < m.count; ++i) {
+        const uint32_t f = m.first + static_cast<uint32_t>(i);
+        if (f < who.inputEnd || f >= s.recordsEnd + Ring - 1 || f >= who.inputEnd + Ring - 1) continue;
+        who.inputs[f % Ring] = MachineInput{m.frames[i][0].raw, false};
+        who.inputFrame[f % Ring] = f;
+        who.haveInput[f % Ring] = true;
+      }
+      while (who.haveInput[who.inputEnd % Ring] && who.inputFrame[who.inputEnd % Ring] == who.inputEnd) {
+        who.haveInput[who.inputEnd % Ring] = false;
+        ++who.inputEnd;
+      }
+      Confirm(s);
+      break;
+    }
+    case MsgType::Hash: {
+      if (m.epoch != s.epoch || m.frame >= s.recordsEnd || m.frame + HashInterval * HashSlots / 2 < s.nextRun) return;
+      HashSlot& h = SlotFor(s, m.frame);
+      h.haveTheirs[k] = true;
+      h.theirs[k] = m.hash;
+      CheckHashes(s, h);
+      break;
+    }
+    case MsgType::Leave: MemberLeft(s, k, "left"); break;
+    case MsgType::Ping: {
+      Message pong = Make(MsgType::Pong);
+      pong.frame = m.frame;
+      Send(s, peer, pong);
+      break;
+    }
+    case MsgType::Pong: {
+      const int sample = static_cast<int>(s.now - m.frame);
+      if (sample >= 0 && sample < 10000) who.rttMs = who.rttMs == 0 ? sample : (3 * who.rttMs + sample) / 4;
+      break;
+    }
+    default: ++s.dropped;
+  }
+}
+
+void GuestReceive(Session& s, const Message& m) {
+  switch (m.type) {
+    case MsgType::Refuse: {
+      static const char* const why[] = {"", "the session code is wrong", "the session is full",
+                                        "the host runs a different protocol version", "the host has a different asset set"};
+      const int r = m.reason >= 1 && m.reason <= 4 ? m.reason : 0;
+      if (s.started) return;
+      EndSession(s, Ended::Refused, std::string("the host refused to let this machine join: ") +
+                                        (r ? why[r] : "no reason given"));
+      return;
+    }
+    case MsgType::Start:
+      if (s.started && m.epoch <= s.epoch) return;
+      s.started = true;
+      s.epoch = m.epoch;
+      s.seed = m.seed;
+      s.me = m.you;
+      s.machines = m.machines;
+      s.restart = true;
+      ClearFrames(s);
+      return;
+    default: break;
+  }
+  if (!s.started) return;
+  switch (m.type) {
+    case MsgType::Frames: {
+      if (m.epoch != s.epoch || m.machines != s.machines) {
+        if (m.epoch == s.epoch) ++s.dropped;
+        return;
+      }
+      s.inputAcked = std::clamp(m.ack, s.inputAcked, s.localEnd);
+      for (int i = 0; i < m.count; ++i) {
+        const uint32_t f = m.first + static_cast<uint32_t>(i);
+        if (f != s.recordsEnd || f >= s.nextRun + Ring - 1) continue;
+        FrameRecord& r = s.records[f % Ring];
+        r.frame = f;
+        r.machines = s.machines;
+        for (int k = 0; k < s.machines; ++k) r.m[k] = m.frames[i][k];
+        ++s.recordsEnd;
+      }
+      break;
+    }
+    case MsgType::Desync:
+      if (m.epoch != s.epoch) return;
+      s.desync = {m.frame, m.machine == s.me ? m.otherHash : m.hash, m.machine == s.me ? m.hash : m.otherHash,
+                  m.machine};
+      EndSession(s, Ended::Desync, "the machines' games parted at frame " + std::to_string(m.frame) +
+                                       " (machine " + std::to_string(m.machine + 1) + "); the session is over");
+      break;
+    case MsgType::Leave: EndSession(s, Ended::HostGone, "the host left; playing on alone"); break;
+    case MsgType::Ping: {
+      Message pong = Make(MsgType::Pong);
+      pong.frame = m.frame;
+      Send(s, 0, pong);
+      break;
+    }
+    case MsgType::Pong: {
+      const int sample = static_cast<int>(s.now - m.frame);
+      if (sample >= 0 && sample < 10000) s.rttMs = s.rttMs == 0 ? sample : (3 * s.rttMs + sample) / 4;
+      break;
+    }
+    default: ++s.dropped;
+  }
+}
+
+}  // namespace
+
+void StartHost(Session& s, const char* code, uint32_t assetSet, uint32_t seed, uint32_t now) {
+  s = Session{};
+  s.role = Role::Host;
+  std::memcpy(s.code, code, CodeLength);
+  s.assetSet = assetSet;
+  s.now = now;
+  s.seed = seed;
+  s.started = true;
+  s.members[0].used = true;
+  s.machines = 1;
+}
+
+void StartGuest(Session& s, const char* code, uint32_t assetSet, uint32_t now) {
+  s = Session{};
+  s.role = Role::Guest;
+  std::memcpy(s.code, code, CodeLength);
+  s.assetSet = assetSet;
+  s.now = s.lastHeardMs = now;
+  s.lastHelloMs = now - ResendMs;
+}
+
+void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now) {
+  s.now = now;
+  Message m;
+  if (Decode(data, size, m) != Decoded::Ok || s.ended != Ended::No) {
+    ++s.dropped;
+    return;
+  }
+  if (s.role == Role::Host) {
+    HostReceive(s, peer, m);
+  } else if (peer == 0) {
+    s.lastHeardMs = now;
+    GuestReceive(s, m);
+  } else {
+    ++s.dropped;
+  }
+}
+
+void PeerGone(Session& s, int peer) {
+  if (s.ended != Ended::No) return;
+  if (s.role == Role::Guest) {
+    EndSession(s, s.started ? Ended::HostGone : Ended::Refused,
+               s.started ? "the host left; playing on alone" : "the host could not be reached");
+    return;
+  }
+  const int k = MemberOf(s, peer);
+  if (k >= 0) MemberLeft(s, k, "left");
+}
+
+void Tick(Session& s, uint32_t now) {
+  s.now = now;
+  if (s.ended != Ended::No) return;
+  if (s.role == Role::Guest) {
+    if (now - s.lastHeardMs > SilenceMs) {
+      EndSession(s, s.started ? Ended::HostGone : Ended::Refused,
+                 s.started ? "the host stopped answering; playing on alone" : "the host does not answer");
+      return;
+    }
+    if (!s.started) {
+      if (now - s.lastHelloMs >= ResendMs) {
+        Message m = Make(MsgType::Hello);
+        m.assetSet = s.assetSet;
+        std::memcpy(m.code, s.code, CodeLength);
+        Send(s, 0, m);
+        s.lastHelloMs = now;
+      }
+      return;
+    }
+    const uint32_t pending = s.localEnd - s.inputAcked;
+    if (pending > 0 || now - s.lastSendMs >= KeepAliveMs) {
+      Message m = Make(MsgType::Inputs, s.epoch);
+      m.ack = s.recordsEnd;
+      m.first = s.inputAcked;
+      m.count = static_cast<uint8_t>(std::min<uint32_t>(pending, MaxFramesPerPacket));
+      for (int i = 0; i < m.count; ++i) m.frames[i][0] = s.local[(m.first + i) % Ring];
+      Send(s, 0, m);
+      s.lastSendMs = now;
+    }
+    if (s.hashSends > 0) {
+      --s.hashSends;
+      Message m = Make(MsgType::Hash, s.epoch);
+      m.frame = s.hashFrame;
+      m.hash = s.hashes[(s.hashFrame / HashInterval) % HashSlots].mine;
+      Send(s, 0, m);
+    }
+    if (now - s.lastPingMs >= PingMs) {
+      Message m = Make(MsgType::Ping);
+      m.frame = now;
+      Send(s, 0, m);
+      s.lastPingMs = now;
+    }
+    return;
+  }
+  const bool ping = now - s.lastPingMs >= PingMs;
+  if (ping) s.lastPingMs = now;
+  const bool keepAlive = now - s.lastSendMs >= KeepAliveMs;
+  bool sent = false;
+  for (int k = 1; k < s.machines; ++k) {
+    Member& who = s.members[k];
+    if (!who.used || who.left) continue;
+    if (now - who.lastHeardMs > SilenceMs) {
+      MemberLeft(s, k, "stopped answering");
+      continue;
+    }
+    if (!who.inEpoch) {
+      if (now - who.lastStartMs >= ResendMs) SendStart(s, k);
+      continue;
+    }
+    const uint32_t pending = s.recordsEnd - who.recordsWanted;
+    if (pending > 0 || keepAlive) {
+      Message m = Make(MsgType::Frames, s.epoch);
+      m.ack = who.inputEnd;
+      m.first = who.recordsWanted;
+      m.count = static_cast<uint8_t>(std::min<uint32_t>(pending, MaxFramesPerPacket));
+      m.machines = static_cast<uint8_t>(s.machines);
+      for (int i = 0; i < m.count; ++i)
+        for (int j = 0; j < s.machines; ++j) m.frames[i][j] = s.records[(m.first + i) % Ring].m[j];
+      Send(s, who.peer, m);
+      sent = true;
+    }
+    if (ping) {
+      Message m = Make(MsgType::Ping);
+      m.frame = now;
+      Send(s, who.peer, m);
+    }
+  }
+  if (sent) s.lastSendMs = now;
+  Confirm(s);  // a machine that just left no longer holds frames up
+}
+
+int TargetLead(const Session& s) {
+  int rtt = s.rttMs;
+  if (s.role == Role::Host)
+    for (int k = 1; k < s.machines; ++k)
+      if (!s.members[k].left) rtt = std::max(rtt, s.members[k].rttMs);
+  // A round trip's worth of frames in flight, so the game never waits on a steady link.
+  return std::min(MaxLead, InputDelay + (rtt * 60 + 999) / 1000);
+}
+
+void SubmitInput(Session& s, const MachineInput& local, uint32_t played, int lead) {
+  if (!s.started || s.ended != Ended::No) return;
+  const bool room = s.localEnd - s.inputAcked < static_cast<uint32_t>(Ring - 1) &&
+                    s.localEnd < s.nextRun + static_cast<uint32_t>(Ring - 1);
+  if (s.localEnd >= played + static_cast<uint32_t>(lead) || !room) return;
+  s.local[s.localEnd % Ring] = local;
+  ++s.localEnd;
+  if (s.role == Role::Host) {
+    s.inputAcked = s.localEnd;
+    Confirm(s);
+  }
+}
+
+bool TakeConfirmed(Session& s, FrameRecord& out) {
+  if (!s.started || s.ended != Ended::No || s.nextRun >= s.recordsEnd) return false;
+  out = s.records[s.nextRun % Ring];
+  ++s.nextRun;
+  return true;
+}
+
+int RollbackLead(const Session& s) {
+  return std::max(1, TargetLead(s) - InputDelay + 2 - MaxRollback);
+}
+
+bool NextFrame(Session& s, const MachineInput& local, FrameRecord& out) {
+  SubmitInput(s, local, s.nextRun, TargetLead(s));
+  return TakeConfirmed(s, out);
+}
+
+void ReportHash(Session& s, uint32_t frame, uint64_t hash) {
+  HashSlot& h = SlotFor(s, frame);
+  h.haveMine = true;
+  h.mine = hash;
+  if (s.role == Role::Host) {
+    CheckHashes(s, h);
+  } else {
+    s.hashFrame = frame;
+    s.hashSends = 3;
+  }
+}
+
+void Leave(Session& s) {
+  if (s.ended != Ended::No) return;
+  const Message m = Make(MsgType::Leave);
+  if (s.role == Role::Guest) {
+    if (s.started)
+      for (int copy = 0; copy < 3; ++copy) Send(s, 0, m, true);
+  } else {
+    for (int k = 1; k < s.machines; ++k)
+      if (s.members[k].used && !s.members[k].left)
+        for (int copy = 0; copy < 3; ++copy) Send(s, s.members[k].peer, m, true);
+  }
+  EndSession(s, Ended::Left, "left the session");
+}
+
+std::string StatusLine(const Session& s) {
+  if (s.role == Role::Guest && !s.started) return "joining...";
+  std::string line;
+  char part[48];
+  for (int k = 0; k < s.machines; ++k) {
+    const int rtt = s.role == Role::Host ? s.members[k].rttMs : (k == 0 ? s.rttMs : -1);
+    if (k == s.me) std::snprintf(part, sizeof part, "%d %s (you)", k + 1, k == 0 ? "host" : "guest");
+    else if (s.role == Role::Host && s.members[k].left) std::snprintf(part, sizeof part, "%d guest gone", k + 1);
+    else if (rtt >= 0) std::snprintf(part, sizeof part, "%d %s %dms", k + 1, k == 0 ? "host" : "guest", rtt);
+    else std::snprintf(part, sizeof part, "%d guest", k + 1);
+    if (!line.empty()) line.append("  ");
+    line.append(part);
+  }
+  return line;
+}
+
+}  // namespace net

@@ -1,0 +1,135 @@
+// One machine's side of an online session, with no transport of its own: packets come
+// in through Receive and go out through the outbox, so a test can put any link between
+// machines. The host collects every machine's input for a frame and hands the whole
+// frame back to everyone; a frame runs only once it is confirmed like that, so every
+// machine plays exactly the same game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/protocol.h"
+
+namespace net {
+
+constexpr int InputDelay = 3;       // frames between reading an input and playing it, on top of the round trip
+constexpr int Ring = 256;           // frames kept in flight; far more than any lead
+constexpr int MaxLead = 90;         // inputs read ahead of the game at most
+constexpr uint32_t SilenceMs = 5000;
+constexpr int HashInterval = 60;    // one desync check a second
+constexpr int HashSlots = 8;
+constexpr int MaxRollback = 8;      // frames played on predicted input at most
+
+enum class Role : uint8_t { Host, Guest };
+enum class Ended : uint8_t { No, Refused, HostGone, Desync, Left };
+
+// Every machine's input for one frame, in machine order (the host first).
+struct FrameRecord {
+  uint32_t frame = 0;
+  int machines = 0;
+  MachineInput m[MaxMachines];
+};
+
+// The host's view of one machine; index 0 is the host itself.
+struct Member {
+  bool used = false;
+  bool left = false;
+  int peer = -1;
+  bool inEpoch = false;         // has answered the current start
+  uint32_t lastHeardMs = 0;
+  uint32_t lastStartMs = 0;
+  uint32_t inputEnd = 0;        // its inputs [0, inputEnd) are here
+  uint32_t recordsWanted = 0;   // the first confirmed frame it has not acknowledged
+  MachineInput inputs[Ring];
+  uint32_t inputFrame[Ring] = {};
+  bool haveInput[Ring] = {};
+  MachineInput lastConfirmed;   // what it stands for once it is gone
+  int rttMs = 0;
+};
+
+struct HashSlot {
+  uint32_t frame = 0;
+  bool used = false;
+  bool haveMine = false;
+  uint64_t mine = 0;
+  bool haveTheirs[MaxMachines] = {};
+  uint64_t theirs[MaxMachines] = {};
+};
+
+struct Outgoing {
+  int peer;  // the transport's id; a guest's host is 0
+  bool reliable;
+  std::vector<uint8_t> bytes;
+};
+
+struct Desync {
+  uint32_t frame = 0;
+  uint64_t mine = 0, theirs = 0;
+  int machine = 0;
+};
+
+struct Session {
+  Role role = Role::Host;
+  char code[CodeLength] = {};
+  uint32_t assetSet = 0;
+  uint32_t now = 0;
+
+  uint32_t epoch = 0;
+  uint32_t seed = 0;
+  int me = 0;
+  int machines = 1;
+  bool started = false;  // a guest: welcomed; a host: always
+  bool restart = false;  // a new epoch: the game starts over from the title with `seed`
+  Ended ended = Ended::No;
+  std::string endLine;            // why, for the player
+  std::vector<std::string> lines;  // who came and went, for the player
+  Desync desync;
+
+  Member members[MaxMachines];  // the host's
+  FrameRecord records[Ring];
+  uint32_t recordsEnd = 0;  // frames [0, recordsEnd) confirmed
+  uint32_t nextRun = 0;     // the next frame the game plays
+  MachineInput local[Ring];
+  uint32_t localEnd = 0;    // this machine's inputs [0, localEnd) read
+  uint32_t inputAcked = 0;  // a guest: the host has its inputs before this
+  uint32_t lastHeardMs = 0; // a guest: from the host
+  uint32_t lastSendMs = 0, lastPingMs = 0, lastHelloMs = 0;
+  int rttMs = 0;            // a guest: to the host
+  HashSlot hashes[HashSlots];
+  int hashSends = 0;        // a guest: copies of the last hash still to send
+  uint32_t hashFrame = 0;
+
+  std::vector<Outgoing> outbox;
+  long dropped = 0;          // packets refused or from strangers
+  long inputBytesSent = 0;   // Inputs and Frames payloads
+};
+
+void StartHost(Session& s, const char* code, uint32_t assetSet, uint32_t seed, uint32_t now);
+void StartGuest(Session& s, const char* code, uint32_t assetSet, uint32_t now);
+void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now);
+// The transport lost a peer for good.
+void PeerGone(Session& s, int peer);
+// Timeouts and what is due to be sent.
+void Tick(Session& s, uint32_t now);
+// Reads this pass's local input if the lead allows, and hands out the next frame when
+// it is confirmed. False: the game waits this pass.
+bool NextFrame(Session& s, const MachineInput& local, FrameRecord& out);
+// The pieces of NextFrame for a game that also plays ahead on predicted input:
+// this pass's local input read if fewer than `lead` frames are read past `played`
+// (the frames the game has played, predicted or not), and the next confirmed frame.
+void SubmitInput(Session& s, const MachineInput& local, uint32_t played, int lead);
+bool TakeConfirmed(Session& s, FrameRecord& out);
+// The lead while playing ahead: the local input plays in the pass that read it unless
+// the round trip is longer than predictions may reach.
+int RollbackLead(const Session& s);
+// The state hash after confirmed frame `frame` (called for every HashInterval-th).
+void ReportHash(Session& s, uint32_t frame, uint64_t hash);
+// This machine leaves: tells the others.
+void Leave(Session& s);
+// Who is connected and their round trips, one line.
+std::string StatusLine(const Session& s);
+// Frames of input read ahead of the game this machine aims for.
+int TargetLead(const Session& s);
+
+}  // namespace net

@@ -1,0 +1,184 @@
+// The packet codec: every message comes back as sent, and nothing a stranger can send
+// gets past the decoder half-read or out of range.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "net/protocol.h"
+
+namespace {
+
+using namespace net;
+
+std::vector<uint8_t> Bytes(const Message& m) {
+  std::vector<uint8_t> out(MaxPacketBytes);
+  out.resize(Encode(m, out.data()));
+  return out;
+}
+
+MachineInput Input(uint32_t keys, int padCount, std::initializer_list<int> pads, bool left = false) {
+  MachineInput in;
+  in.raw.keys = keys;
+  in.raw.padCount = padCount;
+  int p = 0;
+  for (int word : pads) in.raw.pads[p++] = word;
+  in.left = left;
+  return in;
+}
+
+// The fullest packet there is: 16 frames of four machines with every pad pressed.
+Message FullFrames() {
+  Message m;
+  m.type = MsgType::Frames;
+  m.epoch = 7;
+  m.ack = 1000;
+  m.first = 990;
+  m.count = MaxFramesPerPacket;
+  m.machines = MaxMachines;
+  for (int f = 0; f < m.count; ++f)
+    for (int k = 0; k < m.machines; ++k)
+      m.frames[f][k] = Input(0x1fffffu >> k, 4, {0x3fff, 0x20 + f, 0x1, 0x2000}, k == 3);
+  return m;
+}
+
+std::vector<Message> EveryKind() {
+  std::vector<Message> all;
+  Message m;
+  m.type = MsgType::Hello;
+  m.assetSet = 0xdeadbeef;
+  std::memcpy(m.code, "K7QX2M", CodeLength);
+  all.push_back(m);
+  m = Message{};
+  m.type = MsgType::Start;
+  m.epoch = 3, m.seed = 99, m.you = 2, m.machines = 4;
+  all.push_back(m);
+  m = Message{};
+  m.type = MsgType::Refuse;
+  m.reason = static_cast<uint8_t>(RefuseReason::Full);
+  all.push_back(m);
+  m = Message{};
+  m.type = MsgType::Inputs;
+  m.epoch = 1, m.ack = 5, m.first = 6, m.count = 3;
+  m.frames[0][0] = Input(0, 0, {});
+  m.frames[1][0] = Input(1, 2, {0x20, 0});
+  m.frames[2][0] = Input(0x100000, 1, {0, 0, 0, 0x8});
+  all.push_back(m);
+  all.push_back(FullFrames());
+  m = Message{};
+  m.type = MsgType::Desync;
+  m.epoch = 2, m.frame = 359, m.hash = 0x0123456789abcdefull, m.otherHash = ~0ull, m.machine = 3;
+  all.push_back(m);
+  m = Message{};
+  m.type = MsgType::Pong;
+  m.frame = 0xffffffffu;
+  all.push_back(m);
+  return all;
+}
+
+TEST(NetProtocol, EveryMessageComesBackAsSent) {
+  for (const Message& sent : EveryKind()) {
+    const std::vector<uint8_t> bytes = Bytes(sent);
+    ASSERT_FALSE(bytes.empty()) << static_cast<int>(sent.type);
+    Message got;
+    ASSERT_EQ(Decode(bytes.data(), bytes.size(), got), Decoded::Ok) << static_cast<int>(sent.type);
+    EXPECT_EQ(Bytes(got), bytes);
+    for (int f = 0; f < sent.count; ++f)
+      for (int k = 0; k < std::max<int>(1, sent.machines); ++k) EXPECT_EQ(got.frames[f][k], sent.frames[f][k]);
+  }
+  EXPECT_LE(Bytes(FullFrames()).size(), static_cast<size_t>(MaxPacketBytes));
+}
+
+TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
+  const std::vector<uint8_t> good = Bytes(FullFrames());
+  auto with = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> b = good;
+    b[at] = value;
+    return b;
+  };
+  Message ping;
+  ping.type = MsgType::Ping;
+  ping.version = ProtocolVersion + 1;
+  Message hello = EveryKind()[0];
+  hello.version = ProtocolVersion + 1;
+  std::vector<uint8_t> trailing = good;
+  trailing.push_back(0);
+  // Frames layout: magic 4, version, type, epoch 4, ack 4, first 4, count, machines, inputs.
+  const size_t count = 18, machines = 19, firstInput = 20;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    Decoded expected;
+  } cases[] = {
+      {"empty", {}, Decoded::Truncated},
+      {"wrong magic", with(0, 'X'), Decoded::BadMagic},
+      {"unknown type", with(5, 0), Decoded::BadType},
+      {"type past the last", with(5, 200), Decoded::BadType},
+      {"another version's ping", Bytes(ping), Decoded::OtherVersion},
+      {"too many frames", with(count, MaxFramesPerPacket + 1), Decoded::OutOfRange},
+      {"no machines", with(machines, 0), Decoded::OutOfRange},
+      {"five machines", with(machines, 5), Decoded::OutOfRange},
+      {"a key the game has no", with(firstInput + 3, 0x80), Decoded::OutOfRange},
+      {"five pads", with(firstInput + 4, 5), Decoded::OutOfRange},
+      {"a pad bit no input has", with(firstInput + 7, 0xff), Decoded::OutOfRange},
+      {"a frame past the range", with(17, 0xff), Decoded::OutOfRange},
+      {"trailing bytes", trailing, Decoded::TrailingBytes},
+      {"oversized", std::vector<uint8_t>(MaxPacketBytes + 1, 0), Decoded::Oversized},
+  };
+  for (const auto& c : cases) {
+    Message m;
+    m.epoch = 12345;
+    EXPECT_EQ(Decode(c.bytes.data(), c.bytes.size(), m), c.expected) << c.what;
+    EXPECT_EQ(m.epoch, 12345u) << c.what << ": a refused packet left something behind";
+  }
+  // Cut anywhere short of its end, a packet is truncated.
+  for (size_t n = 0; n < good.size(); ++n) {
+    Message m;
+    EXPECT_EQ(Decode(good.data(), n, m), Decoded::Truncated) << n << " bytes";
+  }
+  // A build of another version still learns why it is refused.
+  const std::vector<uint8_t> b = Bytes(hello);
+  Message m;
+  ASSERT_EQ(Decode(b.data(), b.size(), m), Decoded::Ok);
+  EXPECT_EQ(m.version, ProtocolVersion + 1);
+}
+
+// A million packets, random and mutated from real ones: the decoder refuses or accepts
+// each without reading past it (run under the sanitizers in the sanitizer build), and
+// whatever it accepts encodes back to the same bytes.
+TEST(NetProtocol, FuzzedPacketsNeverGetPastTheBounds) {
+  std::mt19937 rng(20261216);
+  const std::vector<Message> seeds = EveryKind();
+  std::vector<std::vector<uint8_t>> corpus;
+  for (const Message& m : seeds) corpus.push_back(Bytes(m));
+  long accepted = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    std::vector<uint8_t> p;
+    if (i % 4 == 0) {
+      p.resize(rng() % (MaxPacketBytes + 64));
+      for (uint8_t& b : p) b = static_cast<uint8_t>(rng());
+    } else {
+      p = corpus[rng() % corpus.size()];
+      for (int flips = 1 + rng() % 4; flips > 0; --flips) {
+        switch (rng() % 4) {
+          case 0: if (!p.empty()) p[rng() % p.size()] = static_cast<uint8_t>(rng()); break;
+          case 1: if (!p.empty()) p.resize(rng() % p.size()); break;
+          case 2: p.push_back(static_cast<uint8_t>(rng())); break;
+          case 3: if (!p.empty()) p[rng() % p.size()] ^= static_cast<uint8_t>(1 << rng() % 8); break;
+        }
+      }
+    }
+    // A copy the exact size, so a read past the end is one the sanitizer sees.
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[p.size() + 1]);
+    if (!p.empty()) std::memcpy(exact.get(), p.data(), p.size());
+    Message m;
+    if (Decode(exact.get(), p.size(), m) != Decoded::Ok) continue;
+    ++accepted;
+    ASSERT_EQ(Bytes(m), p) << "packet " << i;
+  }
+  EXPECT_GT(accepted, 1000);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The session without a game: who may join, and frames confirmed alike on every
+// machine over a bad link and through a machine going silent.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+#include "net/enet_link.h"
+#include "net/merge.h"
+#include "tests/net_relay.h"
+
+namespace {
+
+using namespace net;
+
+struct Machines {
+  std::vector<std::unique_ptr<Session>> s;
+  std::vector<bool> alive;
+  Relay relay;
+  uint32_t now = 1000;
+
+  Session& operator[](int k) { return *s[k]; }
+  void Add(const char* code, uint32_t assetSet = 42) {
+    s.push_back(std::make_unique<Session>());
+    alive.push_back(true);
+    if (s.size() == 1) StartHost(*s[0], "ABCDEF", 42, 99, now);
+    else StartGuest(*s.back(), code, assetSet, now);
+  }
+  // One 16 ms step of every machine still running.
+  void Step() {
+    now += 16;
+    relay.Deliver(now, [&](int k) -> Session& { return *s[k]; }, alive);
+    for (size_t k = 0; k < s.size(); ++k) {
+      if (!alive[k]) continue;
+      Tick(*s[k], now);
+      relay.Collect(static_cast<int>(k), *s[k], now);
+    }
+  }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) Step();
+  }
+};
+
+TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
+  const struct {
+    const char* code;
+    uint32_t assetSet;
+    uint8_t version;
+    const char* guestSays;
+    const char* hostSays;
+  } cases[] = {
+      {"ABCDEX", 42, ProtocolVersion, "session code is wrong", "wrong session code"},
+      {"ABCDEF", 43, ProtocolVersion, "different asset set", "different asset set"},
+      {"ABCDEF", 42, ProtocolVersion + 1, "different protocol version", "different protocol version"},
+  };
+  for (const auto& c : cases) {
+    Machines m;
+    m.Add("");
+    m.Add(c.code, c.assetSet);
+    if (c.version != ProtocolVersion) {
+      // A build of another version: its hello carries its own version number, and the
+      // refusal it gets keeps the layout every version reads.
+      m.alive[1] = false;
+      Message hello;
+      hello.type = MsgType::Hello;
+      hello.version = c.version;
+      hello.assetSet = c.assetSet;
+      std::memcpy(hello.code, c.code, CodeLength);
+      uint8_t bytes[MaxPacketBytes];
+      const size_t n = Encode(hello, bytes);
+      Receive(m[0], 1, bytes, n, m.now);
+      for (const Outgoing& out : m[0].outbox) Receive(m[1], 0, out.bytes.data(), out.bytes.size(), m.now);
+      m[0].outbox.clear();
+    }
+    m.Steps(30);
+    EXPECT_EQ(m[1].ended, Ended::Refused) << c.guestSays;
+    EXPECT_NE(m[1].endLine.find(c.guestSays), std::string::npos) << m[1].endLine;
+    ASSERT_FALSE(m[0].lines.empty()) << c.hostSays;
+    EXPECT_NE(m[0].lines[0].find(c.hostSays), std::string::npos) << m[0].lines[0];
+    EXPECT_EQ(m[0].machines, 1);
+  }
+  // Three guests fill the session; a fourth is told so.
+  Machines m;
+  m.Add("");
+  for (int k = 0; k < 4; ++k) {
+    m.Add("ABCDEF");
+    m.Steps(10);
+  }
+  EXPECT_EQ(m[0].machines, 4);
+  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(m[k].started && m[k].me == k) << k;
+  EXPECT_EQ(m[4].ended, Ended::Refused);
+  EXPECT_NE(m[4].endLine.find("full"), std::string::npos);
+}
+
+// Every machine submits its own pattern of input each step; every machine must be
+// handed the same frames, each carrying exactly what each machine sent for it.
+// Packets from a machine not in the session, or from an earlier start, change nothing.
+TEST(NetSession, StrangersAndStalePacketsAreDroppedAndCounted) {
+  Machines m;
+  m.Add("");
+  m.Add("ABCDEF");
+  m.Steps(20);
+  ASSERT_EQ(m[0].machines, 2);
+  Message frames;
+  frames.type = MsgType::Inputs;
+  frames.epoch = m[0].epoch;
+  frames.count = 3;
+  frames.frames[0][0].raw.keys = 1;
+  uint8_t bytes[MaxPacketBytes];
+  const size_t n = Encode(frames, bytes);
+  const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const long before = m[0].dropped;
+  for (int i = 0; i < 1000; ++i) {
+    Receive(m[0], 99, bytes, n, m.now);        // a stranger's input
+    Receive(m[0], 99, junk, sizeof junk, m.now);  // and noise
+  }
+  EXPECT_EQ(m[0].dropped, before + 2000);
+  EXPECT_EQ(m[0].members[1].inputEnd, 0u) << "nothing of the stranger's counted as the guest's";
+  EXPECT_TRUE(m[0].outbox.empty()) << "no answer to a stranger";
+  // The guest's own input from an earlier start is ignored too.
+  frames.epoch = m[0].epoch - 1;
+  const size_t stale = Encode(frames, bytes);
+  Receive(m[0], 1, bytes, stale, m.now);
+  EXPECT_EQ(m[0].members[1].inputEnd, 0u);
+}
+
+TEST(NetSession, EveryMachineGetsTheSameFramesOverABadLink) {
+  const LinkConditions links[] = {{0, 0, 0, 0}, {50, 10, 5, 2}, {125, 30, 20, 5}};
+  for (const LinkConditions& link : links) {
+    Machines m;
+    m.relay.link = link;
+    m.Add("");
+    for (int k = 1; k < 4; ++k) m.Add("ABCDEF");
+    m.Steps(200);
+    ASSERT_EQ(m[0].machines, 4) << link.lossPercent;
+    std::vector<std::vector<FrameRecord>> got(4);
+    for (int step = 0; step < 1200; ++step) {
+      m.Step();
+      for (int k = 0; k < 4; ++k) {
+        MachineInput in;
+        const int me = m[k].me;  // the order the host heard them in
+        in.raw.keys = (m[k].localEnd * 7 + static_cast<uint32_t>(me)) % 5 == 0 ? 1u << (me + 1) : 0;
+        in.raw.padCount = me % 2;
+        in.raw.pads[0] = me % 2 ? static_cast<int>(m[k].localEnd % 3) * 0x20 : 0;
+        FrameRecord r;
+        if (NextFrame(m[k], in, r)) got[k].push_back(r);
+        m.relay.Collect(k, m[k], m.now);
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      // At 250 ms round trips with a fifth of the packets lost, play still moves.
+      EXPECT_GT(got[k].size(), 900u) << "machine " << k << " at " << link.lossPercent << "% loss";
+      const size_t n = std::min(got[0].size(), got[k].size());
+      for (size_t f = 0; f < n; ++f) {
+        ASSERT_EQ(got[k][f].frame, f);
+        for (int j = 0; j < 4; ++j) {
+          ASSERT_EQ(got[k][f].m[j], got[0][f].m[j]) << "machine " << k << " frame " << f << " column " << j;
+          const uint32_t keys = (f * 7 + static_cast<uint32_t>(j)) % 5 == 0 ? 1u << (j + 1) : 0;
+          ASSERT_EQ(got[k][f].m[j].raw.keys, keys) << "frame " << f << " of machine " << j;
+        }
+      }
+    }
+  }
+}
+
+TEST(NetSession, ASilentGuestIsLeftOutAndAGoneHostEndsTheSession) {
+  Machines m;
+  m.Add("");
+  m.Add("ABCDEF");
+  m.Add("ABCDEF");
+  m.Steps(100);
+  ASSERT_EQ(m[0].machines, 3);
+  auto play = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      m.Step();
+      for (int k = 0; k < 3; ++k) {
+        if (!m.alive[k]) continue;
+        MachineInput in;
+        in.raw.padCount = 1;
+        FrameRecord r;
+        NextFrame(m[k], in, r);
+        m.relay.Collect(k, m[k], m.now);
+      }
+    }
+  };
+  play(100);
+  m.alive[2] = false;
+  const uint32_t before = m[0].recordsEnd;
+  play(SilenceMs / 16 + 60);
+  EXPECT_TRUE(m[0].members[2].left);
+  EXPECT_GT(m[0].recordsEnd, before + 30) << "play goes on without the silent guest";
+  const FrameRecord last = m[0].records[(m[0].recordsEnd - 1) % Ring];
+  EXPECT_TRUE(last.m[2].left);
+  EXPECT_EQ(last.m[2].raw.padCount, 1) << "a gone machine keeps its pad slots";
+  EXPECT_EQ(FirstSlot(last, 2), 2);
+  ASSERT_FALSE(m[0].lines.empty());
+  EXPECT_NE(m[0].lines.back().find("stopped answering"), std::string::npos);
+
+  m.alive[0] = false;
+  play(SilenceMs / 16 + 10);
+  EXPECT_EQ(m[1].ended, Ended::HostGone);
+  EXPECT_EQ(m[1].endLine, "the host stopped answering; playing on alone");
+}
+
+TEST(NetSession, MergeActsAsOneMachine) {
+  FrameRecord r;
+  r.machines = 3;
+  r.m[0].raw.keys = 1u << 3;
+  r.m[0].raw.padCount = 1;
+  r.m[0].raw.pads[0] = 0x20;
+  r.m[1].raw.keys = 1;  // Esc
+  r.m[2].raw.padCount = 2;
+  r.m[2].raw.pads[0] = 0x1;
+  r.m[2].raw.pads[1] = 0x2;
+  bool myEsc = true;
+  shell::RawInput in = Merge(r, 0, false, myEsc);
+  EXPECT_EQ(in.keys, 1u | 1u << 3) << "anyone's Esc counts off the title";
+  EXPECT_FALSE(myEsc);
+  EXPECT_EQ(in.padCount, 3);
+  EXPECT_EQ(in.pads[0], 0x20);
+  EXPECT_EQ(in.pads[1], 0x1) << "the second machine has no pads: the third's follow the host's";
+  EXPECT_EQ(in.pads[2], 0x2);
+  EXPECT_EQ(in.padSlotsUsed, 0x7);
+  in = Merge(r, 0, true, myEsc);
+  EXPECT_EQ(in.keys, 1u << 3) << "on the title nobody's Esc reaches the game";
+  EXPECT_FALSE(myEsc);
+  Merge(r, 1, true, myEsc);
+  EXPECT_TRUE(myEsc) << "the one who pressed it leaves";
+}
+
+TEST(NetSession, PadsGoOutPackedIntoTheFirstSlots) {
+  shell::RawInput local;
+  local.pads[0] = 0x4;  // a slot whose pad is gone may still read
+  local.pads[1] = 0x20;
+  local.pads[3] = 0x1;
+  local.padSlotsUsed = 0xa;  // slots 2 and 4
+  local.padCount = 2;
+  const shell::RawInput out = PackPads(local);
+  EXPECT_EQ(out.padCount, 2);
+  EXPECT_EQ(out.padSlotsUsed, 0x3);
+  EXPECT_EQ(out.pads[0], 0x20);
+  EXPECT_EQ(out.pads[1], 0x1);
+  EXPECT_EQ(out.pads[2] | out.pads[3], 0);
+}
+
+// The same handshake and frames over real UDP on the loopback interface.
+TEST(NetSession, AGuestJoinsOverEnetOnLoopback) {
+  const uint16_t port = static_cast<uint16_t>(20000 + getpid() % 20000);
+  EnetLink hostLink, guestLink;
+  std::string error;
+  ASSERT_TRUE(OpenHost(hostLink, port, error)) << error;
+  ASSERT_TRUE(OpenGuest(guestLink, "127.0.0.1", port, error)) << error;
+  auto host = std::make_unique<Session>(), guest = std::make_unique<Session>();
+  uint32_t now = 0;
+  StartHost(*host, "QWERTY", 1, 5, now);
+  StartGuest(*guest, "QWERTY", 1, now);
+  int frames = 0;
+  for (int i = 0; i < 400 && frames < 60; ++i) {
+    now += 5;
+    Pump(hostLink, *host, now, 1);
+    Pump(guestLink, *guest, now, 1);
+    Tick(*host, now);
+    Tick(*guest, now);
+    FrameRecord r;
+    NextFrame(*host, MachineInput{}, r);
+    if (NextFrame(*guest, MachineInput{}, r)) ++frames;
+    Flush(hostLink, *host);
+    Flush(guestLink, *guest);
+  }
+  EXPECT_EQ(host->machines, 2);
+  EXPECT_EQ(frames, 60);
+  Leave(*guest);
+  Flush(guestLink, *guest);
+  for (int i = 0; i < 50 && !host->members[1].left; ++i) Pump(hostLink, *host, now, 5);
+  EXPECT_TRUE(host->members[1].left);
+  Close(guestLink);
+  Close(hostLink);
+}
+
+}  // namespace
