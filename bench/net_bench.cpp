@@ -1,7 +1,8 @@
-// Online play: the worst rollback pass (the game put back, eight frames of a busy match
-// played again without drawing, the game kept), and what a session costs on a link of
-// 100 ms round trips losing 5 % of its packets: input bytes sent per machine per
-// second, and how often and how long a machine playing ahead has to wait.
+// Online play: the worst rollback pass (the game put back, eight frames of a busy match,
+// or the most there can be, played again without drawing, the game kept before each),
+// and what a session costs on a link of 100 ms round trips losing 5 % of its packets:
+// input bytes sent per machine per second, and how often and how long a machine
+// playing ahead has to wait.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,26 +34,29 @@ std::unique_ptr<game::Game> BusyMatch() {
 }
 
 void BM_WorstRollbackPass(benchmark::State& state) {
+  const int frames = static_cast<int>(state.range(0));
   const auto saved = BusyMatch();
   auto g = std::make_unique<game::Game>(*saved);
-  auto kept = std::make_unique<game::Game>();
+  // As the game does: the state before every frame played on predicted input is kept.
+  auto kept = std::make_unique<game::Game[]>(net::MaxRollback);
   shell::Assets assets;
   shell::RawInput raw;
   raw.padCount = 4;
   for (auto _ : state) {
     *g = *saved;
-    for (int f = 0; f < net::MaxRollback; ++f) {
+    for (int f = 0; f < frames; ++f) {
+      kept[f % net::MaxRollback] = *g;
       raw.pads[f % 4] ^= 0x4;
       shell::UpdateKeyCounters(g->input, raw);
       shell::UpdatePadCounters(g->input, raw);
       shell::Effects out;
       present::PlayFrame(g->match, g->input, assets, out);
     }
-    *kept = *g;
-    benchmark::DoNotOptimize(kept->match.scores);
+    benchmark::DoNotOptimize(kept[0].match.scores);
   }
 }
-BENCHMARK(BM_WorstRollbackPass)->Unit(benchmark::kMicrosecond);
+// Eight frames, and the most the game ever plays again.
+BENCHMARK(BM_WorstRollbackPass)->Arg(8)->Arg(net::MaxRollback)->Unit(benchmark::kMicrosecond);
 
 // A minute of four machines playing ahead as in the match, one pass each 16 ms.
 void BM_SessionOnABadLink(benchmark::State& state) {

@@ -84,10 +84,7 @@ bool WipePass(Game& g, const Assets& a, const std::function<void()>& overlay) {
 bool FramePass(Game& g, const Assets& a, const RawInput& raw, const std::function<void()>& overlay) {
   if (g.wipe.step >= 0) return WipePass(g, a, overlay);
   if (raw.quit || ClearTarget() != 0) return false;
-  UpdateKeyCounters(g.input, raw);
-  UpdatePadCounters(g.input, raw);
-  g.input.connectedPads = raw.padCount;
-  g.input.padSlotsUsed = raw.padSlotsUsed;
+  TakeInput(g.input, raw);
 
   const bool matchPass = g.scene == Scene::Match;
   Effects out;

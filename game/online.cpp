@@ -12,6 +12,7 @@
 
 #include "game/game.h"
 #include "game/handover.h"
+#include "game/playback.h"
 #include "match/random.h"
 #include "net/merge.h"
 #include "platform/kit.h"
@@ -98,14 +99,13 @@ void WriteDesyncReport(Online& o) {
   Prune(o.stateDir, "desync-");
 }
 
-// A machine gone: the seats its pads played go to the computer at normal strength.
-void SeatsToComputer(Game& g, const net::FrameRecord& r, int machine) {
+// A machine gone: the human seats its pads played (bit s: seat s + 1).
+int DepartedSeats(const Game& g, const net::FrameRecord& r, int machine) {
+  int seats = 0;
   const int first = net::FirstSlot(r, machine);
-  for (int s = first; s < first + r.m[machine].raw.padCount && s < match::SeatCount; ++s) {
-    if (g.match.players[s].participation != match::Participation::Human) continue;
-    g.match.players[s].participation = match::Participation::Computer;
-    g.match.comStates[s].level = match::ComLevel::Normal;
-  }
+  for (int s = first; s < first + r.m[machine].raw.padCount && s < match::SeatCount; ++s)
+    if (g.match.players[s].participation == match::Participation::Human) seats |= 1 << s;
+  return seats;
 }
 
 void DrawOverlay(const Online& o, const Game& g) {
@@ -128,16 +128,23 @@ bool SameInput(const net::FrameRecord& a, const net::FrameRecord& b) {
   return true;
 }
 
-void ApplyDepartures(Online& o, Game& g, const net::FrameRecord& r) {
+// The seats of machines gone since the last frame go to the computer at normal
+// strength; returns them, for the recording.
+int ApplyDepartures(Online& o, Game& g, const net::FrameRecord& r) {
+  int seats = 0;
   for (int k = 0; k < r.machines; ++k) {
-    if (r.m[k].left && !o.wasLeft[k]) SeatsToComputer(g, r, k);
+    if (r.m[k].left && !o.wasLeft[k]) seats |= DepartedSeats(g, r, k);
     o.wasLeft[k] = r.m[k].left;
   }
+  SeatsToComputer(g, seats);
+  return seats;
 }
 
 // A pass of the session's game whose input is confirmed: recorded, hashed, checked.
-void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merged, const Game& after) {
+// `seats`: those that went to the computer before the pass.
+void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merged, int seats, const Game& after) {
   if (o.writer.file && merged) RecordInput(o.writer, o.pass, *merged);
+  if (o.writer.file && seats != 0) RecordSeatsToComputer(o.writer, o.pass, seats);
   ++o.pass;
   const bool checked = r && (r->frame + 1) % net::HashInterval == 0;
   const bool recorded = o.writer.file && o.pass % ReplayHashInterval == 0;
@@ -170,22 +177,22 @@ void Hear(Online& o, Game& g, const shell::Assets& a, uint32_t frame, const shel
   CarryOut(g, a, fresh, 0, true);
 }
 
-// A frame of plain play, drawn only when it is the one this pass shows.
-void PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord& r, const shell::RawInput& merged,
-               bool draw) {
-  ApplyDepartures(o, g, r);
+// A frame of plain play, drawn only when it is the one this pass shows. Returns the
+// seats that went to the computer.
+int PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord& r, const shell::RawInput& merged,
+              bool draw) {
+  const int seats = ApplyDepartures(o, g, r);
   if (draw) ClearTarget();
-  shell::UpdateKeyCounters(g.input, merged);
-  shell::UpdatePadCounters(g.input, merged);
-  g.input.connectedPads = merged.padCount;
+  shell::TakeInput(g.input, merged);
   const int shown = g.match.matchFrame;
   shell::Effects out;
   present::PlayFrame(g.match, g.input, a, out);
   if (draw) present::DrawMatchViews(g.match, shown, a);
   Hear(o, g, a, r.frame, out);
-  if (!draw) return;
+  if (!draw) return seats;
   DrawOverlay(o, g);
   PresentFrame();
+  return seats;
 }
 
 // Plays the next frame: confirmed if it is, else predicted when the game is in plain
@@ -199,14 +206,14 @@ bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
     if (!Plain(g, merged)) {
       if (!draw) return false;  // a hand-over or a sweep: played as always, and only shown
       net::TakeConfirmed(s, r);
-      ApplyDepartures(o, g, r);
+      const int seats = ApplyDepartures(o, g, r);
       if (!LocalPass(o, g, a, merged)) o.quit = true;
-      Confirmed(o, &r, &merged, g);
+      Confirmed(o, &r, &merged, seats, g);
       return true;
     }
     net::TakeConfirmed(s, r);
-    PlayPlain(o, g, a, r, merged, draw);
-    Confirmed(o, &r, &merged, g);
+    const int seats = PlayPlain(o, g, a, r, merged, draw);
+    Confirmed(o, &r, &merged, seats, g);
     return true;
   }
   if (o.predictedCount >= net::MaxRollback || s.ended != net::Ended::No) return false;
@@ -223,7 +230,7 @@ bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
   p.used = r;
   p.before = g;
   std::copy(std::begin(o.wasLeft), std::end(o.wasLeft), p.wasLeft);
-  PlayPlain(o, g, a, r, merged, draw);
+  p.seats = PlayPlain(o, g, a, r, merged, draw);
   return true;
 }
 
@@ -232,6 +239,12 @@ bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
 // where it was, drawing nothing; then one frame is played and shown.
 bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
   net::Session& s = o.session;
+  if (++o.sinceHold >= HoldEvery && s.depth - s.leastDepth >= HoldDepth) {
+    o.sinceHold = 0;
+    ++o.holds;
+    PresentFrame();  // the same picture once more: this machine's game waits a frame
+    return true;
+  }
   net::MachineInput mine;
   mine.raw = net::PackPads(local);
   net::SubmitInput(s, mine, s.nextRun + static_cast<uint32_t>(o.predictedCount), net::RollbackLead(s));
@@ -246,9 +259,10 @@ bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
     net::TakeConfirmed(s, r);
     bool unused = false;
     const shell::RawInput merged = net::Merge(r, s.me, false, unused);
+    const int seats = p.seats;
     --o.predictedCount;
     o.predictedHead = (o.predictedHead + 1) % net::MaxRollback;
-    Confirmed(o, &r, &merged, o.predictedCount > 0 ? o.predicted[o.predictedHead].before : g);
+    Confirmed(o, &r, &merged, seats, o.predictedCount > 0 ? o.predicted[o.predictedHead].before : g);
   }
   if (wrong) {
     const int again = o.predictedCount;
@@ -261,7 +275,10 @@ bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
     o.longestRollback = std::max(o.longestRollback, again);
     for (int i = 0; i < again && PlayNext(o, g, a, false); ++i) ++o.replayedFrames;
   }
-  if (!PlayNext(o, g, a, true)) {
+  const bool played = PlayNext(o, g, a, true);
+  o.depth16 += (o.predictedCount * 16 - o.depth16) / 8;
+  s.depth = o.depth16 / 4;
+  if (!played) {
     ++o.waits;
     o.longestWait = std::max(o.longestWait, ++o.wait);
     return true;
@@ -323,6 +340,7 @@ namespace {
 bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
   net::Session& s = o.session;
   if (o.noticePasses > 0) --o.noticePasses;
+  s.joinable = g.scene == shell::Scene::Title && g.wipe.step < 0;
   if (o.active) {
     for (const std::string& line : s.lines) Notice(o, line);
     s.lines.clear();
@@ -359,6 +377,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     return !(o.quit = true);
   }
   if (ReadsInput(g) && (o.predictedCount > 0 || Plain(g, shell::RawInput{}))) return AheadPass(o, g, a, local);
+  o.depth16 = s.depth = 0;  // in step: nobody plays ahead
   shell::RawInput merged;
   if (ReadsInput(g)) {
     net::FrameRecord r;
@@ -372,9 +391,9 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     o.wait = 0;
     bool myEscOnTitle = false;
     merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, myEscOnTitle);
-    ApplyDepartures(o, g, r);
+    const int seats = ApplyDepartures(o, g, r);
     const bool goesOn = LocalPass(o, g, a, merged);
-    Confirmed(o, &r, &merged, g);
+    Confirmed(o, &r, &merged, seats, g);
     if (myEscOnTitle || !goesOn) {
       net::Leave(s);
       CloseRecording(o);
@@ -383,7 +402,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     return true;
   }
   const bool goesOn = LocalPass(o, g, a, merged);
-  Confirmed(o, nullptr, nullptr, g);
+  Confirmed(o, nullptr, nullptr, 0, g);
   return goesOn || !(o.quit = true);
 }
 

@@ -18,6 +18,11 @@
 namespace game {
 
 constexpr int KeptRecordings = 8;
+// Time sync: a machine that plays this many quarter frames further ahead of its
+// confirmed frames than the least of the others holds its picture for one frame, at
+// most once in so many passes.
+constexpr int HoldDepth = 8;
+constexpr int HoldEvery = 30;
 
 // A frame played ahead on predicted input: what it was played with, and the game
 // before it, to go back to when the prediction turns out wrong.
@@ -25,6 +30,7 @@ struct Predicted {
   net::FrameRecord used;
   Game before;
   bool wasLeft[net::MaxMachines] = {};
+  int seats = 0;  // went to the computer before it
 };
 
 struct Online {
@@ -48,6 +54,9 @@ struct Online {
   int predictedHead = 0, predictedCount = 0;
   std::vector<std::pair<uint32_t, int>> heard;  // (frame, sound) started lately: heard once
   long rollbacks = 0, replayedFrames = 0;
+  int depth16 = 0;  // frames played ahead of the confirmed ones, smoothed, in sixteenths
+  int sinceHold = 0;
+  long holds = 0;
   int longestRollback = 0;
   bool trace = false;  // keeps the hash after every confirmed pass
   std::vector<uint64_t> confirmedHashes;

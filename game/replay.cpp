@@ -123,6 +123,10 @@ void RecordHash(ReplayWriter& w, long pass, uint64_t hash) {
   Write(w, "h " + std::to_string(pass) + " " + Hex(hash) + "\n");
 }
 
+void RecordSeatsToComputer(ReplayWriter& w, long pass, int seats) {
+  Write(w, "c " + std::to_string(pass) + " " + Hex(static_cast<uint64_t>(seats)) + "\n");
+}
+
 bool EndRecording(ReplayWriter& w, long passes) {
   if (!w.file) return false;
   const std::string line = "end " + std::to_string(passes) + " " + Hex(w.hash) + "\n";
@@ -169,6 +173,14 @@ bool ParseRecording(const std::string& text, Recording& rec, std::string& error)
       HashMark mark;
       if (!ParsePassAndHex(words, mark.pass, mark.hash)) return damaged();
       rec.hashes.push_back(mark);
+    } else if (first == "c") {
+      SeatsHandedOver h;
+      uint64_t seats = 0;
+      if (!ParsePassAndHex(words, h.pass, seats) || seats == 0 || seats > 0xf ||
+          (!rec.handovers.empty() && h.pass < rec.handovers.back().pass))
+        return damaged();
+      h.seats = static_cast<int>(seats);
+      rec.handovers.push_back(h);
     } else if (first == "end") {
       long passes = 0;
       uint64_t sum = 0;

@@ -9,6 +9,8 @@
 //   12 k0 1:20                n pads connected, s their slots (bit p: pad p + 1),
 //                             q the window was closed
 //   h 59 8c1f0e2d4b6a7390     the state hash after pass 59
+//   c 1200 2                  before pass 1200 the seats of bit s (seat s + 1) go to
+//                             the computer: their machine left an online session
 //   end 3602 5e0c97a1d2b3f481 passes, FNV-1a of every byte before this line
 #pragma once
 
@@ -33,11 +35,16 @@ struct HashMark {
   long pass;
   uint64_t hash;
 };
+struct SeatsHandedOver {
+  long pass;
+  int seats;  // bit s: seat s + 1
+};
 
 struct Recording {
   uint32_t seed = 0;
   std::vector<InputChange> changes;
   std::vector<HashMark> hashes;
+  std::vector<SeatsHandedOver> handovers;
   long passes = 0;
 };
 
@@ -55,6 +62,8 @@ bool BeginRecording(ReplayWriter& writer, const std::string& path, uint32_t seed
 // The input read in pass `pass`; written only when it differs from the last.
 void RecordInput(ReplayWriter& writer, long pass, const shell::RawInput& raw);
 void RecordHash(ReplayWriter& writer, long pass, uint64_t hash);
+// Seats that go to the computer before pass `pass`.
+void RecordSeatsToComputer(ReplayWriter& writer, long pass, int seats);
 // The closing line; false when anything could not be written.
 bool EndRecording(ReplayWriter& writer, long passes);
 

@@ -12,6 +12,7 @@
 #include "game/frame_stats.h"
 #include "game/game.h"
 #include "game/online.h"
+#include "game/playback.h"
 #include "game/replay.h"
 #include "net/enet_link.h"
 #include "platform/kit.h"
@@ -177,21 +178,19 @@ int RunReplay(const RunOptions& options) {
   }
   ReportUnreadableFiles(assets);
   PointsReport points;
-  size_t nextChange = 0, nextHash = 0;
-  shell::RawInput raw;
+  size_t nextHash = 0;
+  Playback playback;
   int status = 0;
   FirstPresent();
   for (long pass = 0; pass < rec.passes; ++pass) {
-    if (ReadsInput(*game)) {
-      if (nextChange < rec.changes.size() && rec.changes[nextChange].pass == pass) raw = rec.changes[nextChange++].raw;
-      // Closing the replay's own window ends it too.
-      if (!options.headless && PumpMessages() != 0) break;
-    } else if (nextChange < rec.changes.size() && rec.changes[nextChange].pass == pass) {
+    if (!TakeRecordedPass(*game, rec, playback, pass)) {
       std::fprintf(stderr, "kolbrin: the replay parts from its recording: input at pass %ld, inside a wipe\n", pass);
       status = 3;
       break;
     }
-    const bool goesOn = FramePass(*game, assets, raw);
+    // Closing the replay's own window ends it too.
+    if (ReadsInput(*game) && !options.headless && PumpMessages() != 0) break;
+    const bool goesOn = FramePass(*game, assets, playback.raw);
     const uint64_t hash = GameStateHash(*game);
     if (options.trace) std::printf("%ld %016" PRIx64 "\n", pass, hash);
     points.After(*game);

@@ -122,6 +122,7 @@ size_t Encode(const Message& m, uint8_t* out) {
       w.U32(m.first);
       w.U8(m.count);
       if (frames) w.U8(m.machines);
+      w.U8(m.depth);
       const int columns = frames ? m.machines : 1;
       for (int f = 0; f < m.count; ++f)
         for (int c = 0; c < columns; ++c) PutInput(w, m.frames[f][c]);
@@ -179,6 +180,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
       m.first = r.U32();
       m.count = r.U8();
       m.machines = frames ? r.U8() : 1;
+      m.depth = r.U8();
       if (r.shortRead) return Decoded::Truncated;
       if (m.count > MaxFramesPerPacket || m.machines < 1 || m.machines > MaxMachines || m.ack > MaxFrame ||
           m.first > MaxFrame - MaxFramesPerPacket)

@@ -11,7 +11,7 @@
 namespace net {
 
 constexpr uint32_t Magic = 0x4e424c4b;  // "KLBN" little-endian
-constexpr uint8_t ProtocolVersion = 1;
+constexpr uint8_t ProtocolVersion = 2;
 constexpr int MaxMachines = 4;
 constexpr int MaxFramesPerPacket = 16;
 constexpr int MaxPacketBytes = 1200;  // one datagram on any path
@@ -31,7 +31,7 @@ enum class MsgType : uint8_t {
   Pong,
 };
 
-enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet };
+enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Busy };
 
 // One machine's input for one frame. `left`: the machine is gone and stands for
 // nothing but the pad slots it held.
@@ -60,6 +60,9 @@ struct Message {
   uint32_t first = 0;
   uint8_t count = 0;
   MachineInput frames[MaxFramesPerPacket][MaxMachines];  // Inputs: column 0 only
+  // Inputs: how far the sender plays ahead of its confirmed frames, in quarter frames;
+  // Frames: the least of every machine's.
+  uint8_t depth = 0;
   // Hash, Desync (frame; hash, otherHash; machine), Ping and Pong (frame: sender's ms)
   uint32_t frame = 0;
   uint64_t hash = 0;

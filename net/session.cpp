@@ -163,9 +163,12 @@ void HostReceive(Session& s, int peer, const Message& m) {
     const int k = MemberOf(s, peer);
     if (no.reason == 0 && k >= 0) return;  // a copy of its hello: the start is on its way again
     if (no.reason == 0 && ActiveGuests(s) >= MaxMachines - 1) no.reason = static_cast<uint8_t>(RefuseReason::Full);
+    // A join starts everyone over, so it waits until nobody is in the middle of anything.
+    if (no.reason == 0 && !s.joinable) no.reason = static_cast<uint8_t>(RefuseReason::Busy);
     if (no.reason != 0) {
       static const char* const why[] = {"", "a wrong session code", "the session is full",
-                                        "a different protocol version", "a different asset set"};
+                                        "a different protocol version", "a different asset set",
+                                        "the session is away from the title"};
       s.lines.push_back(std::string("refused a machine: ") + why[no.reason]);
       Send(s, peer, no, true);
       return;
@@ -185,6 +188,7 @@ void HostReceive(Session& s, int peer, const Message& m) {
     case MsgType::Inputs: {
       if (m.epoch != s.epoch) return;
       who.inEpoch = true;
+      who.depth = m.depth;
       who.recordsWanted = std::clamp(m.ack, who.recordsWanted, s.recordsEnd);
       for (int i = 0; i < m.count; ++i) {
         const uint32_t f = m.first + static_cast<uint32_t>(i);
@@ -228,8 +232,9 @@ void GuestReceive(Session& s, const Message& m) {
   switch (m.type) {
     case MsgType::Refuse: {
       static const char* const why[] = {"", "the session code is wrong", "the session is full",
-                                        "the host runs a different protocol version", "the host has a different asset set"};
-      const int r = m.reason >= 1 && m.reason <= 4 ? m.reason : 0;
+                                        "the host runs a different protocol version", "the host has a different asset set",
+                                        "the session is playing; join when its host is back at the title"};
+      const int r = m.reason >= 1 && m.reason <= 5 ? m.reason : 0;
       if (s.started) return;
       EndSession(s, Ended::Refused, std::string("the host refused to let this machine join: ") +
                                         (r ? why[r] : "no reason given"));
@@ -255,6 +260,7 @@ void GuestReceive(Session& s, const Message& m) {
         return;
       }
       s.inputAcked = std::clamp(m.ack, s.inputAcked, s.localEnd);
+      s.leastDepth = m.depth;
       for (int i = 0; i < m.count; ++i) {
         const uint32_t f = m.first + static_cast<uint32_t>(i);
         if (f != s.recordsEnd || f >= s.nextRun + Ring - 1) continue;
@@ -363,6 +369,7 @@ void Tick(Session& s, uint32_t now) {
     if (pending > 0 || now - s.lastSendMs >= KeepAliveMs) {
       Message m = Make(MsgType::Inputs, s.epoch);
       m.ack = s.recordsEnd;
+      m.depth = static_cast<uint8_t>(std::clamp(s.depth, 0, 255));
       m.first = s.inputAcked;
       m.count = static_cast<uint8_t>(std::min<uint32_t>(pending, MaxFramesPerPacket));
       for (int i = 0; i < m.count; ++i) m.frames[i][0] = s.local[(m.first + i) % Ring];
@@ -387,6 +394,10 @@ void Tick(Session& s, uint32_t now) {
   const bool ping = now - s.lastPingMs >= PingMs;
   if (ping) s.lastPingMs = now;
   const bool keepAlive = now - s.lastSendMs >= KeepAliveMs;
+  s.leastDepth = s.depth;
+  for (int k = 1; k < s.machines; ++k)
+    if (s.members[k].used && !s.members[k].left && s.members[k].inEpoch)
+      s.leastDepth = std::min(s.leastDepth, s.members[k].depth);
   bool sent = false;
   for (int k = 1; k < s.machines; ++k) {
     Member& who = s.members[k];
@@ -406,6 +417,7 @@ void Tick(Session& s, uint32_t now) {
       m.first = who.recordsWanted;
       m.count = static_cast<uint8_t>(std::min<uint32_t>(pending, MaxFramesPerPacket));
       m.machines = static_cast<uint8_t>(s.machines);
+      m.depth = static_cast<uint8_t>(std::clamp(s.leastDepth, 0, 255));
       for (int i = 0; i < m.count; ++i)
         for (int j = 0; j < s.machines; ++j) m.frames[i][j] = s.records[(m.first + i) % Ring].m[j];
       Send(s, who.peer, m);

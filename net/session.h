@@ -19,7 +19,7 @@ constexpr int MaxLead = 90;         // inputs read ahead of the game at most
 constexpr uint32_t SilenceMs = 5000;
 constexpr int HashInterval = 60;    // one desync check a second
 constexpr int HashSlots = 8;
-constexpr int MaxRollback = 8;      // frames played on predicted input at most
+constexpr int MaxRollback = 16;     // frames played on predicted input at most: a 250 ms round trip
 
 enum class Role : uint8_t { Host, Guest };
 enum class Ended : uint8_t { No, Refused, HostGone, Desync, Left };
@@ -46,6 +46,7 @@ struct Member {
   bool haveInput[Ring] = {};
   MachineInput lastConfirmed;   // what it stands for once it is gone
   int rttMs = 0;
+  int depth = 0;                // as it last told, in quarter frames
 };
 
 struct HashSlot {
@@ -99,6 +100,13 @@ struct Session {
   HashSlot hashes[HashSlots];
   int hashSends = 0;        // a guest: copies of the last hash still to send
   uint32_t hashFrame = 0;
+
+  // Time sync: how far this machine's game plays ahead of its confirmed frames, in
+  // quarter frames (the game keeps it up to date), and the least of every machine's. A
+  // machine whose clock runs fast plays further ahead than the others.
+  int depth = 0;
+  int leastDepth = 0;
+  bool joinable = true;  // the host: a join would interrupt nothing (the game keeps it up to date)
 
   std::vector<Outgoing> outbox;
   long dropped = 0;          // packets refused or from strangers

@@ -31,6 +31,13 @@ void UpdatePadCounters(Input& input, const RawInput& raw) {
     for (int i = 0; i < PadInputCount; ++i) Count(input.padCounters[p][i], (raw.pads[p] & PadInputBits[i]) != 0);
 }
 
+void TakeInput(Input& input, const RawInput& raw) {
+  UpdateKeyCounters(input, raw);
+  UpdatePadCounters(input, raw);
+  input.connectedPads = raw.padCount;
+  input.padSlotsUsed = raw.padSlotsUsed;
+}
+
 int PadSlotCounter(const Input& input, int pad, int slot) {
   return input.padCounters[pad][input.keyConfig[pad][slot]];
 }

@@ -100,6 +100,8 @@ RawInput ReadDevices();
 void ResetKeyConfig(Input& input);
 void UpdateKeyCounters(Input& input, const RawInput& raw);
 void UpdatePadCounters(Input& input, const RawInput& raw);
+// A pass's input taken in: both counters, and which pads are there.
+void TakeInput(Input& input, const RawInput& raw);
 
 // The counter of command `slot` for pad p (0..3).
 int PadSlotCounter(const Input& input, int pad, int slot);

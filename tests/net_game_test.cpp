@@ -14,6 +14,7 @@
 
 #include "game/game.h"
 #include "game/online.h"
+#include "game/playback.h"
 #include "match/random.h"
 #include "match/tick.h"
 #include "platform/kit.h"
@@ -44,10 +45,13 @@ struct Machine {
   std::unique_ptr<game::Online> online = std::make_unique<game::Online>();
   bool alive = true;
   bool runs = true;
+  int extraEvery = 0;  // a clock that runs fast: one pass more every so many steps
   std::mt19937 rng;
   RawInput last;
   long soundStarts = 0;  // in the match
   int alarms = 0;        // the alarm before the end: in plain play, whatever the input
+  int deepest = 0;       // frames played on predicted input at most
+  int lastFrame = 0, stood = 0, longestStand = 0;
 };
 
 class NetGame : public ::testing::Test {
@@ -111,9 +115,18 @@ class NetGame : public ::testing::Test {
     std::vector<bool> alive;
     for (Machine& m : machines) alive.push_back(m.alive);
     relay.Deliver(now, [&](int k) -> net::Session& { return machines[k].online->session; }, alive);
+    ++steps;
     for (size_t k = 0; k < machines.size(); ++k) {
+      Pass(k);
+      if (machines[k].extraEvery > 0 && steps % machines[k].extraEvery == 0) Pass(k);
+    }
+    KitClearSoundLog();
+    KitClearMixedAudio();
+  }
+  void Pass(size_t k) {
+    {
       Machine& m = machines[k];
-      if (!m.alive || !m.runs) continue;
+      if (!m.alive || !m.runs) return;
       game::Game& g = *m.game;
       if (game::ReadsInput(g)) m.last = Script(static_cast<int>(k), m);
       KitClearSoundLog();
@@ -125,9 +138,15 @@ class NetGame : public ::testing::Test {
       // Every machine shortens the match at the same pass of the session.
       if (m.online->pass == 1) g.settings.timeLimit = ShortMatch;
       relay.Collect(static_cast<int>(k), m.online->session, now);
+      m.deepest = std::max(m.deepest, m.online->predictedCount);
+      // How long the match stood still in plain play, on this machine's screen.
+      const int frame = g.match.matchFrame;
+      if (g.scene == Scene::Match && frame > 200 && frame < g.match.settings.timeLimit - 30) {
+        m.stood = frame == m.lastFrame ? m.stood + 1 : 0;
+        m.longestStand = std::max(m.longestStand, m.stood);
+      }
+      m.lastFrame = frame;
     }
-    KitClearSoundLog();
-    KitClearMixedAudio();
   }
   template <typename Done>
   bool RunUntil(Done done, int limit) {
@@ -214,13 +233,11 @@ class NetGame : public ::testing::Test {
     EXPECT_EQ(rec.passes, static_cast<long>(played.size()));
     auto g = std::make_unique<game::Game>();
     game::RestartGame(*g, A(), rec.seed);
-    RawInput raw;
-    size_t next = 0;
+    game::Playback playback;
     for (long pass = 0; pass < rec.passes; ++pass) {
-      if (game::ReadsInput(*g) && next < rec.changes.size() && rec.changes[next].pass == pass)
-        raw = rec.changes[next++].raw;
+      EXPECT_TRUE(game::TakeRecordedPass(*g, rec, playback, pass)) << pass;
       KitClearSoundLog();
-      game::FramePass(*g, A(), raw);
+      game::FramePass(*g, A(), playback.raw);
       for (const SoundEvent& e : KitSoundLog()) sounds += e.start && g->scene == Scene::Match;
       if (pass >= static_cast<long>(played.size()) || game::GameStateHash(*g) != played[pass]) {
         ADD_FAILURE() << "the recording parts at pass " << pass;
@@ -237,6 +254,7 @@ class NetGame : public ::testing::Test {
   Relay relay;
   std::vector<Machine> machines;
   uint32_t now = 1000;
+  long steps = 0;
   bool finished = false;
 };
 
@@ -305,6 +323,26 @@ TEST_F(NetGame, AGuestKilledInTheMatchLeavesItsSeatToTheComputer) {
   RunUntil([] { return false; }, 200);
   ExpectSameHashes({0, 1}, ShortMatch);
   EXPECT_EQ(machines[1].game->scene, Scene::Title);
+  ExpectRecordingReplays(machines[1]);  // its seat handed over at the same pass
+}
+
+// A guest whose clock runs 2.5 % fast would play ever further ahead of the others on
+// predicted input, until it had to wait; instead it holds a frame now and then.
+TEST_F(NetGame, AMachineWhoseClockRunsFastHoldsAFrameNowAndThen) {
+#ifdef KOLBRIN_SANITIZED
+  GTEST_SKIP() << "minutes under the sanitizers; the release build plays it";
+#endif
+  Start(2, {25, 5, 0, 0});
+  machines[1].extraEvery = 40;
+  PlaySession();
+  ExpectSameHashes({0, 1}, ShortMatch + 300);
+  const game::Online& fast = *machines[1].online;
+  EXPECT_GT(fast.holds, 0);
+  EXPECT_EQ(Host().holds, 0);
+  EXPECT_LE(machines[1].deepest, 6) << "played too far ahead";
+  EXPECT_LE(machines[1].longestStand, 1) << "a hold is one frame, and the match never waits";
+  std::printf("holds %ld deepest %d/%d stand %d/%d\n", fast.holds, machines[0].deepest, machines[1].deepest,
+              machines[0].longestStand, machines[1].longestStand);
 }
 
 TEST_F(NetGame, AHostKilledLeavesEachGuestPlayingOnAlone) {

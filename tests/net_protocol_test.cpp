@@ -38,6 +38,7 @@ Message FullFrames() {
   m.first = 990;
   m.count = MaxFramesPerPacket;
   m.machines = MaxMachines;
+  m.depth = 9;
   for (int f = 0; f < m.count; ++f)
     for (int k = 0; k < m.machines; ++k)
       m.frames[f][k] = Input(0x1fffffu >> k, 4, {0x3fff, 0x20 + f, 0x1, 0x2000}, k == 3);
@@ -61,7 +62,7 @@ std::vector<Message> EveryKind() {
   all.push_back(m);
   m = Message{};
   m.type = MsgType::Inputs;
-  m.epoch = 1, m.ack = 5, m.first = 6, m.count = 3;
+  m.epoch = 1, m.ack = 5, m.first = 6, m.count = 3, m.depth = 255;
   m.frames[0][0] = Input(0, 0, {});
   m.frames[1][0] = Input(1, 2, {0x20, 0});
   m.frames[2][0] = Input(0x100000, 1, {0, 0, 0, 0x8});
@@ -105,8 +106,8 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
   hello.version = ProtocolVersion + 1;
   std::vector<uint8_t> trailing = good;
   trailing.push_back(0);
-  // Frames layout: magic 4, version, type, epoch 4, ack 4, first 4, count, machines, inputs.
-  const size_t count = 18, machines = 19, firstInput = 20;
+  // Frames layout: magic 4, version, type, epoch 4, ack 4, first 4, count, machines, depth, inputs.
+  const size_t count = 18, machines = 19, firstInput = 21;
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;

@@ -48,16 +48,20 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
     const char* code;
     uint32_t assetSet;
     uint8_t version;
+    bool hostAtTitle;
     const char* guestSays;
     const char* hostSays;
   } cases[] = {
-      {"ABCDEX", 42, ProtocolVersion, "session code is wrong", "wrong session code"},
-      {"ABCDEF", 43, ProtocolVersion, "different asset set", "different asset set"},
-      {"ABCDEF", 42, ProtocolVersion + 1, "different protocol version", "different protocol version"},
+      {"ABCDEX", 42, ProtocolVersion, true, "session code is wrong", "wrong session code"},
+      {"ABCDEF", 43, ProtocolVersion, true, "different asset set", "different asset set"},
+      {"ABCDEF", 42, ProtocolVersion + 1, true, "different protocol version", "different protocol version"},
+      // A join starts everyone over: it waits for the title rather than end a match.
+      {"ABCDEF", 42, ProtocolVersion, false, "join when its host is back at the title", "away from the title"},
   };
   for (const auto& c : cases) {
     Machines m;
     m.Add("");
+    m[0].joinable = c.hostAtTitle;
     m.Add(c.code, c.assetSet);
     if (c.version != ProtocolVersion) {
       // A build of another version: its hello carries its own version number, and the

@@ -45,6 +45,7 @@ std::string MakeRecording() {
   raw.pads[0] = 0x20 | 0x8;
   game::RecordInput(w, 70, raw);
   game::RecordHash(w, 59, 0x0123456789abcdefull);
+  game::RecordSeatsToComputer(w, 70, 0x6);
   raw.keys = 0;
   raw.pads[3] = 0x3FFF;
   raw.quit = true;
@@ -73,6 +74,9 @@ TEST(ReplayFile, WhatIsRecordedReadsBack) {
   EXPECT_EQ(rec.changes[3].raw.pads[3], 0x3FFF);
   ASSERT_EQ(rec.hashes.size(), 1u);
   EXPECT_EQ(rec.hashes[0].hash, 0x0123456789abcdefull);
+  ASSERT_EQ(rec.handovers.size(), 1u);
+  EXPECT_EQ(rec.handovers[0].pass, 70);
+  EXPECT_EQ(rec.handovers[0].seats, 0x6);
 }
 
 TEST(ReplayFile, AnythingButAnIntactRecordingIsRefused) {
@@ -97,6 +101,8 @@ TEST(ReplayFile, AnythingButAnIntactRecordingIsRefused) {
       {"no seed", "kolbrin replay 1\n0 k0\nend 1 0\n", "damaged"},
       {"a field out of range", "kolbrin replay 1\nseed 1\n0 7:ffff\nend 1 0\n", "damaged"},
       {"a number too long", "kolbrin replay 1\nseed 1\n99999999999999999999 k0\nend 1 0\n", "damaged"},
+      {"a seat the game has no", "kolbrin replay 1\nseed 1\nc 3 10\nend 4 0\n", "damaged"},
+      {"no seat handed over", "kolbrin replay 1\nseed 1\nc 3 0\nend 4 0\n", "damaged"},
       {"binary noise", std::string("kolbrin replay 1\n\0\xff\x01\n", 21), "damaged"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,26 @@
+// A recording played back pass by pass: what the program's replay and the tests do.
+#pragma once
+
+#include <cstddef>
+
+#include "game/replay.h"
+#include "game/state.h"
+#include "shell/input.h"
+
+namespace game {
+
+// Seats (bit s: seat s + 1) whose machine left an online session: the computer plays
+// them at normal strength from then on.
+void SeatsToComputer(Game& game, int seats);
+
+struct Playback {
+  size_t change = 0, handover = 0;
+  shell::RawInput raw;  // the input in force
+};
+
+// Puts in what the recording has for pass `pass`, before the pass is played. False
+// when something is due inside a sweep, where the game reads nothing: the game has
+// parted from its recording.
+bool TakeRecordedPass(Game& game, const Recording& recording, Playback& playback, long pass);
+
+}  // namespace game
