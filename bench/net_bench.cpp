@@ -58,13 +58,14 @@ void BM_WorstRollbackPass(benchmark::State& state) {
 // Eight frames, and the most the game ever plays again.
 BENCHMARK(BM_WorstRollbackPass)->Arg(8)->Arg(net::MaxRollback)->Unit(benchmark::kMicrosecond);
 
-// A minute of four machines playing ahead as in the match, one pass each 16 ms.
+// A minute of four machines playing ahead as in the match, one pass each 16 ms, over
+// links of the given one-way delay (ms) and loss (%), with 10 ms of jitter.
 void BM_SessionOnABadLink(benchmark::State& state) {
   const int machines = 4;
   const uint32_t minute = 60000;
   for (auto _ : state) {
     Relay relay;
-    relay.link = {50, 10, 5, 0};
+    relay.link = {static_cast<int>(state.range(0)), 10, static_cast<int>(state.range(1)), 0};
     std::vector<std::unique_ptr<net::Session>> s;
     for (int k = 0; k < machines; ++k) {
       s.push_back(std::make_unique<net::Session>());
@@ -117,6 +118,6 @@ void BM_SessionOnABadLink(benchmark::State& state) {
     state.counters["longest_stall_frames"] = static_cast<double>(longest);
   }
 }
-BENCHMARK(BM_SessionOnABadLink)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SessionOnABadLink)->Args({50, 5})->Args({125, 20})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

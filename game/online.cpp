@@ -111,9 +111,18 @@ int DepartedSeats(const Game& g, const net::FrameRecord& r, int machine) {
 void DrawOverlay(const Online& o, const Game& g) {
   const unsigned white = MakeColor(255, 255, 255);
   const bool menu = g.scene == shell::Scene::Title || g.scene == shell::Scene::Entry;
-  if (o.active && menu) DrawTextF(4, 452, white, "%s", net::StatusLine(o.session).c_str());
-  if (o.active && g.scene == shell::Scene::Title && !o.corner.empty()) DrawTextF(4, 4, white, "%s", o.corner.c_str());
-  if (o.noticePasses > 0) DrawTextF(4, 428, MakeColor(255, 220, 120), "%s", o.notice.c_str());
+  // Along the top, where the title and entry screens draw nothing.
+  const bool corner = o.active && g.scene == shell::Scene::Title && !o.corner.empty();
+  if (corner) DrawTextF(4, 2, white, "%s", o.corner.c_str());
+  if (o.active && menu) DrawTextF(4, corner ? 28 : 2, white, "%s", net::StatusLine(o.session).c_str());
+  if (o.noticePasses <= 0) return;
+  // One clause a line: the longest notices are wider than the screen.
+  int y = 54;
+  for (size_t at = 0; at < o.notice.size(); y += 26) {
+    const size_t end = std::min(o.notice.find("; ", at), o.notice.size());
+    DrawTextF(4, y, MakeColor(255, 220, 120), "%s", o.notice.substr(at, end - at).c_str());
+    at = end + 2;
+  }
 }
 
 bool LocalPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& raw) {
@@ -195,23 +204,34 @@ int PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord
   return seats;
 }
 
+// Whether this machine's Esc went down in a confirmed frame on the title: that ends
+// only this machine's program. An Esc still held from the press that left another
+// screen does not count, as it would not in a game of one machine.
+bool MyEscOnTitle(Online& o, const Game& g, bool myEsc) {
+  const bool pressed = myEsc && !o.myEscDown;
+  o.myEscDown = myEsc;
+  return pressed && g.scene == shell::Scene::Title;
+}
+
 // Plays the next frame: confirmed if it is, else predicted when the game is in plain
 // play and not too far ahead. False when it must wait.
 bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
   net::Session& s = o.session;
-  bool unused = false;
+  bool myEsc = false;
   if (o.predictedCount == 0 && s.nextRun < s.recordsEnd) {
     net::FrameRecord r = s.records[s.nextRun % net::Ring];
-    const shell::RawInput merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, unused);
+    const shell::RawInput merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, myEsc);
     if (!Plain(g, merged)) {
       if (!draw) return false;  // a hand-over or a sweep: played as always, and only shown
       net::TakeConfirmed(s, r);
+      const bool leaving = MyEscOnTitle(o, g, myEsc);
       const int seats = ApplyDepartures(o, g, r);
-      if (!LocalPass(o, g, a, merged)) o.quit = true;
+      if (!LocalPass(o, g, a, merged) || leaving) o.quit = true;
       Confirmed(o, &r, &merged, seats, g);
       return true;
     }
     net::TakeConfirmed(s, r);
+    o.myEscDown = myEsc;
     const int seats = PlayPlain(o, g, a, r, merged, draw);
     Confirmed(o, &r, &merged, seats, g);
     return true;
@@ -224,7 +244,7 @@ bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
   r.frame = frame;
   r.machines = s.machines;
   if (frame < s.localEnd) r.m[s.me] = s.local[frame % net::Ring];
-  const shell::RawInput merged = net::Merge(r, s.me, false, unused);
+  const shell::RawInput merged = net::Merge(r, s.me, false, myEsc);
   if (!Plain(g, merged)) return false;
   Predicted& p = o.predicted[(o.predictedHead + o.predictedCount++) % net::MaxRollback];
   p.used = r;
@@ -257,8 +277,7 @@ bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
     }
     net::FrameRecord r;
     net::TakeConfirmed(s, r);
-    bool unused = false;
-    const shell::RawInput merged = net::Merge(r, s.me, false, unused);
+    const shell::RawInput merged = net::Merge(r, s.me, false, o.myEscDown);
     const int seats = p.seats;
     --o.predictedCount;
     o.predictedHead = (o.predictedHead + 1) % net::MaxRollback;
@@ -352,6 +371,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
       o.heard.clear();
       o.confirmedHashes.clear();
       std::fill(std::begin(o.wasLeft), std::end(o.wasLeft), false);
+      o.myEscDown = false;
       BeginSessionRecording(o);
     }
   }
@@ -389,8 +409,9 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
       return true;
     }
     o.wait = 0;
-    bool myEscOnTitle = false;
-    merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, myEscOnTitle);
+    bool myEsc = false;
+    merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, myEsc);
+    const bool myEscOnTitle = MyEscOnTitle(o, g, myEsc);
     const int seats = ApplyDepartures(o, g, r);
     const bool goesOn = LocalPass(o, g, a, merged);
     Confirmed(o, &r, &merged, seats, g);

@@ -38,6 +38,7 @@ struct Online {
   bool active = true;  // false once the session is over: the game goes on alone
   bool quit = false;   // this machine's program ends
   bool wasLeft[net::MaxMachines] = {};
+  bool myEscDown = false;  // in the last confirmed frame
   std::string stateDir;  // recordings and reports; empty: none
   std::string tag;       // tells this program's files from another's
   ReplayWriter writer;

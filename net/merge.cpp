@@ -25,17 +25,14 @@ int FirstSlot(const FrameRecord& r, int machine) {
   return slot;
 }
 
-shell::RawInput Merge(const FrameRecord& r, int me, bool onTitle, bool& myEscOnTitle) {
+shell::RawInput Merge(const FrameRecord& r, int me, bool onTitle, bool& myEsc) {
   shell::RawInput out;
-  myEscOnTitle = false;
+  myEsc = me < r.machines && (r.m[me].raw.keys & EscBit) != 0;
   int slot = 0;
   for (int k = 0; k < r.machines; ++k) {
     const shell::RawInput& in = r.m[k].raw;
     uint32_t keys = in.keys;
-    if (onTitle && (keys & EscBit)) {
-      if (k == me) myEscOnTitle = true;
-      keys &= ~EscBit;
-    }
+    if (onTitle) keys &= ~EscBit;
     out.keys |= keys;
     for (int p = 0; p < in.padCount && slot < shell::PadSlots; ++p) out.pads[slot++] = in.pads[p];
   }

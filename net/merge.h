@@ -13,7 +13,7 @@ shell::RawInput PackPads(const shell::RawInput& local);
 // The first pad slot of `machine`'s pads in this frame.
 int FirstSlot(const FrameRecord& record, int machine);
 // `onTitle`: Esc on the title ends only the program of whoever pressed it, so nobody's
-// Esc reaches the game there; `myEscOnTitle` tells whether this machine's did.
-shell::RawInput Merge(const FrameRecord& record, int me, bool onTitle, bool& myEscOnTitle);
+// Esc reaches the game there. `myEsc`: whether this machine's Esc is down in the frame.
+shell::RawInput Merge(const FrameRecord& record, int me, bool onTitle, bool& myEsc);
 
 }  // namespace net

@@ -13,7 +13,7 @@ namespace net {
 constexpr uint32_t Magic = 0x4e424c4b;  // "KLBN" little-endian
 constexpr uint8_t ProtocolVersion = 2;
 constexpr int MaxMachines = 4;
-constexpr int MaxFramesPerPacket = 16;
+constexpr int MaxFramesPerPacket = 32;  // a round trip of 250 ms and some jitter
 constexpr int MaxPacketBytes = 1200;  // one datagram on any path
 constexpr uint32_t MaxFrame = 1u << 30;
 constexpr int CodeLength = 6;

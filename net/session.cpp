@@ -14,7 +14,12 @@ constexpr uint32_t PingMs = 500;
 
 void Send(Session& s, int peer, const Message& m, bool reliable = false) {
   Outgoing out{peer, reliable, std::vector<uint8_t>(MaxPacketBytes)};
-  const size_t n = Encode(m, out.bytes.data());
+  size_t n = Encode(m, out.bytes.data());
+  // Frames of busy hands may not all fit one datagram: the oldest go first.
+  for (Message fewer = m; n == 0 && fewer.count > 1;) {
+    fewer.count = static_cast<uint8_t>(fewer.count / 2);
+    n = Encode(fewer, out.bytes.data());
+  }
   if (n == 0) return;
   out.bytes.resize(n);
   if (m.type == MsgType::Inputs || m.type == MsgType::Frames) s.inputBytesSent += static_cast<long>(n);
@@ -87,7 +92,7 @@ void MemberLeft(Session& s, int k, const char* why) {
   Member& m = s.members[k];
   if (!m.used || m.left) return;
   m.left = true;
-  s.lines.push_back("machine " + std::to_string(k + 1) + " " + why + ": its seats go to the computer");
+  s.lines.push_back("machine " + std::to_string(k + 1) + " " + why + "; its seats go to the computer");
 }
 
 void EndSession(Session& s, Ended why, std::string line) {
@@ -174,7 +179,7 @@ void HostReceive(Session& s, int peer, const Message& m) {
       return;
     }
     NewEpoch(s, peer);
-    s.lines.push_back("a machine joined: " + std::to_string(s.machines) + " machines; everyone starts from the title");
+    s.lines.push_back("machine " + std::to_string(s.machines) + " joined; everyone starts from the title");
     return;
   }
   const int k = MemberOf(s, peer);

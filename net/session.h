@@ -19,7 +19,7 @@ constexpr int MaxLead = 90;         // inputs read ahead of the game at most
 constexpr uint32_t SilenceMs = 5000;
 constexpr int HashInterval = 60;    // one desync check a second
 constexpr int HashSlots = 8;
-constexpr int MaxRollback = 16;     // frames played on predicted input at most: a 250 ms round trip
+constexpr int MaxRollback = 24;     // frames played on predicted input at most: a 250 ms round trip and room
 
 enum class Role : uint8_t { Host, Guest };
 enum class Ended : uint8_t { No, Refused, HostGone, Desync, Left };

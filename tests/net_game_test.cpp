@@ -46,6 +46,8 @@ struct Machine {
   bool alive = true;
   bool runs = true;
   int extraEvery = 0;  // a clock that runs fast: one pass more every so many steps
+  int escPasses = 0;   // passes from now on that hold Esc down instead of the script
+  bool idle = false;   // the script presses nothing
   std::mt19937 rng;
   RawInput last;
   long soundStarts = 0;  // in the match
@@ -128,7 +130,15 @@ class NetGame : public ::testing::Test {
       Machine& m = machines[k];
       if (!m.alive || !m.runs) return;
       game::Game& g = *m.game;
-      if (game::ReadsInput(g)) m.last = Script(static_cast<int>(k), m);
+      if (game::ReadsInput(g)) {
+        m.last = Script(static_cast<int>(k), m);
+        if (m.idle) m.last.keys = 0, m.last.pads[0] = 0;
+        if (m.escPasses > 0) {
+          --m.escPasses;
+          m.last = RawInput{};
+          m.last.keys = KeyBit(KeyEsc);
+        }
+      }
       KitClearSoundLog();
       m.runs = game::OnlinePass(*m.online, g, A(), m.last, now);
       for (const SoundEvent& e : KitSoundLog()) {
@@ -343,6 +353,29 @@ TEST_F(NetGame, AMachineWhoseClockRunsFastHoldsAFrameNowAndThen) {
   EXPECT_LE(machines[1].longestStand, 1) << "a hold is one frame, and the match never waits";
   std::printf("holds %ld deepest %d/%d stand %d/%d\n", fast.holds, machines[0].deepest, machines[1].deepest,
               machines[0].longestStand, machines[1].longestStand);
+}
+
+// Esc held from the entry screen into the title takes everyone to the title and ends
+// nobody's program; a fresh press on the title ends only the program of whoever pressed it.
+TEST_F(NetGame, EscOnTheTitleEndsOnlyThePressersProgram) {
+  Start(2, {20, 5, 0, 0});
+  ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Entry; }, 2000));
+  for (Machine& m : machines) m.idle = true;
+  RunUntil([] { return false; }, 30);
+  machines[0].escPasses = 90;  // well past the sweep to the title
+  ASSERT_TRUE(RunUntil([&] { return machines[0].escPasses == 0; }, 400));
+  RunUntil([] { return false; }, 30);
+  for (Machine& m : machines) {
+    EXPECT_TRUE(m.runs);
+    EXPECT_TRUE(m.online->active) << m.online->notice;
+    EXPECT_EQ(m.game->scene, Scene::Title);
+  }
+  machines[1].escPasses = 5;
+  ASSERT_TRUE(RunUntil([&] { return !machines[1].runs; }, 100));
+  RunUntil([] { return false; }, 60);
+  EXPECT_TRUE(machines[0].runs);
+  EXPECT_TRUE(Host().active);
+  EXPECT_NE(Host().notice.find("machine 2 left"), std::string::npos) << Host().notice;
 }
 
 TEST_F(NetGame, AHostKilledLeavesEachGuestPlayingOnAlone) {

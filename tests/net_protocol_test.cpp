@@ -29,14 +29,14 @@ MachineInput Input(uint32_t keys, int padCount, std::initializer_list<int> pads,
   return in;
 }
 
-// The fullest packet there is: 16 frames of four machines with every pad pressed.
+// The fullest packet that fits: 16 frames of four machines with every pad pressed.
 Message FullFrames() {
   Message m;
   m.type = MsgType::Frames;
   m.epoch = 7;
   m.ack = 1000;
   m.first = 990;
-  m.count = MaxFramesPerPacket;
+  m.count = 16;
   m.machines = MaxMachines;
   m.depth = 9;
   for (int f = 0; f < m.count; ++f)
@@ -90,6 +90,10 @@ TEST(NetProtocol, EveryMessageComesBackAsSent) {
       for (int k = 0; k < std::max<int>(1, sent.machines); ++k) EXPECT_EQ(got.frames[f][k], sent.frames[f][k]);
   }
   EXPECT_LE(Bytes(FullFrames()).size(), static_cast<size_t>(MaxPacketBytes));
+  Message more = FullFrames();
+  more.count = MaxFramesPerPacket;
+  uint8_t out[MaxPacketBytes];
+  EXPECT_EQ(Encode(more, out), 0u) << "one that does not fit is not cut short";
 }
 
 TEST(NetProtocol, HostilePacketsAreRefusedWhole) {

@@ -146,8 +146,9 @@ TEST(NetSession, EveryMachineGetsTheSameFramesOverABadLink) {
         MachineInput in;
         const int me = m[k].me;  // the order the host heard them in
         in.raw.keys = (m[k].localEnd * 7 + static_cast<uint32_t>(me)) % 5 == 0 ? 1u << (me + 1) : 0;
-        in.raw.padCount = me % 2;
-        in.raw.pads[0] = me % 2 ? static_cast<int>(m[k].localEnd % 3) * 0x20 : 0;
+        // Two machines with four pads each, every one pressed: frames that do not all fit one packet.
+        in.raw.padCount = me % 2 ? 4 : 0;
+        for (int p = 0; p < 4 && me % 2; ++p) in.raw.pads[p] = 0x3000 | static_cast<int>(m[k].localEnd % 63 + 1);
         FrameRecord r;
         if (NextFrame(m[k], in, r)) got[k].push_back(r);
         m.relay.Collect(k, m[k], m.now);
@@ -166,6 +167,26 @@ TEST(NetSession, EveryMachineGetsTheSameFramesOverABadLink) {
         }
       }
     }
+  }
+}
+
+// Four machines with four pads each, every button held: the frames a guest still needs
+// do not all fit one packet, so they go over in parts.
+TEST(NetSession, BusyFramesThatDoNotFitOnePacketGoInParts) {
+  Machines m;
+  m.Add("");
+  for (int k = 1; k < 4; ++k) m.Add("ABCDEF");
+  m.Steps(30);
+  ASSERT_EQ(m[0].machines, 4);
+  MachineInput busy;
+  busy.raw.padCount = 4;
+  for (int p = 0; p < 4; ++p) busy.raw.pads[p] = 0x3fff;
+  for (int k = 0; k < 4; ++k)
+    for (int f = 0; f < 40; ++f) SubmitInput(m[k], busy, m[k].localEnd, 1);
+  m.Steps(20);
+  for (int k = 1; k < 4; ++k) {
+    EXPECT_EQ(m[k].recordsEnd, 40u) << "machine " << k;
+    EXPECT_EQ(m[k].records[39].m[3], busy);
   }
 }
 

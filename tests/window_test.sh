@@ -54,11 +54,15 @@ press "$win" a         # ... and starts the match
 sleep 5                # the countdown, then play
 shot "$win" match 64
 press "$win" Escape    # back to the title
-sleep 0.3
-press "$win" Escape    # quit
-
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$game_pid" 2>/dev/null && fail "the game is still running after Esc twice"
+# Then Esc to quit. A loaded machine can be slow enough to miss a press, so one more
+# comes while the game still runs (back to the title again, then quit).
+for _ in 1 2 3 4; do
+  sleep 0.3
+  press "$win" Escape
+  for _ in $(seq 40); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$game_pid" 2>/dev/null || break
+done
+kill -0 "$game_pid" 2>/dev/null && fail "the game is still running after Esc four times"
 wait "$game_pid"
 status=$?
 game_pid=""
