@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,15 +26,6 @@ uint64_t startOrder = 0;
 bool mixerOpen = false;     // SDL_mixer opened (on a real device or the dummy driver)
 bool hooked = false;        // our mixer feeds the device
 std::vector<int32_t> sums;  // the callback's scratch, only touched under the lock
-
-// Files decoded once for the whole run (PreloadSoundFile), by path: their samples once
-// decoded (none: the file is broken), and the sounds loaded while the decode still ran.
-struct KeptFile {
-  bool done = false;
-  std::shared_ptr<const std::vector<int16_t>> samples;
-  std::vector<int> waiting;
-};
-std::map<std::string, KeptFile> kept;  // under the lock, as the sounds are
 
 std::vector<SoundEvent> soundLog;
 std::vector<int16_t> testAudio;
@@ -137,7 +127,6 @@ void AudioStop() {
   {
     std::lock_guard lock(soundLock);
     sounds.clear();
-    kept.clear();
   }
   if (mixerOpen) {
     Mix_CloseAudio();
@@ -155,57 +144,10 @@ void AudioRenderFrame() {
   MixAll(testAudio.data() + at, frames);
 }
 
-int PreloadSoundFile(const char* path) {
-  if (!mixerOpen || !path) return -1;
-  {
-    std::lock_guard lock(soundLock);
-    if (kept.count(path)) return 0;
-  }
-  if (!LooksLikeSound(path)) return -1;
-  if (kitTestMode) {
-    auto samples = std::make_shared<const std::vector<int16_t>>(Decode(path));
-    if (samples->empty()) return -1;
-    std::lock_guard lock(soundLock);
-    kept[path] = KeptFile{true, std::move(samples), {}};
-    return 0;
-  }
-  {
-    std::lock_guard lock(soundLock);
-    kept[path] = KeptFile{};
-  }
-  Post(decoder, [file = std::string(path)] {
-    auto samples = std::make_shared<const std::vector<int16_t>>(Decode(file.c_str()));
-    std::lock_guard lock(soundLock);
-    const auto it = kept.find(file);
-    if (it == kept.end()) return;
-    it->second.done = true;
-    it->second.samples = samples;
-    for (int handle : it->second.waiting)
-      if (Sound* s = Find(handle); s && ShareDecode(*s, samples)) Log(handle, false);
-    it->second.waiting.clear();
-  });
-  return 0;
-}
-
 int LoadSoundFile(const char* path, int voices, int) {
   if (!mixerOpen || !path || voices < 1) return -1;
   auto sound = std::make_unique<Sound>();
   sound->voices.resize(voices);
-  {
-    std::lock_guard lock(soundLock);
-    if (const auto it = kept.find(path); it != kept.end()) {
-      KeptFile& file = it->second;
-      if (file.done && file.samples->empty()) return -1;
-      if (file.done)
-        ShareDecode(*sound, file.samples);
-      else
-        sound->pending = true;  // the preload's decode finishes it
-      sounds.push_back(std::move(sound));
-      const int handle = static_cast<int>(sounds.size()) - 1;
-      if (!file.done) file.waiting.push_back(handle);
-      return handle;
-    }
-  }
   if (!LooksLikeSound(path)) return -1;
   if (kitTestMode) {
     // Tests see every sound decoded at once, and a broken one fail here.

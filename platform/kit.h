@@ -149,13 +149,6 @@ constexpr int PlayLoop = 3;   // in the background, looping from the loop start
 // waits silently (and counts as playing), and a file that turns out broken then ends
 // its plays and never plays. In test mode it decodes here, and a broken file gives -1.
 int LoadSoundFile(const char* path, int voices, int unused);
-// Decodes the file once for the rest of the run (until EndKit): every later LoadSoundFile
-// of the same path shares the samples and is ready at once, where it would otherwise
-// decode the file again (a load while this decode still runs waits for it, as any
-// background load does). For music that must start on its frame. Outside test mode the
-// decode runs in the background. 0, or -1 for a missing file or one that is no WAV, OGG
-// or MP3 (in test mode also for a broken one).
-int PreloadSoundFile(const char* path);
 // mode PlayOnce or PlayLoop; fromStart 1 plays from the beginning.
 int StartSound(int sound, int mode, int fromStart);
 int HaltSound(int sound);

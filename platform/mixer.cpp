@@ -33,12 +33,8 @@ void StartVoice(Sound& sound, bool loop, int64_t from, uint64_t order) {
 }
 
 bool FinishDecode(Sound& sound, std::vector<int16_t> samples) {
-  return ShareDecode(sound, std::make_shared<const std::vector<int16_t>>(std::move(samples)));
-}
-
-bool ShareDecode(Sound& sound, std::shared_ptr<const std::vector<int16_t>> samples) {
   sound.pending = false;
-  sound.frames = samples ? static_cast<int64_t>(samples->size() / MixChannels) : 0;
+  sound.frames = static_cast<int64_t>(samples.size() / MixChannels);
   sound.samples = std::move(samples);
   const bool waiting = AnyVoiceActive(sound);
   for (Voice& v : sound.voices) {
@@ -70,7 +66,7 @@ bool MixSound(Sound& sound, int32_t* acc, int frames) {
     while (v.active && done < frames) {
       const int64_t run = std::min<int64_t>(frames - done, sound.frames - v.position);
       if (acc && gain > 0) {
-        const int16_t* src = sound.samples->data() + v.position * MixChannels;
+        const int16_t* src = sound.samples.data() + v.position * MixChannels;
         int32_t* dst = acc + done * MixChannels;
         for (int64_t i = 0; i < run * MixChannels; ++i)
           dst[i] += static_cast<int32_t>((static_cast<int64_t>(src[i]) * gain) >> 16);

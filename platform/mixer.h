@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // Every sound is decoded to this format at load: interleaved stereo signed 16-bit.
@@ -19,8 +18,7 @@ struct Voice {
 };
 
 struct Sound {
-  // Interleaved, MixChannels per frame; shared by every sound loaded from a kept file.
-  std::shared_ptr<const std::vector<int16_t>> samples;
+  std::vector<int16_t> samples;  // interleaved, MixChannels per frame
   int64_t frames = 0;             // 0 while the decode is still running
   bool pending = false;           // decoding in the background; voices wait for it
   int64_t loopStart = 0;         // frame a looping voice continues from after the end
@@ -42,8 +40,6 @@ bool AnyVoiceActive(const Sound& sound);
 // Hands the decoded samples to a pending sound (none: the decode failed, and its waiting
 // voices end). Returns true if voices were waiting and ended.
 bool FinishDecode(Sound& sound, std::vector<int16_t> samples);
-// The same with samples that other sounds may share.
-bool ShareDecode(Sound& sound, std::shared_ptr<const std::vector<int16_t>> samples);
 // Stops every voice and remembers where the newest one was.
 void HaltVoices(Sound& sound);
 

@@ -52,3 +52,32 @@ press() {
     sleep 0.15
   done
 }
+
+# Cuts window $1 out of a root grab into $work/$2.png and checks it is a picture of at
+# least $3 colours, not one flat colour; with KOLBRIN_SHOTS set, keeps a copy there
+# (named $4, else $2.png).
+shot() {
+  local geo colours
+  geo=$(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+        /Width:/{w=$2} /Height:/{h=$2} END{printf "%dx%d+%d+%d", w, h, x, y}')
+  import -window root "$work/root.png" || fail "no screenshot"
+  convert "$work/root.png" -crop "$geo" +repage "$work/$2.png"
+  colours=$(convert "$work/$2.png" -format %k info:)
+  echo "$2: $geo, $colours colours"
+  [ "$colours" -ge "$3" ] || fail "$2 shows only $colours colours"
+  [ -n "${KOLBRIN_SHOTS:-}" ] && cp "$work/$2.png" "$KOLBRIN_SHOTS/${4:-$2.png}"
+  return 0
+}
+
+# True once the game has ended, waiting at most $1 seconds.
+game_ends_within() {
+  local _
+  for _ in $(seq $(( $1 * 20 ))); do kill -0 "$game_pid" 2>/dev/null || return 0; sleep 0.05; done
+  ! kill -0 "$game_pid" 2>/dev/null
+}
+# Sets $status to the ended game's exit status.
+reap_game() {
+  wait "$game_pid"
+  status=$?
+  game_pid=""
+}

@@ -30,11 +30,8 @@ try() {
     client) xdotool windowkill "$win" ;;
     window) xdotool windowclose "$win" ;;
   esac
-  for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$game_pid" 2>/dev/null && fail "$at/$how: the game still runs without its display"
-  wait "$game_pid"
-  status=$?
-  game_pid=""
+  game_ends_within 10 || fail "$at/$how: the game still runs without its display"
+  reap_game
   lines=$(wc -l < "$work/stderr")
   [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] ||
     fail "$at/$how: exit status $status and $lines lines on stderr, not 1 and 1"

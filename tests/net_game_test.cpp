@@ -278,7 +278,8 @@ class NetGameSession : public NetGame, public ::testing::WithParamInterface<Sess
 TEST_P(NetGameSession, PlaysAlikeOnEveryMachine) {
   const SessionCase& c = GetParam();
 #ifdef KOLBRIN_SANITIZED
-  GTEST_SKIP() << "minutes under the sanitizers; the release build plays it";
+  // Minutes each under the sanitizers: they play the plainest link, the release build all.
+  if (c.machines > 2 || c.link.delayMs > 0) GTEST_SKIP() << "the release build plays it";
 #endif
   Start(c.machines, c.link);
   PlaySession();

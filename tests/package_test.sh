@@ -115,20 +115,10 @@ sleep 0.3  # let the box start reading keys
 press "$box" Escape
 win=$(wait_window "Kolbrin")
 sleep 3  # the white fade
-geo=$(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-      /Width:/{w=$2} /Height:/{h=$2} END{printf "%dx%d+%d+%d", w, h, x, y}')
-import -window root "$work/root.png" || fail "no screenshot"
-convert "$work/root.png" -crop "$geo" +repage "$work/title.png"
-colours=$(convert "$work/title.png" -format %k info:)
-echo "title: $geo, $colours colours"
-[ "$colours" -ge 64 ] || fail "the title shows only $colours colours"
-[ -n "${KOLBRIN_SHOTS:-}" ] && cp "$work/title.png" "$KOLBRIN_SHOTS/installed-title.png"
+shot "$win" title 64 installed-title.png
 press "$win" Escape
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$game_pid" 2>/dev/null && fail "the game is still running after Esc"
-wait "$game_pid"
-status=$?
-game_pid=""
+game_ends_within 5 || fail "the game is still running after Esc"
+reap_game
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "started from /tmp, quit with Esc: exit status 0"
 

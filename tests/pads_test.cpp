@@ -68,3 +68,35 @@ TEST_F(Pads, SlotsStayPutWhenAnotherPadLeaves) {
   (void)fifth;
 }
 }  // namespace
+
+namespace {
+// Pads plugged and unplugged between two reads of the devices, in either order: the
+// new pad is seated all the same.
+TEST_F(Pads, APadPluggedWhileAnotherLeavesWithinOneReadIsSeated) {
+  for (int variant = 0; variant < 4; ++variant) {
+    SCOPED_TRACE(variant);
+    const int first = KitAttachVirtualPad();
+    const int second = KitAttachVirtualPad();
+    KitSession::Frame();
+    const int gone = variant % 2 ? second : first;
+    int third = -1;
+    if (variant < 2) {
+      third = KitAttachVirtualPad();
+      KitDetachVirtualPad(gone);
+    } else {
+      KitDetachVirtualPad(gone);
+      third = KitAttachVirtualPad();
+    }
+    KitSetVirtualPadButton(third, 9, true);
+    KitSession::Frame();
+    KitSession::Frame();
+    EXPECT_EQ(PadCount(), 2);
+    int seen = 0;
+    for (int p = 1; p <= 4; ++p) seen += (ReadPad(p) & 0x2000) != 0;
+    EXPECT_EQ(seen, 1);
+    KitDetachVirtualPad(third);
+    KitDetachVirtualPad(variant % 2 ? first : second);
+    KitSession::Frame();
+  }
+}
+}  // namespace

@@ -8,20 +8,6 @@ game=$(readlink -f "$1")
 data=$2
 source "$(dirname "$0")/../scripts/xsession.sh"
 
-# Cuts the window out of a root grab and checks it is a picture, not one flat colour.
-shot() {
-  local geo colours
-  geo=$(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-        /Width:/{w=$2} /Height:/{h=$2} END{printf "%dx%d+%d+%d", w, h, x, y}')
-  import -window root "$work/root.png" || fail "no screenshot"
-  convert "$work/root.png" -crop "$geo" +repage "$work/$2.png"
-  colours=$(convert "$work/$2.png" -format %k info:)
-  echo "$2: $geo, $colours colours"
-  [ "$colours" -ge "$3" ] || fail "$2 shows only $colours colours"
-  [ -n "${KOLBRIN_SHOTS:-}" ] && cp "$work/$2.png" "$KOLBRIN_SHOTS/"
-  return 0
-}
-
 # With no display server the game says why in one line and fails.
 (cd "$data" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$game" >"$work/out" 2>"$work/err")
 status=$?
@@ -59,13 +45,10 @@ press "$win" Escape    # back to the title
 for _ in 1 2 3 4; do
   sleep 0.3
   press "$win" Escape
-  for _ in $(seq 40); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$game_pid" 2>/dev/null || break
+  game_ends_within 2 && break
 done
-kill -0 "$game_pid" 2>/dev/null && fail "the game is still running after Esc four times"
-wait "$game_pid"
-status=$?
-game_pid=""
+game_ends_within 0 || fail "the game is still running after Esc four times"
+reap_game
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "exit status 0"
 
