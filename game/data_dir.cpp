@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace game {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,3 +41,5 @@ int EnterDataDirFrom(const std::string& installed, std::FILE* err) {
 }
 
 int EnterDataDir(std::FILE* err) { return EnterDataDirFrom(InstalledDataDir(), err); }
+
+}  // namespace game

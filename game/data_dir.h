@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace game {
+
 // The installed data folder, found from the running program's own path so that an
 // install under any prefix works: <prefix>/games/kolbrin reads
 // <prefix>/share/games/kolbrin. Empty when the program's path cannot be read.
@@ -17,3 +19,5 @@ int EnterDataDirFrom(const std::string& installed, std::FILE* err);
 
 // EnterDataDirFrom(InstalledDataDir(), err): called once, before anything is loaded.
 int EnterDataDir(std::FILE* err);
+
+}  // namespace game

@@ -88,6 +88,8 @@ int RunGame(const RunOptions& options) {
 }
 
 int RunOnline(const RunOptions& options) {
+  // Before anything else: the asset set sent to the others is read from the data folder.
+  if (EnterDataDir(stderr) != 0) return 1;
   auto online = std::make_unique<Online>();
   net::EnetLink link;
   std::string error;

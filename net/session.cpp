@@ -159,6 +159,18 @@ void Confirm(Session& s) {
   }
 }
 
+// A ping is answered at once; a pong's round trip joins the running estimate.
+void Timing(Session& s, int peer, const Message& m, int& rttMs) {
+  if (m.type == MsgType::Ping) {
+    Message pong = Make(MsgType::Pong);
+    pong.frame = m.frame;
+    Send(s, peer, pong);
+    return;
+  }
+  const int sample = static_cast<int>(s.now - m.frame);
+  if (sample >= 0 && sample < 10000) rttMs = rttMs == 0 ? sample : (3 * rttMs + sample) / 4;
+}
+
 void HostReceive(Session& s, int peer, const Message& m) {
   if (m.type == MsgType::Hello) {
     Message no = Make(MsgType::Refuse);
@@ -218,17 +230,8 @@ void HostReceive(Session& s, int peer, const Message& m) {
       break;
     }
     case MsgType::Leave: MemberLeft(s, k, "left"); break;
-    case MsgType::Ping: {
-      Message pong = Make(MsgType::Pong);
-      pong.frame = m.frame;
-      Send(s, peer, pong);
-      break;
-    }
-    case MsgType::Pong: {
-      const int sample = static_cast<int>(s.now - m.frame);
-      if (sample >= 0 && sample < 10000) who.rttMs = who.rttMs == 0 ? sample : (3 * who.rttMs + sample) / 4;
-      break;
-    }
+    case MsgType::Ping:
+    case MsgType::Pong: Timing(s, peer, m, who.rttMs); break;
     default: ++s.dropped;
   }
 }
@@ -285,17 +288,8 @@ void GuestReceive(Session& s, const Message& m) {
                                        " (machine " + std::to_string(m.machine + 1) + "); the session is over");
       break;
     case MsgType::Leave: EndSession(s, Ended::HostGone, "the host left; playing on alone"); break;
-    case MsgType::Ping: {
-      Message pong = Make(MsgType::Pong);
-      pong.frame = m.frame;
-      Send(s, 0, pong);
-      break;
-    }
-    case MsgType::Pong: {
-      const int sample = static_cast<int>(s.now - m.frame);
-      if (sample >= 0 && sample < 10000) s.rttMs = s.rttMs == 0 ? sample : (3 * s.rttMs + sample) / 4;
-      break;
-    }
+    case MsgType::Ping:
+    case MsgType::Pong: Timing(s, 0, m, s.rttMs); break;
     default: ++s.dropped;
   }
 }

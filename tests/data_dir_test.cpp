@@ -41,7 +41,7 @@ class DataDirTest : public testing::Test {
   // EnterDataDirFrom with its one line of complaint, if any.
   int Enter(const std::string& where, std::string& said) {
     FILE* err = std::tmpfile();
-    const int status = EnterDataDirFrom(where, err);
+    const int status = game::EnterDataDirFrom(where, err);
     said.clear();
     std::rewind(err);
     for (int c; (c = std::fgetc(err)) != EOF;) said += static_cast<char>(c);
@@ -108,7 +108,7 @@ TEST_F(DataDirTest, NoDataAnywhereSaysWhereItLookedInOneLineAndStaysPut) {
 // from this test program in <build>/tests that is <build>/share/games/kolbrin.
 TEST(InstalledDataDir, IsTheSharedGamesFolderBesideTheProgramsFolder) {
   const fs::path program = fs::read_symlink("/proc/self/exe");
-  EXPECT_EQ(InstalledDataDir(), (program.parent_path().parent_path() / "share/games/kolbrin").string());
+  EXPECT_EQ(game::InstalledDataDir(), (program.parent_path().parent_path() / "share/games/kolbrin").string());
 }
 
 }  // namespace
