@@ -8,8 +8,7 @@ cd "$(dirname "$0")/.."
 minutes=${1:-10}
 [[ "$minutes" =~ ^([1-9]|10)$ ]] || { echo "usage: $0 [MINUTES 1-10]" >&2; exit 2; }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target kolbrin kolbrin_data >/dev/null
+./scripts/build.sh --target kolbrin kolbrin_data >/dev/null
 game=$(readlink -f build/game/kolbrin)
 source scripts/xsession.sh
 
