@@ -8,8 +8,6 @@ namespace net {
 
 namespace {
 
-constexpr size_t MaxPeers = 8;  // room to refuse a few strangers while the session is full
-
 bool Init(std::string& error) {
   static const bool ok = enet_initialize() == 0;
   if (!ok) error = "the network layer could not start";
@@ -17,6 +15,12 @@ bool Init(std::string& error) {
 }
 
 int PeerId(ENetPeer* peer) { return static_cast<int>(reinterpret_cast<intptr_t>(peer->data)); }
+
+// Nothing a peer sends may make ENet hold more than this: every message fits a datagram.
+void Bound(ENetHost* host) {
+  host->maximumPacketSize = 2 * MaxPacketBytes;
+  host->maximumWaitingData = 64 * MaxPacketBytes;
+}
 
 }  // namespace
 
@@ -26,8 +30,12 @@ bool OpenHost(EnetLink& link, uint16_t port, std::string& error) {
   address.host = ENET_HOST_ANY;
   address.port = port;
   link.host = enet_host_create(&address, MaxPeers, 1, 0, 0);
-  if (!link.host) error = "cannot listen on UDP port " + std::to_string(port) + " (in use?)";
-  return link.host != nullptr;
+  if (!link.host) {
+    error = "cannot listen on UDP port " + std::to_string(port) + " (in use?)";
+    return false;
+  }
+  Bound(link.host);
+  return true;
 }
 
 bool OpenGuest(EnetLink& link, const std::string& hostName, uint16_t port, std::string& error) {
@@ -43,6 +51,7 @@ bool OpenGuest(EnetLink& link, const std::string& hostName, uint16_t port, std::
     error = "cannot open a UDP socket";
     return false;
   }
+  Bound(link.host);
   link.server = enet_host_connect(link.host, &address, 1, 0);
   if (!link.server) {
     error = "cannot connect to " + hostName;
@@ -59,7 +68,10 @@ void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs) {
   for (int i = 0; got > 0 && i < 512; ++i) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
-        if (s.role == Role::Host) event.peer->data = reinterpret_cast<void*>(static_cast<intptr_t>(link.nextPeerId++));
+        if (s.role == Role::Host) {
+          event.peer->data = reinterpret_cast<void*>(static_cast<intptr_t>(link.nextPeerId++));
+          link.connectedAt[event.peer - link.host->peers] = now;
+        }
         break;
       case ENET_EVENT_TYPE_RECEIVE:
         Receive(s, PeerId(event.peer), event.packet->data, event.packet->dataLength, now);
@@ -73,6 +85,18 @@ void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs) {
     }
     got = enet_host_check_events(link.host, &event);
   }
+  if (s.role != Role::Host) return;
+  for (size_t i = 0; i < link.host->peerCount; ++i) {
+    ENetPeer* p = &link.host->peers[i];
+    if (p->state == ENET_PEER_STATE_CONNECTED && !KnowsPeer(s, PeerId(p)) && now - link.connectedAt[i] > StrangerGraceMs)
+      enet_peer_disconnect(p, 0);
+  }
+}
+
+int ConnectedPeers(const EnetLink& link) {
+  int n = 0;
+  for (size_t i = 0; link.host && i < link.host->peerCount; ++i) n += link.host->peers[i].state == ENET_PEER_STATE_CONNECTED;
+  return n;
 }
 
 void Flush(EnetLink& link, Session& s) {
@@ -91,6 +115,7 @@ void Flush(EnetLink& link, Session& s) {
     ENetPacket* packet = enet_packet_create(out.bytes.data(), out.bytes.size(),
                                             out.reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
     if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+    if (out.closes) enet_peer_disconnect_later(peer, 0);
   }
   s.outbox.clear();
   if (link.host) enet_host_flush(link.host);

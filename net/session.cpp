@@ -12,8 +12,8 @@ constexpr uint32_t ResendMs = 250;
 constexpr uint32_t KeepAliveMs = 100;
 constexpr uint32_t PingMs = 500;
 
-void Send(Session& s, int peer, const Message& m, bool reliable = false) {
-  Outgoing out{peer, reliable, std::vector<uint8_t>(MaxPacketBytes)};
+void Send(Session& s, int peer, const Message& m, bool reliable = false, bool closes = false) {
+  Outgoing out{peer, reliable, std::vector<uint8_t>(MaxPacketBytes), closes};
   size_t n = Encode(m, out.bytes.data());
   // Frames of busy hands may not all fit one datagram: the oldest go first.
   for (Message fewer = m; n == 0 && fewer.count > 1;) {
@@ -187,7 +187,7 @@ void HostReceive(Session& s, int peer, const Message& m) {
                                         "a different protocol version", "a different asset set",
                                         "the session is away from the title"};
       s.lines.push_back(std::string("refused a machine: ") + why[no.reason]);
-      Send(s, peer, no, true);
+      Send(s, peer, no, true, true);
       return;
     }
     NewEpoch(s, peer);
@@ -343,6 +343,10 @@ void PeerGone(Session& s, int peer) {
   }
   const int k = MemberOf(s, peer);
   if (k >= 0) MemberLeft(s, k, "left");
+}
+
+bool KnowsPeer(const Session& s, int peer) {
+  return s.role == Role::Guest ? peer == 0 : MemberOf(s, peer) >= 0;
 }
 
 void Tick(Session& s, uint32_t now) {

@@ -62,6 +62,7 @@ struct Outgoing {
   int peer;  // the transport's id; a guest's host is 0
   bool reliable;
   std::vector<uint8_t> bytes;
+  bool closes = false;  // the last word to that peer: the transport lets it go once delivered
 };
 
 struct Desync {
@@ -118,6 +119,9 @@ void StartGuest(Session& s, const char* code, uint32_t assetSet, uint32_t now);
 void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now);
 // The transport lost a peer for good.
 void PeerGone(Session& s, int peer);
+// Whether the peer plays in this session (a guest: the host). The transport lets go of
+// any other that lingers.
+bool KnowsPeer(const Session& s, int peer);
 // Timeouts and what is due to be sent.
 void Tick(Session& s, uint32_t now);
 // Reads this pass's local input if the lead allows, and hands out the next frame when

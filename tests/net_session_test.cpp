@@ -304,4 +304,40 @@ TEST(NetSession, AGuestJoinsOverEnetOnLoopback) {
   Close(hostLink);
 }
 
+// Connections that join nothing do not keep ENet's few places: a refused guest is let
+// go with its refusal, and a stranger that says nothing after a few seconds.
+TEST(NetSession, StrangersDoNotKeepTheHostsConnections) {
+  const uint16_t port = static_cast<uint16_t>(20000 + (getpid() + 7) % 20000);
+  EnetLink hostLink, wrongLink, silentLink;
+  std::string error;
+  ASSERT_TRUE(OpenHost(hostLink, port, error)) << error;
+  ASSERT_TRUE(OpenGuest(wrongLink, "127.0.0.1", port, error)) << error;
+  ASSERT_TRUE(OpenGuest(silentLink, "127.0.0.1", port, error)) << error;
+  auto host = std::make_unique<Session>(), wrong = std::make_unique<Session>(), silent = std::make_unique<Session>();
+  uint32_t now = 0;
+  StartHost(*host, "QWERTY", 1, 5, now);
+  StartGuest(*wrong, "QWERTX", 1, now);
+  StartGuest(*silent, "QWERTY", 1, now);
+  auto run = [&](int passes, uint32_t step) {
+    for (int i = 0; i < passes; ++i) {
+      now += step;
+      Pump(hostLink, *host, now, 1);
+      Pump(wrongLink, *wrong, now, 1);
+      Pump(silentLink, *silent, now, 1);  // the silent one never ticks: no hello
+      Tick(*host, now);
+      Tick(*wrong, now);
+      Flush(hostLink, *host);
+      Flush(wrongLink, *wrong);
+    }
+  };
+  run(100, 5);
+  EXPECT_EQ(wrong->ended, Ended::Refused);
+  EXPECT_EQ(ConnectedPeers(hostLink), 1) << "the refused guest is let go; the silent one still has its grace";
+  run(10, StrangerGraceMs / 5);
+  run(100, 5);
+  EXPECT_EQ(ConnectedPeers(hostLink), 0);
+  EXPECT_EQ(host->machines, 1);
+  for (EnetLink* l : {&wrongLink, &silentLink, &hostLink}) Close(*l);
+}
+
 }  // namespace
