@@ -18,6 +18,7 @@
 #include "platform/kit.h"
 #include "present/match_scene.h"
 #include "present/views.h"
+#include "screens/options.h"
 #include "shell/music.h"
 
 namespace game {
@@ -62,7 +63,7 @@ void CloseRecording(Online& o) {
   o.writer = ReplayWriter{};
 }
 
-void BeginSessionRecording(Online& o) {
+void BeginSessionRecording(Online& o, const match::MatchSettings& settings) {
   CloseRecording(o);
   o.recording.clear();
   if (o.stateDir.empty()) return;
@@ -75,6 +76,7 @@ void BeginSessionRecording(Online& o) {
     std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
     return;
   }
+  RecordSettings(o.writer, settings);
   o.recording = path;
   Prune(o.stateDir, "session-");
 }
@@ -202,6 +204,22 @@ int PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord
   DrawOverlay(o, g);
   PresentFrame();
   return seats;
+}
+
+// The options a start carries, so that a join does not undo what the host chose.
+void CarrySettings(net::Session& s, const match::MatchSettings& m) {
+  s.options[0] = static_cast<uint32_t>(m.timeLimit);
+  s.options[1] = m.eventsOn;
+  s.options[2] = static_cast<uint32_t>(m.missRate);
+}
+match::MatchSettings CarriedSettings(const net::Session& s) {
+  match::MatchSettings m;
+  if (s.options[0] == 0) return m;  // a host that had not yet played a pass: the defaults
+  m.timeLimit = static_cast<int>(std::min<uint32_t>(s.options[0], 1u << 30));
+  m.eventsOn = static_cast<uint8_t>(s.options[1] != 0);
+  m.missRate = static_cast<int>(std::min<uint32_t>(s.options[2], 1000));
+  screens::ClampSettings(m);
+  return m;
 }
 
 // Whether this machine's Esc went down in a confirmed frame on the title: that ends
@@ -359,22 +377,25 @@ namespace {
 bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
   net::Session& s = o.session;
   if (o.noticePasses > 0) --o.noticePasses;
-  s.joinable = g.scene == shell::Scene::Title && g.wipe.step < 0;
   if (o.active) {
     for (const std::string& line : s.lines) Notice(o, line);
     s.lines.clear();
     if (s.restart) {
       s.restart = false;
       RestartGame(g, a, s.seed);
+      g.settings = CarriedSettings(s);
       o.pass = 0;
       o.predictedCount = o.predictedHead = 0;
       o.heard.clear();
       o.confirmedHashes.clear();
       std::fill(std::begin(o.wasLeft), std::end(o.wasLeft), false);
       o.myEscDown = false;
-      BeginSessionRecording(o);
+      BeginSessionRecording(o, g.settings);
     }
   }
+  // After a start is taken up: it carried the options its machines start with.
+  s.joinable = g.scene == shell::Scene::Title && g.wipe.step < 0;
+  if (s.role == net::Role::Host && s.joinable) CarrySettings(s, g.settings);
   if (o.active && s.ended != net::Ended::No) {
     o.active = false;
     Notice(o, s.endLine);

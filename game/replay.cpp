@@ -101,6 +101,11 @@ bool BeginRecording(ReplayWriter& w, const std::string& path, uint32_t seed, std
   return true;
 }
 
+void RecordSettings(ReplayWriter& w, const match::MatchSettings& s) {
+  Write(w, "settings " + std::to_string(s.timeLimit) + " " + std::to_string(s.eventsOn) + " " +
+               std::to_string(s.missRate) + "\n");
+}
+
 void RecordInput(ReplayWriter& w, long pass, const RawInput& raw) {
   if (pass > 0 && raw == w.last) return;
   std::string line = std::to_string(pass - w.lastChange);
@@ -169,6 +174,13 @@ bool ParseRecording(const std::string& text, Recording& rec, std::string& error)
       if (!(words >> value) || !ParseCount(value, seed) || seed > 0xFFFFFFFFL || (words >> extra)) return damaged();
       rec.seed = static_cast<uint32_t>(seed);
       seeded = true;
+    } else if (first == "settings" && seeded && rec.changes.empty()) {
+      long values[3] = {};
+      std::string word, extra;
+      for (long& v : values)
+        if (!(words >> word) || !ParseCount(word, v)) return damaged();
+      if (values[0] < 1 || values[0] > 36000 || values[1] > 1 || values[2] > 100 || (words >> extra)) return damaged();
+      rec.settings = {static_cast<int>(values[0]), static_cast<uint8_t>(values[1]), static_cast<int>(values[2])};
     } else if (first == "h") {
       HashMark mark;
       if (!ParsePassAndHex(words, mark.pass, mark.hash)) return damaged();

@@ -4,6 +4,9 @@
 //
 //   kolbrin replay 1
 //   seed 1765843200
+//   settings 18000 1 5        optional: the options the game starts with (time limit in
+//                             frames, events 0/1, miss rate %) where they are not the
+//                             defaults: an online session's
 //   0 n1                      passes since the last change, then the fields that changed:
 //   37 k1000                  k keys (bit i: GameKeys[i]), 0:..3: pad state words,
 //   12 k0 1:20                n pads connected, s their slots (bit p: pad p + 1),
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "match/state.h"
 #include "shell/input.h"
 
 namespace game {
@@ -42,6 +46,7 @@ struct SeatsHandedOver {
 
 struct Recording {
   uint32_t seed = 0;
+  match::MatchSettings settings;  // as the game starts
   std::vector<InputChange> changes;
   std::vector<HashMark> hashes;
   std::vector<SeatsHandedOver> handovers;
@@ -59,6 +64,8 @@ struct ReplayWriter {
 
 // False (with a line in `error`) when the file cannot be made.
 bool BeginRecording(ReplayWriter& writer, const std::string& path, uint32_t seed, std::string& error);
+// The options the game starts with, right after BeginRecording.
+void RecordSettings(ReplayWriter& writer, const match::MatchSettings& settings);
 // The input read in pass `pass`; written only when it differs from the last.
 void RecordInput(ReplayWriter& writer, long pass, const shell::RawInput& raw);
 void RecordHash(ReplayWriter& writer, long pass, uint64_t hash);

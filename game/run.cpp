@@ -179,6 +179,7 @@ int RunReplay(const RunOptions& options) {
     return 1;
   }
   ReportUnreadableFiles(assets);
+  game->settings = rec.settings;
   PointsReport points;
   size_t nextHash = 0;
   Playback playback;

@@ -112,6 +112,7 @@ size_t Encode(const Message& m, uint8_t* out) {
       w.U32(m.seed);
       w.U8(m.you);
       w.U8(m.machines);
+      for (uint32_t o : m.options) w.U32(o);
       break;
     case MsgType::Inputs:
     case MsgType::Frames: {
@@ -169,6 +170,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
       m.seed = r.U32();
       m.you = r.U8();
       m.machines = r.U8();
+      for (uint32_t& o : m.options) o = r.U32();
       if (!r.shortRead && (m.machines < 2 || m.machines > MaxMachines || m.you >= m.machines))
         return Decoded::OutOfRange;
       break;

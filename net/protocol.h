@@ -17,6 +17,7 @@ constexpr int MaxFramesPerPacket = 32;  // a round trip of 250 ms and some jitte
 constexpr int MaxPacketBytes = 1200;  // one datagram on any path
 constexpr uint32_t MaxFrame = 1u << 30;
 constexpr int CodeLength = 6;
+constexpr int OptionWords = 3;  // the game's options, which a start carries to everyone
 
 enum class MsgType : uint8_t {
   Hello = 1,   // guest → host: asset set, code
@@ -52,6 +53,7 @@ struct Message {
   uint32_t seed = 0;
   uint8_t you = 0;
   uint8_t machines = 0;
+  uint32_t options[OptionWords] = {};
   // Refuse, Leave
   uint8_t reason = 0;
   // Inputs and Frames: frames [first, first + count); ack: the first frame the sender

@@ -56,6 +56,7 @@ void SendStart(Session& s, int k) {
   m.seed = s.seed;
   m.you = static_cast<uint8_t>(k);
   m.machines = static_cast<uint8_t>(s.machines);
+  std::copy(std::begin(s.options), std::end(s.options), m.options);
   Send(s, s.members[k].peer, m, true);
   s.members[k].lastStartMs = s.now;
 }
@@ -255,6 +256,7 @@ void GuestReceive(Session& s, const Message& m) {
       s.seed = m.seed;
       s.me = m.you;
       s.machines = m.machines;
+      std::copy(std::begin(m.options), std::end(m.options), s.options);
       s.restart = true;
       ClearFrames(s);
       return;

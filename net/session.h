@@ -108,6 +108,9 @@ struct Session {
   int depth = 0;
   int leastDepth = 0;
   bool joinable = true;  // the host: a join would interrupt nothing (the game keeps it up to date)
+  // The game's options everyone starts with: the host's (the game keeps them up to
+  // date), a guest's from the host's start.
+  uint32_t options[OptionWords] = {};
 
   std::vector<Outgoing> outbox;
   long dropped = 0;          // packets refused or from strangers

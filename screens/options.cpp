@@ -81,6 +81,12 @@ void DrawEvents(const match::MatchSettings& settings, int x, int y) {
 }
 }  // namespace
 
+void ClampSettings(match::MatchSettings& settings) {
+  settings.timeLimit = std::clamp(settings.timeLimit, MinuteFrames, 10 * MinuteFrames);
+  settings.missRate = std::clamp(settings.missRate, 0, 100);
+  settings.eventsOn = settings.eventsOn != 0 ? 1 : 0;
+}
+
 void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const Input& in, const Assets& a,
                    Effects& out) {
   const Frame f{options, settings, in, a, out};
@@ -89,8 +95,7 @@ void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const 
                      PadSlotCounter(in, p, SlotRight) == 1, PadSlotCounter(in, p, SlotLeft) == 1);
   HandleDirections(f, in.keyCounters[KeyDown] == 1, in.keyCounters[KeyUp] == 1, in.keyCounters[KeyRight] == 1,
                    in.keyCounters[KeyLeft] == 1);
-  settings.timeLimit = std::clamp(settings.timeLimit, MinuteFrames, 10 * MinuteFrames);
-  settings.missRate = std::clamp(settings.missRate, 0, 100);
+  ClampSettings(settings);
 
   SetTint(150, 150, 150);
   DrawImageCentred(320, 240, 1.0, 0, a.dotsImage, 1, 0);

@@ -16,6 +16,10 @@ struct OptionsState {
   int optionsCursor = 0;
 };
 
+// Brings settings into the ranges the screen offers: one to ten minutes, a miss rate of
+// 0 to 100 %, events on or off.
+void ClampSettings(match::MatchSettings& settings);
+
 void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const shell::Input& input,
                    const shell::Assets& assets, shell::Effects& out);
 

@@ -88,7 +88,13 @@ class NetGame : public ::testing::Test {
   void Start(int count, LinkConditions link) {
     relay.link = link;
     machines.resize(count);
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count; ++k) Boot(k);
+    // Everyone joins before play begins.
+    RunUntil([&] { return Host().session.machines == count && AllStarted(); }, 2000);
+    ASSERT_EQ(Host().session.machines, count);
+  }
+  void Boot(int k) {
+    {
       Machine& m = machines[k];
       m.rng.seed(100 + k);
       game::RestartGame(*m.game, A(), 1);
@@ -98,9 +104,6 @@ class NetGame : public ::testing::Test {
       if (k == 0) net::StartHost(m.online->session, "ABCDEF", 7, 4242, now);
       else net::StartGuest(m.online->session, "ABCDEF", 7, now);
     }
-    // Everyone joins before play begins.
-    RunUntil([&] { return Host().session.machines == count && AllStarted(); }, 2000);
-    ASSERT_EQ(Host().session.machines, count);
   }
 
   game::Online& Host() { return *machines[0].online; }
@@ -146,7 +149,7 @@ class NetGame : public ::testing::Test {
         m.alarms += e.start && e.sound == A().alarmSound;
       }
       // Every machine shortens the match at the same pass of the session.
-      if (m.online->pass == 1) g.settings.timeLimit = ShortMatch;
+      if (m.online->pass == 1 && shorten) g.settings.timeLimit = ShortMatch;
       relay.Collect(static_cast<int>(k), m.online->session, now);
       m.deepest = std::max(m.deepest, m.online->predictedCount);
       // How long the match stood still in plain play, on this machine's screen.
@@ -243,6 +246,7 @@ class NetGame : public ::testing::Test {
     EXPECT_EQ(rec.passes, static_cast<long>(played.size()));
     auto g = std::make_unique<game::Game>();
     game::RestartGame(*g, A(), rec.seed);
+    g->settings = rec.settings;
     game::Playback playback;
     for (long pass = 0; pass < rec.passes; ++pass) {
       EXPECT_TRUE(game::TakeRecordedPass(*g, rec, playback, pass)) << pass;
@@ -253,7 +257,7 @@ class NetGame : public ::testing::Test {
         ADD_FAILURE() << "the recording parts at pass " << pass;
         break;
       }
-      if (pass == 0) g->settings.timeLimit = ShortMatch;
+      if (pass == 0 && shorten) g->settings.timeLimit = ShortMatch;
     }
     game::RestartGame(*g, A(), 1);
     shell::StopMusic(g->music);
@@ -266,6 +270,7 @@ class NetGame : public ::testing::Test {
   uint32_t now = 1000;
   long steps = 0;
   bool finished = false;
+  bool shorten = true;  // every machine's match shortened to ShortMatch
 };
 
 struct SessionCase {
@@ -377,6 +382,26 @@ TEST_F(NetGame, EscOnTheTitleEndsOnlyThePressersProgram) {
   EXPECT_TRUE(machines[0].runs);
   EXPECT_TRUE(Host().active);
   EXPECT_NE(Host().notice.find("machine 2 left"), std::string::npos) << Host().notice;
+}
+
+// A join starts everyone over from the title, with the options the host had chosen.
+TEST_F(NetGame, AJoinKeepsTheHostsOptions) {
+  shorten = false;
+  Start(2, {10, 2, 0, 0});
+  const match::MatchSettings chosen{5 * 3600, 0, 30};
+  for (Machine& m : machines) m.game->settings = chosen;  // as if chosen on the options screen
+  machines.resize(3);
+  Boot(2);
+  ASSERT_TRUE(RunUntil([&] { return Host().session.machines == 3 && AllStarted(); }, 2000));
+  RunUntil([] { return false; }, 200);
+  for (Machine& m : machines) {
+    EXPECT_EQ(m.game->settings.timeLimit, chosen.timeLimit);
+    EXPECT_EQ(m.game->settings.eventsOn, chosen.eventsOn);
+    EXPECT_EQ(m.game->settings.missRate, chosen.missRate);
+    EXPECT_TRUE(m.online->active) << m.online->notice;
+  }
+  ExpectSameHashes({0, 1, 2}, 150);
+  ExpectRecordingReplays(machines[2]);
 }
 
 TEST_F(NetGame, AHostKilledLeavesEachGuestPlayingOnAlone) {

@@ -55,6 +55,7 @@ std::vector<Message> EveryKind() {
   m = Message{};
   m.type = MsgType::Start;
   m.epoch = 3, m.seed = 99, m.you = 2, m.machines = 4;
+  m.options[0] = 18000, m.options[1] = 0, m.options[2] = 0xffffffffu;
   all.push_back(m);
   m = Message{};
   m.type = MsgType::Refuse;

@@ -36,6 +36,7 @@ std::string MakeRecording() {
   game::ReplayWriter w;
   std::string error;
   EXPECT_TRUE(game::BeginRecording(w, path.string(), 4294967295u, error)) << error;
+  game::RecordSettings(w, {18000, 0, 5});
   shell::RawInput raw;
   game::RecordInput(w, 0, raw);
   raw.padCount = 1;
@@ -62,6 +63,9 @@ TEST(ReplayFile, WhatIsRecordedReadsBack) {
   ASSERT_TRUE(game::ParseRecording(MakeRecording(), rec, error)) << error;
   EXPECT_EQ(rec.seed, 4294967295u);
   EXPECT_EQ(rec.passes, 72);
+  EXPECT_EQ(rec.settings.timeLimit, 18000);
+  EXPECT_EQ(rec.settings.eventsOn, 0);
+  EXPECT_EQ(rec.settings.missRate, 5);
   ASSERT_EQ(rec.changes.size(), 4u);
   EXPECT_EQ(rec.changes[1].pass, 3);
   EXPECT_EQ(rec.changes[1].raw.padCount, 1);
@@ -101,6 +105,8 @@ TEST(ReplayFile, AnythingButAnIntactRecordingIsRefused) {
       {"no seed", "kolbrin replay 1\n0 k0\nend 1 0\n", "damaged"},
       {"a field out of range", "kolbrin replay 1\nseed 1\n0 7:ffff\nend 1 0\n", "damaged"},
       {"a number too long", "kolbrin replay 1\nseed 1\n99999999999999999999 k0\nend 1 0\n", "damaged"},
+      {"settings out of range", "kolbrin replay 1\nseed 1\nsettings 0 1 1\nend 0 0\n", "damaged"},
+      {"settings after the input", "kolbrin replay 1\nseed 1\n0 k0\nsettings 3600 1 1\nend 1 0\n", "damaged"},
       {"a seat the game has no", "kolbrin replay 1\nseed 1\nc 3 10\nend 4 0\n", "damaged"},
       {"no seat handed over", "kolbrin replay 1\nseed 1\nc 3 0\nend 4 0\n", "damaged"},
       {"binary noise", std::string("kolbrin replay 1\n\0\xff\x01\n", 21), "damaged"},
