@@ -110,20 +110,28 @@ int DepartedSeats(const Game& g, const net::FrameRecord& r, int machine) {
   return seats;
 }
 
+// One line of the overlay at the top of the screen, on a dark band so that it reads
+// over any picture.
+void OverlayLine(int line, unsigned colour, const std::string& text) {
+  const int y = 2 + 26 * line;
+  SetBlend(BlendAlpha, 150);
+  DrawRect(0, y, 640, y + 26, MakeColor(0, 0, 0), 1);
+  SetBlend(BlendNone, 255);
+  DrawTextF(4, y, colour, "%s", text.c_str());
+}
+
 void DrawOverlay(const Online& o, const Game& g) {
   const unsigned white = MakeColor(255, 255, 255);
-  const bool menu = g.scene == shell::Scene::Title || g.scene == shell::Scene::Entry;
-  // Along the top, where the title and entry screens draw nothing.
-  const bool corner = o.active && g.scene == shell::Scene::Title && !o.corner.empty();
-  if (corner) DrawTextF(4, 2, white, "%s", o.corner.c_str());
-  if (o.active && menu) DrawTextF(4, corner ? 28 : 2, white, "%s", net::StatusLine(o.session).c_str());
+  int line = 0;
+  if (o.active && g.scene == shell::Scene::Title && !o.corner.empty()) OverlayLine(line++, white, o.corner);
+  if (o.active && (g.scene == shell::Scene::Title || g.scene == shell::Scene::Entry))
+    OverlayLine(line++, white, net::StatusLine(o.session));
   if (o.noticePasses <= 0) return;
   // One clause a line: the longest notices are wider than the screen.
-  int y = 54;
-  for (size_t at = 0; at < o.notice.size(); y += 26) {
+  for (size_t at = 0; at < o.notice.size(); at += 2) {
     const size_t end = std::min(o.notice.find("; ", at), o.notice.size());
-    DrawTextF(4, y, MakeColor(255, 220, 120), "%s", o.notice.substr(at, end - at).c_str());
-    at = end + 2;
+    OverlayLine(line++, MakeColor(255, 220, 120), o.notice.substr(at, end - at));
+    at = end;
   }
 }
 
