@@ -31,10 +31,19 @@ int StartUp(Game& g, Assets& assets, int answer, uint32_t seed) {
       SetWindowResizable(1, 1) != 0)
     return 1;
   LoadResources(assets);
+  RestartGame(g, assets, seed);
+  return 0;
+}
+
+void RestartGame(Game& g, const Assets& a, uint32_t seed) {
+  for (int s : {g.snapshots.titleSnapshot, g.snapshots.entrySnapshot, g.snapshots.keyConfigSnapshot,
+                g.snapshots.optionsSnapshot, g.wipe.oldPicture})
+    if (s != 0) FreeImage(s);
+  StopMusic(g.music);
+  g = Game{};
   ResetKeyConfig(g.input);
   match::SeedRandom(g.match, seed);
-  shell::PlayMusic(g.music, assets, Track::Title);
-  return 0;
+  PlayMusic(g.music, a, Track::Title);
 }
 
 bool FirstPresent() { return PresentFrame() == 0; }

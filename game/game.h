@@ -19,6 +19,9 @@ constexpr const char* WindowTitle = "Kolbrin";
 // picture and sound, the random seed and the title music. Nonzero when the kit failed
 // to start; KitError() names the cause.
 int StartUp(Game& game, shell::Assets& assets, int answer, uint32_t seed);
+// The game as the program starts it, with this seed (pictures it held freed, the title
+// music from its start): every machine of an online session starts so.
+void RestartGame(Game& game, const shell::Assets& assets, uint32_t seed);
 // The part of start-up after the kit: the font, every picture and sound.
 void LoadResources(shell::Assets& assets);
 

@@ -13,13 +13,11 @@
 #include "game/game.h"
 #include "game/handover.h"
 #include "game/playback.h"
-#include "match/random.h"
 #include "net/merge.h"
 #include "platform/kit.h"
 #include "present/match_scene.h"
 #include "present/views.h"
 #include "screens/options.h"
-#include "shell/music.h"
 
 namespace game {
 
@@ -176,7 +174,7 @@ void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merg
 
 // Whether the next frame, on this input, is plain play that can be played again.
 bool Plain(const Game& g, const shell::RawInput& merged) {
-  const bool escDown = (merged.keys & 1u) != 0 && g.input.keyCounters[shell::KeyEsc] == 0;
+  const bool escDown = (merged.keys & shell::GameKeyBit(shell::KeyEsc)) != 0 && g.input.keyCounters[shell::KeyEsc] == 0;
   return g.wipe.step < 0 && g.scene == shell::Scene::Match && present::InPlainPlay(g.matchScene, g.match) && !escDown;
 }
 
@@ -228,6 +226,17 @@ match::MatchSettings CarriedSettings(const net::Session& s) {
   m.missRate = static_cast<int>(std::min<uint32_t>(s.options[2], 1000));
   screens::ClampSettings(m);
   return m;
+}
+
+// Counts the passes that found no frame to play; returns `played`.
+bool NoteWait(Online& o, bool played) {
+  if (played) {
+    o.wait = 0;
+    return true;
+  }
+  ++o.waits;
+  o.longestWait = std::max(o.longestWait, ++o.wait);
+  return false;
 }
 
 // Whether this machine's Esc went down in a confirmed frame on the title: that ends
@@ -323,12 +332,7 @@ bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
   const bool played = PlayNext(o, g, a, true);
   o.depth16 += (o.predictedCount * 16 - o.depth16) / 8;
   s.depth = o.depth16 / 4;
-  if (!played) {
-    ++o.waits;
-    o.longestWait = std::max(o.longestWait, ++o.wait);
-    return true;
-  }
-  o.wait = 0;
+  if (!NoteWait(o, played)) return true;
   return !o.quit;
 }
 
@@ -369,17 +373,6 @@ std::string NewSessionCode() {
   return code;
 }
 
-void RestartGame(Game& g, const shell::Assets& a, uint32_t seed) {
-  for (int s : {g.snapshots.titleSnapshot, g.snapshots.entrySnapshot, g.snapshots.keyConfigSnapshot,
-                g.snapshots.optionsSnapshot, g.wipe.oldPicture})
-    if (s != 0) FreeImage(s);
-  shell::StopMusic(g.music);
-  g = Game{};
-  shell::ResetKeyConfig(g.input);
-  match::SeedRandom(g.match, seed);
-  shell::PlayMusic(g.music, a, shell::Track::Title);
-}
-
 namespace {
 
 bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
@@ -413,7 +406,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     // Whoever is left plays on alone from the title.
     if (s.ended == net::Ended::HostGone && ReadsInput(g) && g.scene != shell::Scene::Title) {
       shell::RawInput esc;
-      esc.keys = 1;  // Esc
+      esc.keys = shell::GameKeyBit(shell::KeyEsc);
       return LocalPass(o, g, a, esc) || !(o.quit = true);
     }
   }
@@ -432,12 +425,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     net::FrameRecord r;
     net::MachineInput mine;
     mine.raw = net::PackPads(local);
-    if (!net::NextFrame(s, mine, r)) {
-      ++o.waits;
-      o.longestWait = std::max(o.longestWait, ++o.wait);
-      return true;
-    }
-    o.wait = 0;
+    if (!NoteWait(o, net::NextFrame(s, mine, r))) return true;
     bool myEsc = false;
     merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, myEsc);
     const bool myEscOnTitle = MyEscOnTitle(o, g, myEsc);

@@ -71,9 +71,6 @@ uint32_t AssetSetId();
 // empty when the source fails.
 std::string NewSessionCode();
 
-// The game as the program starts it, with this seed: every machine starts a session so.
-void RestartGame(Game& game, const shell::Assets& assets, uint32_t seed);
-
 // One pass. `local`: what this machine's devices said, read when ReadsInput(game).
 // False when this program ends.
 bool OnlinePass(Online& online, Game& game, const shell::Assets& assets, const shell::RawInput& local,

@@ -38,6 +38,21 @@ struct PointsReport {
   }
 };
 
+// The start-up question's answer.
+int AskFullScreen() {
+  const int answer = AskYesNo(QuestionCaption, QuestionText);
+  NoteQuestionAnswered();
+  return answer;
+}
+
+// StartUp; false, with the kit's reason said, when the kit failed to start.
+bool StartOrSay(Game& game, shell::Assets& assets, int answer, uint32_t seed) {
+  if (StartUp(game, assets, answer, seed) == 0) return true;
+  std::fprintf(stderr, "kolbrin: %s\n", KitError());
+  EndKit();
+  return false;
+}
+
 // Named once at start-up; the game runs on without them.
 void ReportUnreadableFiles(shell::Assets& assets) {
   for (const std::string& file : shell::UnreadableFiles(assets))
@@ -48,16 +63,10 @@ void ReportUnreadableFiles(shell::Assets& assets) {
 
 int RunGame(const RunOptions& options) {
   if (EnterDataDir(stderr) != 0) return 1;
-  const int answer = AskYesNo(QuestionCaption, QuestionText);
-  NoteQuestionAnswered();
   auto game = std::make_unique<Game>();
   shell::Assets assets;
   const uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
-  if (StartUp(*game, assets, answer, seed) != 0) {
-    std::fprintf(stderr, "kolbrin: %s\n", KitError());
-    EndKit();
-    return 1;
-  }
+  if (!StartOrSay(*game, assets, AskFullScreen(), seed)) return 1;
   ReportUnreadableFiles(assets);
   ReplayWriter writer;
   std::string error;
@@ -129,13 +138,9 @@ int RunOnline(const RunOptions& options) {
     std::printf("joining %s port %u\n", hostName.c_str(), port);
   }
   std::fflush(stdout);
-  const int answer = AskYesNo(QuestionCaption, QuestionText);
-  NoteQuestionAnswered();
   auto game = std::make_unique<Game>();
   shell::Assets assets;
-  if (StartUp(*game, assets, answer, seed) != 0) {
-    std::fprintf(stderr, "kolbrin: %s\n", KitError());
-    EndKit();
+  if (!StartOrSay(*game, assets, AskFullScreen(), seed)) {
     net::Close(link);
     return 1;
   }
@@ -173,11 +178,7 @@ int RunReplay(const RunOptions& options) {
   if (options.headless) KitSetTestMode(true);
   auto game = std::make_unique<Game>();
   shell::Assets assets;
-  if (StartUp(*game, assets, 0, rec.seed) != 0) {
-    std::fprintf(stderr, "kolbrin: %s\n", KitError());
-    EndKit();
-    return 1;
-  }
+  if (!StartOrSay(*game, assets, 0, rec.seed)) return 1;
   ReportUnreadableFiles(assets);
   game->settings = rec.settings;
   PointsReport points;

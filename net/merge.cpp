@@ -3,8 +3,7 @@
 namespace net {
 
 namespace {
-constexpr uint32_t EscBit = 1u;  // GameKeys[0] is Esc
-static_assert(shell::GameKeys[0] == shell::KeyEsc);
+constexpr uint32_t EscBit = shell::GameKeyBit(shell::KeyEsc);
 }  // namespace
 
 shell::RawInput PackPads(const shell::RawInput& local) {

@@ -61,6 +61,12 @@ enum ScanCode {
 constexpr int GameKeys[] = {KeyEsc, KeyQ, KeyW, KeyE, KeyR, KeyT, KeyA, KeyS, KeyF, KeyG, KeyH,
                             KeyK, KeyL, KeyZ, KeyX, KeyComma, KeyPeriod, KeyUp, KeyLeft, KeyRight, KeyDown};
 constexpr int GameKeyCount = sizeof GameKeys / sizeof GameKeys[0];
+// The key's bit in RawInput::keys; 0 for a key the game does not read.
+constexpr uint32_t GameKeyBit(int scanCode) {
+  for (int i = 0; i < GameKeyCount; ++i)
+    if (GameKeys[i] == scanCode) return 1u << i;
+  return 0;
+}
 
 // The bit of the kit's pad state word for each PadInput.
 constexpr int PadInputBits[PadInputCount] = {

@@ -28,11 +28,6 @@ namespace {
 using namespace shell;
 namespace fs = std::filesystem;
 
-constexpr uint32_t KeyBit(int scanCode) {
-  for (int i = 0; i < GameKeyCount; ++i)
-    if (GameKeys[i] == scanCode) return 1u << i;
-  return 0;
-}
 constexpr int DecideBit = 0x20;  // a pad's button 2: decide
 #ifdef KOLBRIN_SANITIZED
 constexpr int ShortMatch = 240;  // the sanitizers make every pass many times slower
@@ -139,7 +134,7 @@ class NetGame : public ::testing::Test {
         if (m.escPasses > 0) {
           --m.escPasses;
           m.last = RawInput{};
-          m.last.keys = KeyBit(KeyEsc);
+          m.last.keys = GameKeyBit(KeyEsc);
         }
       }
       KitClearSoundLog();
@@ -184,23 +179,23 @@ class NetGame : public ::testing::Test {
     switch (g.scene) {
       case Scene::Title:
         if (k == 0 && up && g.title.titleFrameCount >= 100 && !finished) {
-          if (g.title.titlePhase != screens::TitleMenu) in.keys = KeyBit(KeyZ);
-          else if (g.title.titleCursor != screens::EntryGameStart) in.keys = KeyBit(KeyDown);
-          else in.keys = KeyBit(KeyZ);
+          if (g.title.titlePhase != screens::TitleMenu) in.keys = GameKeyBit(KeyZ);
+          else if (g.title.titleCursor != screens::EntryGameStart) in.keys = GameKeyBit(KeyDown);
+          else in.keys = GameKeyBit(KeyZ);
         }
         break;
       case Scene::Entry:
         if (k > 0 && up && g.match.players[k - 1].participation != match::Participation::Human) in.pads[0] = DecideBit;
-        if (k == 0 && up && g.match.players[2].participation != match::Participation::Human) in.keys = KeyBit(KeyA);
-        if (k == 0 && up && EveryGuestSeated(g)) in.keys = KeyBit(KeyA);
+        if (k == 0 && up && g.match.players[2].participation != match::Participation::Human) in.keys = GameKeyBit(KeyA);
+        if (k == 0 && up && EveryGuestSeated(g)) in.keys = GameKeyBit(KeyA);
         break;
       case Scene::Match:
         if (g.match.matchFrame < g.match.settings.timeLimit) {
           const uint32_t r = m.rng();
           if (k > 0) in.pads[0] = (r % 4 == 0) ? 0x1 << (r / 4 % 4) : (r % 16 == 1 ? DecideBit : 0);
-          else in.keys = (r % 3 == 0) ? KeyBit(r / 3 % 2 ? KeyG : KeyH) : (r % 20 == 1 ? KeyBit(KeyA) : 0);
+          else in.keys = (r % 3 == 0) ? GameKeyBit(r / 3 % 2 ? KeyG : KeyH) : (r % 20 == 1 ? GameKeyBit(KeyA) : 0);
         } else if (k == 0 && up) {
-          in.keys = KeyBit(KeyA);
+          in.keys = GameKeyBit(KeyA);
         }
         break;
       default: break;

@@ -33,12 +33,6 @@ bool SlotTaken(const Devices& d, int slot) {
 }
 }  // namespace
 
-int GameKeyIndex(int scanCode) {
-  for (int i = 0; i < GameKeyCount; ++i)
-    if (GameKeys[i] == scanCode) return i;
-  return -1;
-}
-
 void HoldKeys(Devices& d, uint32_t keys) {
   for (int i = 0; i < GameKeyCount; ++i) {
     const bool want = (keys >> i & 1u) != 0;

@@ -23,8 +23,6 @@ struct Devices {
   long unplugged = 0;
 };
 
-// Index of a scan code in shell::GameKeys, or -1.
-int GameKeyIndex(int scanCode);
 // Keys and every pad's inputs down as asked; only what changed goes to the kit.
 void HoldKeys(Devices& d, uint32_t keys);
 void HoldPad(Devices& d, int pad, uint32_t inputs);

@@ -21,16 +21,11 @@ struct Turn {
   Intent& out;
 };
 
-uint32_t KeyBit(int scanCode) {
-  const int i = GameKeyIndex(scanCode);
-  return i < 0 ? 0 : 1u << i;
-}
-
 // A press needs a pass up before it: a key still down from the last pass is let go first.
 void TapKey(const Turn& t, int scanCode) {
-  if ((t.d.keys & KeyBit(scanCode)) == 0) t.out.keys |= KeyBit(scanCode);
+  if ((t.d.keys & GameKeyBit(scanCode)) == 0) t.out.keys |= GameKeyBit(scanCode);
 }
-void HoldKey(const Turn& t, int scanCode) { t.out.keys |= KeyBit(scanCode); }
+void HoldKey(const Turn& t, int scanCode) { t.out.keys |= GameKeyBit(scanCode); }
 
 void TapPadInput(const Turn& t, int pad, int input) {
   if ((t.d.pads[pad].held >> input & 1u) == 0) t.out.pads[pad] |= 1u << input;
@@ -136,7 +131,7 @@ void PlayEntry(const Turn& t) {
 void PlayMatchFrame(const Turn& t) {
   constexpr int Moves[] = {KeyF, KeyT, KeyH, KeyG, KeyLeft, KeyUp, KeyRight, KeyDown};
   for (int key : Moves)
-    if (((t.d.keys & KeyBit(key)) != 0) != OneIn(t.p.rng, 30)) HoldKey(t, key);
+    if (((t.d.keys & GameKeyBit(key)) != 0) != OneIn(t.p.rng, 30)) HoldKey(t, key);
   constexpr int Orders[] = {KeyA, KeyS, KeyQ, KeyW, KeyComma, KeyPeriod, KeyK, KeyL};
   if (OneIn(t.p.rng, 20)) TapKey(t, Orders[Below(t.p.rng, 8)]);
   for (std::size_t pad = 0; pad < t.d.pads.size(); ++pad) {
@@ -226,7 +221,7 @@ void Mash(const Turn& t) {
   uint32_t keys = t.d.keys;
   for (int i = 0; i < GameKeyCount; ++i)
     if (GameKeys[i] != KeyEsc && OneIn(t.p.rng, 12)) keys ^= 1u << i;
-  t.out.keys |= keys & ~KeyBit(KeyEsc);
+  t.out.keys |= keys & ~GameKeyBit(KeyEsc);
   for (std::size_t pad = 0; pad < t.d.pads.size(); ++pad) {
     uint32_t held = t.d.pads[pad].held;
     for (int i = 0; i < PadInputCount; ++i)

@@ -10,10 +10,8 @@
 #include <string>
 
 #include "game/game.h"
-#include "match/random.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
-#include "shell/music.h"
 #include "tools/soak/checks.h"
 #include "tools/soak/devices.h"
 #include "tools/soak/player.h"
@@ -47,20 +45,6 @@ long PeakResidentKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
-}
-
-// The program started again after the title's exit or Esc: the kit stays up, as the
-// test harnesses keep it, so only the game's own state goes back to the start. A
-// closed window starts the kit again too.
-void Restart(Game& g, const Assets& a, uint32_t seed) {
-  for (int s : {g.snapshots.titleSnapshot, g.snapshots.entrySnapshot, g.snapshots.keyConfigSnapshot,
-                g.snapshots.optionsSnapshot})
-    if (s != 0) FreeImage(s);
-  StopMusic(g.music);
-  g = Game{};
-  ResetKeyConfig(g.input);
-  match::SeedRandom(g.match, seed);
-  PlayMusic(g.music, a, Track::Title);
 }
 
 // Plugs or unplugs a pad at random, within the run's budget of plugs.
@@ -206,7 +190,10 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
     if (!f.ended) continue;
     ++r.programEnds;
     if (!f.expected.quit) {
-      Restart(g, a, static_cast<uint32_t>(NextU64(chance)));
+      // The program started again after the title's exit or Esc: the kit stays up, as
+      // the test harnesses keep it, so only the game's own state goes back to the start.
+      // A closed window starts the kit again too.
+      game::RestartGame(g, a, static_cast<uint32_t>(NextU64(chance)));
       continue;
     }
     // The kit keeps a closed window's quit: only a new start of the kit clears it.
