@@ -1,6 +1,5 @@
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +12,13 @@ constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
     "               [--host [--port N]] [--join HOST[:PORT] CODE]";
 
+// A port number of 1 to 65535, nothing else.
+bool ParsePort(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  port = std::stoi(text);
+  return port >= 1 && port <= 65535;
+}
+
 // Without options the game runs as it always has.
 bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
@@ -24,14 +30,20 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     } else if (arg == "--host") {
       options.host = true;
     } else if (arg == "--port") {
-      if (i + 1 >= argc) return error = "--port needs a number", false;
-      options.port = std::atoi(argv[++i]);
-      if (options.port < 1 || options.port > 65535) return error = "--port takes 1 to 65535", false;
+      if (i + 1 >= argc || !ParsePort(argv[++i], options.port)) return error = "--port takes 1 to 65535", false;
     } else if (arg == "--join") {
       if (i + 2 >= argc || argv[i + 1][0] == '\0') return error = "--join needs HOST[:PORT] and the session code", false;
       options.join = argv[++i];
       options.code = argv[++i];
       if (options.code.size() != 6) return error = "a session code has six characters", false;
+      // HOST or HOST:PORT; an address with more colons is a name of its own.
+      const size_t colon = options.join.rfind(':');
+      if (colon != std::string::npos && options.join.find(':') == colon) {
+        if (!ParsePort(options.join.substr(colon + 1), options.joinPort))
+          return error = "--join takes HOST or HOST:PORT, the port 1 to 65535", false;
+        options.join.resize(colon);
+        if (options.join.empty()) return error = "--join needs HOST[:PORT] and the session code", false;
+      }
       for (char& c : options.code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     } else if (arg == "--record" || arg == "--replay") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = arg + " needs a file name", false;

@@ -45,18 +45,17 @@ int AskFullScreen() {
   return answer;
 }
 
-// StartUp; false, with the kit's reason said, when the kit failed to start.
+// StartUp; false, with the kit's reason said, when the kit failed to start. Every
+// file it cannot read is named once; the game runs on without them.
 bool StartOrSay(Game& game, shell::Assets& assets, int answer, uint32_t seed) {
-  if (StartUp(game, assets, answer, seed) == 0) return true;
-  std::fprintf(stderr, "kolbrin: %s\n", KitError());
-  EndKit();
-  return false;
-}
-
-// Named once at start-up; the game runs on without them.
-void ReportUnreadableFiles(shell::Assets& assets) {
+  if (StartUp(game, assets, answer, seed) != 0) {
+    std::fprintf(stderr, "kolbrin: %s\n", KitError());
+    EndKit();
+    return false;
+  }
   for (const std::string& file : shell::UnreadableFiles(assets))
     std::fprintf(stderr, "kolbrin: cannot read %s\n", file.c_str());
+  return true;
 }
 
 }  // namespace
@@ -67,7 +66,6 @@ int RunGame(const RunOptions& options) {
   shell::Assets assets;
   const uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
   if (!StartOrSay(*game, assets, AskFullScreen(), seed)) return 1;
-  ReportUnreadableFiles(assets);
   ReplayWriter writer;
   std::string error;
   if (!options.record.empty() && !BeginRecording(writer, options.record, seed, error)) {
@@ -108,15 +106,9 @@ int RunOnline(const RunOptions& options) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   };
   const uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
-  uint16_t port = static_cast<uint16_t>(options.port ? options.port : net::DefaultPort);
-  std::string hostName = options.join;
-  if (!options.host) {
-    const size_t colon = hostName.rfind(':');
-    if (colon != std::string::npos && hostName.find(':') == colon) {
-      port = static_cast<uint16_t>(std::atoi(hostName.c_str() + colon + 1));
-      hostName.resize(colon);
-    }
-  }
+  const int asked = options.host ? options.port : options.joinPort;
+  const uint16_t port = static_cast<uint16_t>(asked != 0 ? asked : net::DefaultPort);
+  const std::string& hostName = options.join;
   const bool opened = options.host ? net::OpenHost(link, port, error) : net::OpenGuest(link, hostName, port, error);
   if (!opened) {
     std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
@@ -179,7 +171,6 @@ int RunReplay(const RunOptions& options) {
   auto game = std::make_unique<Game>();
   shell::Assets assets;
   if (!StartOrSay(*game, assets, 0, rec.seed)) return 1;
-  ReportUnreadableFiles(assets);
   game->settings = rec.settings;
   PointsReport points;
   size_t nextHash = 0;

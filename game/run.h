@@ -13,8 +13,9 @@ struct RunOptions {
   bool trace = false;
   bool host = false;     // --host [--port N]
   int port = 0;          // 0: the default
-  std::string join;      // --join HOST[:PORT] CODE
-  std::string code;
+  std::string join;      // --join HOST[:PORT] CODE: the host
+  int joinPort = 0;      // its port; 0: the default
+  std::string code;     // upper case
 };
 
 // The whole program from the question on; the exit status (1: no game data, or the kit
