@@ -24,11 +24,11 @@ struct Machines {
   uint32_t now = 1000;
 
   Session& operator[](int k) { return *s[k]; }
-  void Add(const char* code, uint32_t assetSet = 42) {
+  void Add(const char* code, uint32_t assetSet = 42, uint32_t rules = 5) {
     s.push_back(std::make_unique<Session>());
     alive.push_back(true);
-    if (s.size() == 1) StartHost(*s[0], "ABCDEF", {42}, 99, now);
-    else StartGuest(*s.back(), code, {assetSet}, now);
+    if (s.size() == 1) StartHost(*s[0], "ABCDEF", {42, 5}, 99, now);
+    else StartGuest(*s.back(), code, {assetSet, rules}, now);
   }
   // One 16 ms step of every machine still running.
   void Step() {
@@ -49,22 +49,26 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
   const struct {
     const char* code;
     uint32_t assetSet;
+    uint32_t rules;
     uint8_t version;
     bool hostAtTitle;
     const char* guestSays;
     const char* hostSays;
   } cases[] = {
-      {"ABCDEX", 42, ProtocolVersion, true, "session code is wrong", "wrong session code"},
-      {"ABCDEF", 43, ProtocolVersion, true, "different asset set", "different asset set"},
-      {"ABCDEF", 42, ProtocolVersion + 1, true, "different protocol version", "different protocol version"},
+      {"ABCDEX", 42, 5, ProtocolVersion, true, "session code is wrong", "wrong session code"},
+      {"ABCDEF", 43, 5, ProtocolVersion, true, "different asset set", "different asset set"},
+      // A build that would play differently with the same data.
+      {"ABCDEF", 42, 6, ProtocolVersion, true, "another version of the game", "another version of the game"},
+      {"ABCDEF", 42, 5, ProtocolVersion + 1, true, "different protocol version", "different protocol version"},
+      {"ABCDEF", 42, 5, 2, true, "different protocol version", "different protocol version"},  // before rules
       // A join starts everyone over: it waits for the title rather than end a match.
-      {"ABCDEF", 42, ProtocolVersion, false, "join when its host is back at the title", "away from the title"},
+      {"ABCDEF", 42, 5, ProtocolVersion, false, "join when its host is back at the title", "away from the title"},
   };
   for (const auto& c : cases) {
     Machines m;
     m.Add("");
     m[0].joinable = c.hostAtTitle;
-    m.Add(c.code, c.assetSet);
+    m.Add(c.code, c.assetSet, c.rules);
     if (c.version != ProtocolVersion) {
       // A build of another version: its hello carries its own version number, and the
       // refusal it gets keeps the layout every version reads.
