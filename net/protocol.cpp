@@ -151,6 +151,15 @@ size_t Encode(const Message& m, uint8_t* out) {
       break;
     case MsgType::Ping:
     case MsgType::Pong: w.U32(m.frame); break;
+    case MsgType::State:
+      if (m.length > StateChunkBytes) return 0;
+      w.U32(m.epoch);
+      w.U32(m.frame);
+      w.U32(m.total);
+      w.U32(m.offset);
+      w.U16(m.length);
+      w.Bytes(m.chunk, m.length);
+      break;
   }
   return w.full ? 0 : w.at;
 }
@@ -163,7 +172,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
   m.version = r.U8();
   const uint8_t type = r.U8();
   if (r.shortRead) return Decoded::Truncated;
-  if (type < static_cast<uint8_t>(MsgType::Hello) || type > static_cast<uint8_t>(MsgType::Pong)) return Decoded::BadType;
+  if (type < static_cast<uint8_t>(MsgType::Hello) || type > static_cast<uint8_t>(MsgType::State)) return Decoded::BadType;
   m.type = static_cast<MsgType>(type);
   // Hello and Refuse keep their layout in every version, so a build that differs is told so.
   if (m.version != ProtocolVersion && m.type != MsgType::Hello && m.type != MsgType::Refuse)
@@ -218,6 +227,20 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
       break;
     case MsgType::Ping:
     case MsgType::Pong: m.frame = r.U32(); break;
+    case MsgType::State:
+      m.epoch = r.U32();
+      m.frame = r.U32();
+      m.total = r.U32();
+      m.offset = r.U32();
+      m.length = r.U16();
+      if (r.shortRead) return Decoded::Truncated;
+      if (m.frame > MaxFrame || m.total > MaxStateBytes || m.length == 0 || m.length > StateChunkBytes ||
+          m.offset % StateChunkBytes != 0 || m.offset >= m.total || m.length > m.total - m.offset)
+        return Decoded::OutOfRange;
+      if (!r.Take(m.length)) return Decoded::Truncated;
+      std::memcpy(m.chunk, data + r.at, m.length);
+      r.at += m.length;
+      break;
   }
   if (r.shortRead) return Decoded::Truncated;
   if (r.at != size) return Decoded::TrailingBytes;

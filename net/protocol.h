@@ -18,6 +18,8 @@ constexpr int MaxPacketBytes = 1200;  // one datagram on any path
 constexpr uint32_t MaxFrame = 1u << 30;
 constexpr int CodeLength = 6;
 constexpr int OptionWords = 3;  // the game's options, which a start carries to everyone
+constexpr int StateChunkBytes = 1024;       // of a saved game, in one packet
+constexpr uint32_t MaxStateBytes = 1 << 16;  // a saved game is about 25 KB
 
 enum class MsgType : uint8_t {
   Hello = 1,   // guest → host: asset set, code, rules
@@ -30,6 +32,7 @@ enum class MsgType : uint8_t {
   Leave,       // either way: this machine leaves
   Ping,
   Pong,
+  State,       // either way: a piece of the sender's saved game at a frame (for a desync report)
 };
 
 enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Busy, Rules };
@@ -71,6 +74,11 @@ struct Message {
   uint64_t hash = 0;
   uint64_t otherHash = 0;
   uint8_t machine = 0;
+  // State (frame: the frame it was saved after): bytes [offset, offset + length) of total
+  uint32_t total = 0;
+  uint32_t offset = 0;
+  uint16_t length = 0;
+  uint8_t chunk[StateChunkBytes] = {};
 };
 
 enum class Decoded {

@@ -63,6 +63,21 @@ void TellUntoldRefusals(Session& s) {
   s.lastRefusalLineMs = s.now;
 }
 
+// A piece of another machine's saved game: kept only for the frame it began with.
+void TakePiece(StateTransfer& t, const Message& m) {
+  if (t.complete || (t.total != 0 && (t.frame != m.frame || t.total != m.total))) return;
+  if (t.total == 0) {
+    t = StateTransfer{};
+    t.frame = m.frame;
+    t.total = m.total;
+    t.bytes.assign(m.total, 0);
+  }
+  std::copy(m.chunk, m.chunk + m.length, t.bytes.begin() + m.offset);
+  t.pieces |= 1ull << (m.offset / StateChunkBytes);
+  const uint32_t count = (t.total + StateChunkBytes - 1) / StateChunkBytes;
+  t.complete = t.pieces == (count >= 64 ? ~0ull : (1ull << count) - 1);
+}
+
 int ActiveGuests(const Session& s) {
   int n = 0;
   for (int k = 1; k < MaxMachines; ++k) n += s.members[k].used && !s.members[k].left;
@@ -248,6 +263,13 @@ void HostReceive(Session& s, int peer, const Message& m) {
     s.lines.push_back("machine " + std::to_string(s.machines) + " joined; everyone starts from the title");
     return;
   }
+  if (m.type == MsgType::State) {
+    // Its saved game comes after it has been let go for parting from the host's.
+    for (int k = 1; k < s.machines; ++k)
+      if (s.members[k].used && s.members[k].peer == peer && m.epoch == s.epoch) return TakePiece(s.members[k].state, m);
+    ++s.dropped;
+    return;
+  }
   const int k = MemberOf(s, peer);
   if (k < 0) {
     ++s.dropped;
@@ -387,7 +409,14 @@ void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now) 
 void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now) {
   s.now = now;
   Message m;
-  if (Decode(data, size, m) != Decoded::Ok || s.ended != Ended::No) {
+  const bool ok = Decode(data, size, m) == Decoded::Ok;
+  // A guest whose game parted from the host's still takes the host's saved game.
+  if (ok && m.type == MsgType::State && s.role == Role::Guest && peer == 0 && m.epoch == s.epoch &&
+      (s.ended == Ended::No || s.ended == Ended::Desync)) {
+    TakePiece(s.hostState, m);
+    return;
+  }
+  if (!ok || s.ended != Ended::No) {
     ++s.dropped;
     return;
   }
@@ -557,6 +586,19 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash) {
   } else {
     s.hashFrame = frame;
     s.hashSends = 3;
+  }
+}
+
+void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes) {
+  const int peer = s.role == Role::Guest ? 0 : s.members[machine].peer;
+  if (bytes.empty() || bytes.size() > MaxStateBytes || (s.role == Role::Host && !s.members[machine].used)) return;
+  Message m = Make(MsgType::State, s.epoch);
+  m.frame = frame;
+  m.total = static_cast<uint32_t>(bytes.size());
+  for (m.offset = 0; m.offset < m.total; m.offset += StateChunkBytes) {
+    m.length = static_cast<uint16_t>(std::min<uint32_t>(StateChunkBytes, m.total - m.offset));
+    std::copy(bytes.begin() + m.offset, bytes.begin() + m.offset + m.length, m.chunk);
+    Send(s, peer, m, true);
   }
 }
 

@@ -77,6 +77,11 @@ std::vector<Message> EveryKind() {
   m.type = MsgType::Pong;
   m.frame = 0xffffffffu;
   all.push_back(m);
+  m = Message{};
+  m.type = MsgType::State;
+  m.epoch = 2, m.frame = 359, m.total = 25000, m.offset = 24 * StateChunkBytes, m.length = 25000 - 24 * 1024;
+  for (int i = 0; i < m.length; ++i) m.chunk[i] = static_cast<uint8_t>(i * 7);
+  all.push_back(m);
   return all;
 }
 
@@ -113,6 +118,14 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
   trailing.push_back(0);
   // Frames layout: magic 4, version, type, epoch 4, ack 4, first 4, count, machines, depth, inputs.
   const size_t count = 18, machines = 19, firstInput = 21;
+  // State layout: magic 4, version, type, epoch 4, frame 4, total 4, offset 4, length 2, bytes.
+  const std::vector<uint8_t> state = Bytes(EveryKind().back());
+  auto stateWith = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> b = state;
+    b[at] = value;
+    return b;
+  };
+  const size_t total = 14, offset = 18, length = 22;
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -132,6 +145,12 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
       {"a frame past the range", with(17, 0xff), Decoded::OutOfRange},
       {"trailing bytes", trailing, Decoded::TrailingBytes},
       {"oversized", std::vector<uint8_t>(MaxPacketBytes + 1, 0), Decoded::Oversized},
+      {"a saved game larger than any", stateWith(total + 2, 0x10), Decoded::OutOfRange},
+      {"a piece past the saved game's end", stateWith(offset + 1, 0x70), Decoded::OutOfRange},
+      {"a piece between two pieces", stateWith(offset, 1), Decoded::OutOfRange},
+      {"a piece longer than the rest", stateWith(total, 0x10), Decoded::OutOfRange},
+      {"a piece longer than a piece", stateWith(length + 1, 0x08), Decoded::OutOfRange},
+      {"a piece shorter than it says", std::vector<uint8_t>(state.begin(), state.end() - 1), Decoded::Truncated},
   };
   for (const auto& c : cases) {
     Message m;
