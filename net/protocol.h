@@ -66,6 +66,10 @@ struct Message {
   uint32_t first = 0;
   uint8_t count = 0;
   MachineInput frames[MaxFramesPerPacket][MaxMachines];  // Inputs: column 0 only
+  // Of each column, how many frames from `first` on hold what the receiver already has
+  // for frame `first - 1` (the sender's base); those frames cost a byte and are left
+  // empty here for the receiver to fill in.
+  uint8_t sameAsBase[MaxMachines] = {};
   // Inputs: how far the sender plays ahead of its confirmed frames, in quarter frames;
   // Frames: the least of every machine's.
   uint8_t depth = 0;
