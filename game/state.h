@@ -45,7 +45,8 @@ struct Game {
 };
 
 // FNV-1a over every value of the game that decides what happens next. The kit's
-// picture and sound handles count only as there or not: a restored game makes new ones.
+// picture and sound handles are left out: a restored game makes new ones, and one
+// that failed to load on one machine changes nothing the game decides.
 uint64_t GameStateHash(const Game& game);
 
 }  // namespace game

@@ -38,15 +38,12 @@ uint64_t GameStateHash(const Game& g) {
   h.Int(g.matchScene.tally.cursorEndsAt);
   h.Int(g.matchScene.tally.fanfareEndsAt);
 
+  // Picture and sound handles stay out: whether one loaded is this machine's own
+  // affair, and a file missing on one machine must not read as the games parting.
   h.Int(g.music.musicState);
-  h.Int(g.music.musicHandle != -1);
-  for (int s : {g.snapshots.titleSnapshot, g.snapshots.entrySnapshot, g.snapshots.keyConfigSnapshot,
-                g.snapshots.optionsSnapshot})
-    h.Int(s != 0);
 
   const WipeState& w = g.wipe;
-  for (int v : {w.step, int(w.oldPicture != 0), int(w.newPicture != 0), w.transparent, w.fromRight, w.restAt, int(w.matchPass)})
-    h.Int(v);
+  for (int v : {w.step, w.transparent, w.fromRight, w.restAt, int(w.matchPass)}) h.Int(v);
   if (w.step >= 0) {
     h.Int(w.rest.count);
     for (int i = 0; i < w.rest.count; ++i)
