@@ -11,3 +11,4 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKOLBRIN_SANITIZE=ON -DKOLBRI
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 ./scripts/test-clang.sh  # the same game built by Clang
+./scripts/test-fuzz.sh  # the packet decoder and the online session under libFuzzer
