@@ -141,18 +141,28 @@ void Settle(World& w) {
   }
 }
 
-void TakeFrames(World& w, int i, Bytes& in) {
-  Machine& m = w.m[i];
-  const bool lies = in.U8() == 0x5a;  // a machine whose game parted
-  FrameRecord r;
-  for (int n = 0; n < 64 && TakeConfirmed(m.s, r); ++n) {
-    if (r.frame != m.taken) Fail(i, "a confirmed frame came out of order");
-    if (r.machines != m.s.machines) Fail(i, "a confirmed frame has another machine count than its start");
-    if (m.s.role == Role::Host && !(r.m[m.s.me] == m.read[r.frame % Ring]))
-      Fail(i, "the host's own input came back changed");
-    ++m.taken;
-    if ((r.frame + 1) % HashInterval == 0) ReportHash(m.s, r.frame, r.frame * 0x9e3779b97f4a7c15ull + lies);
-  }
+// A frame the game is handed: in order, with its start's machine count, the host's
+// own column as it read it; every HashInterval-th hashed (`lies`: a game that parted).
+void Played(Machine& m, int i, const FrameRecord& r, bool lies) {
+  if (r.frame != m.taken) Fail(i, "a confirmed frame came out of order");
+  if (r.machines != m.s.machines) Fail(i, "a confirmed frame has another machine count than its start");
+  if (m.s.role == Role::Host && !(r.m[m.s.me] == m.read[r.frame % Ring])) Fail(i, "the host's own input came back changed");
+  ++m.taken;
+  if ((r.frame + 1) % HashInterval == 0) ReportHash(m.s, r.frame, r.frame * 0x9e3779b97f4a7c15ull + lies);
+}
+
+// Input read for the next frame; `played` frames have been played, `lead` allowed.
+void Read(Machine& m, int i, const MachineInput& local, uint32_t played, int lead) {
+  const uint32_t before = m.s.localEnd;
+  SubmitInput(m.s, local, played, lead);
+  if (i == 0 && m.s.localEnd != before) m.read[before % Ring] = local;
+}
+
+// What the game reads off the session every pass.
+void Look(const Session& s, int i) {
+  const int lead = TargetLead(s);
+  if (lead < InputDelay || lead > MaxLead || RollbackLead(s) < 1) Fail(i, "a lead out of range");
+  if (StatusLine(s).empty()) Fail(i, "an empty status line");
 }
 
 }  // namespace
@@ -195,24 +205,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (Machine& m : w->m) Tick(m.s, w->now);
         break;
       }
-      case 4: {  // the game reads this pass's input
+      case 4: {  // the game reads this pass's input, and plays ahead or not
         const MachineInput local = SomeInput(in);
-        const uint32_t read = s.localEnd;
-        SubmitInput(s, local, s.nextRun + in.U8() % 8, 1 + in.U8() % MaxLead);
-        if (i == 0 && s.localEnd != read) w->m[0].read[read % Ring] = local;
+        const uint8_t how = in.U8();
+        if (how & 1) {
+          Read(w->m[i], i, local, s.nextRun + how / 2 % 8, 1 + in.U8() % MaxLead);
+        } else {
+          Read(w->m[i], i, local, s.nextRun, TargetLead(s));
+          if (FrameRecord r; TakeConfirmed(s, r)) Played(w->m[i], i, r, how == 0x5a);
+        }
         break;
       }
-      case 5: TakeFrames(*w, i, in); break;
+      case 5: {  // the game catches up on every confirmed frame
+        const bool lies = in.U8() == 0x5a;
+        FrameRecord r;
+        for (int n = 0; n < 64 && TakeConfirmed(s, r); ++n) Played(w->m[i], i, r, lies);
+        break;
+      }
       case 6: {  // a machine leaves, or its link is lost
         const uint8_t how = in.U8();
         if (how < 16) Leave(s);
         else if (how < 32) PeerGone(s, i == 0 ? 1 + how % 2 : 0);
         break;
       }
-      default:  // what the game keeps up to date
+      default:  // what the game keeps up to date, and what it reads
         s.joinable = in.U8() & 1;
         s.depth = in.U8();
         s.restart = false;
+        Look(s, i);
     }
     Settle(*w);
   }
