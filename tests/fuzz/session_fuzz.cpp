@@ -64,7 +64,7 @@ struct World {
 };
 
 const char Code[CodeLength] = {'K', '7', 'Q', 'X', '2', 'M'};
-constexpr uint32_t AssetSet = 0x1234;
+const Identity Build{0x1234, 0x5678};
 
 MachineInput SomeInput(Bytes& in) {
   MachineInput i;
@@ -82,7 +82,8 @@ std::vector<uint8_t> Forge(Bytes& in, const Session& to) {
   const uint8_t bits = in.U8();
   if (bits & 1) m.version = in.U8();
   m.epoch = to.epoch + in.U8() % 3 - 1;
-  m.assetSet = bits & 2 ? in.U32() : AssetSet;
+  m.assetSet = bits & 2 ? in.U32() : Build.assetSet;
+  m.rules = bits & 32 ? in.U32() : Build.rules;
   for (int c = 0; c < CodeLength; ++c) m.code[c] = bits & 4 ? static_cast<char>(in.U8()) : Code[c];
   m.seed = in.U32();
   m.you = in.U8() % 5;
@@ -137,7 +138,8 @@ void Settle(World& w) {
       if (w.link.size() > LinkCapacity) w.link.pop_front();
     }
     s.outbox.clear();
-    s.lines.clear();  // as the game shows them
+    s.lines.clear();  // as the game shows and reports them
+    s.partings.clear();
   }
 }
 
@@ -169,8 +171,8 @@ void Look(const Session& s, int i) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto w = std::make_unique<World>();
-  StartHost(w->m[0].s, Code, AssetSet, 7, w->now);
-  for (int i = 1; i < Machines; ++i) StartGuest(w->m[i].s, Code, AssetSet, w->now);
+  StartHost(w->m[0].s, Code, Build, 7, w->now);
+  for (int i = 1; i < Machines; ++i) StartGuest(w->m[i].s, Code, Build, w->now);
   Bytes in{data, size};
   while (in.left > 0) {
     const int op = in.U8() % 8;
