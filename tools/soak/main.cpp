@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (!ok) {
-      std::fprintf(stderr, "kolbrin-soak: %s needs %s\n", arg.c_str(), arg == "--data" ? "a folder" : arg == "--record" ? "a file" : "a number in range");
+      const char* needs = arg == "--data" ? "a folder" : arg == "--record" ? "a file" : "a number in range";
+      std::fprintf(stderr, "kolbrin-soak: %s needs %s\n", arg.c_str(), needs);
       return 2;
     }
     ++i;
