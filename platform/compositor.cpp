@@ -94,8 +94,7 @@ KERNEL void Row(uint32_t* d, const uint32_t* s, int n, const Paint& p, const uin
 }
 
 template <int Mode, int Kind, bool Tinted>
-WIDE_WHERE_AVAILABLE void Block(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
-                                const Paint& p) {
+KERNEL void Block(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h, const Paint& p) {
   uint32_t tint[MaxRow], weight[MaxRow], scratch[MaxRow];
   // What is the same on every row is laid out once: a solid colour, the tint, a
   // weight that does not depend on the pixel.
@@ -133,8 +132,8 @@ WIDE_WHERE_AVAILABLE void CopyTintedBlock(uint32_t* dst, int dstStride, const ui
 }
 
 template <bool Tinted>
-WIDE_WHERE_AVAILABLE void KeyedCopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
-                                         const Paint& p) {
+KERNEL void KeyedCopyBlock(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h,
+                           const Paint& p) {
   uint32_t tint[MaxRow], tinted[MaxRow];
   if constexpr (Tinted) std::fill_n(tint, w, TintPattern(p));
   for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
@@ -150,17 +149,46 @@ WIDE_WHERE_AVAILABLE void KeyedCopyBlock(uint32_t* dst, int dstStride, const uin
   }
 }
 
-template <int Mode>
-BlockPainter PickFor(SourceKind kind, bool tinted) {
+// Only plain functions can be cloned (not templates, with Clang): one per painter,
+// each with its template inlined.
+#define PAINTER(name, ...)                                                                                      \
+  WIDE_WHERE_AVAILABLE void name(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h, \
+                                 const Paint& p) {                                                              \
+    __VA_ARGS__(dst, dstStride, src, srcStride, w, h, p);                                                       \
+  }
+PAINTER(KeyedCopy, KeyedCopyBlock<false>)
+PAINTER(KeyedCopyTinted, KeyedCopyBlock<true>)
+
+// A blend mode's painters, by source kind, plain and tinted.
+struct ModePainters {
+  BlockPainter solid, opaque[2], keyed[2], alpha[2];
+};
+#define MODE_PAINTERS(M)                                                                                \
+  PAINTER(M##Solid, Block<Blend##M, SourceSolid, false>)                                                \
+  PAINTER(M##Opaque, Block<Blend##M, SourceOpaque, false>)                                              \
+  PAINTER(M##OpaqueTinted, Block<Blend##M, SourceOpaque, true>)                                         \
+  PAINTER(M##Keyed, Block<Blend##M, SourceKeyed, false>)                                                \
+  PAINTER(M##KeyedTinted, Block<Blend##M, SourceKeyed, true>)                                           \
+  PAINTER(M##Alpha, Block<Blend##M, SourceAlpha, false>)                                                \
+  PAINTER(M##AlphaTinted, Block<Blend##M, SourceAlpha, true>)                                           \
+  const ModePainters M##Painters{M##Solid, {M##Opaque, M##OpaqueTinted}, {M##Keyed, M##KeyedTinted}, \
+                                 {M##Alpha, M##AlphaTinted}};
+MODE_PAINTERS(Alpha)
+MODE_PAINTERS(Add)
+MODE_PAINTERS(Subtract)
+#undef MODE_PAINTERS
+#undef PAINTER
+
+BlockPainter PickFor(const ModePainters& m, SourceKind kind, bool tinted) {
   switch (kind) {
     case SourceSolid:
-      return Block<Mode, SourceSolid, false>;
+      return m.solid;
     case SourceOpaque:
-      return tinted ? Block<Mode, SourceOpaque, true> : Block<Mode, SourceOpaque, false>;
+      return m.opaque[tinted];
     case SourceKeyed:
-      return tinted ? Block<Mode, SourceKeyed, true> : Block<Mode, SourceKeyed, false>;
+      return m.keyed[tinted];
     case SourceAlpha:
-      return tinted ? Block<Mode, SourceAlpha, true> : Block<Mode, SourceAlpha, false>;
+      return m.alpha[tinted];
   }
   return nullptr;
 }
@@ -180,15 +208,15 @@ BlockPainter PickPainter(SourceKind kind, uint32_t colour, Paint& paint) {
   if (none || (drawState.mode == BlendAlpha && paint.param == 255)) {
     if (kind == SourceSolid) return FillBlock;
     if (kind == SourceOpaque) return tinted ? CopyTintedBlock : CopyBlock;
-    if (kind == SourceKeyed) return tinted ? KeyedCopyBlock<true> : KeyedCopyBlock<false>;
+    if (kind == SourceKeyed) return tinted ? KeyedCopyTinted : KeyedCopy;
   }
   switch (drawState.mode) {
     case BlendAdd:
-      return PickFor<BlendAdd>(kind, tinted);
+      return PickFor(AddPainters, kind, tinted);
     case BlendSubtract:
-      return PickFor<BlendSubtract>(kind, tinted);
+      return PickFor(SubtractPainters, kind, tinted);
     default:
-      return PickFor<BlendAlpha>(kind, tinted);
+      return PickFor(AlphaPainters, kind, tinted);
   }
 }
 

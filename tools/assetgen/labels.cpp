@@ -13,7 +13,7 @@ namespace files = shell::files;
 
 namespace {
 
-const Rgba White{255, 255, 255}, Navy{28, 40, 96}, Gold{255, 214, 60}, Cream{255, 250, 225};
+const Rgba White{255, 255, 255}, Navy{28, 40, 96}, Cream{255, 250, 225};
 
 // Shrinks a picture to fit a box, keeping its proportions; never enlarges.
 Image Fit(const Image& im, int maxW, int maxH) {
