@@ -14,5 +14,3 @@ set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config CACHE FILEPATH "pkg-confi
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # The arm64 programs run here under qemu-user.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
-# The package names the architecture it is for, not the one it was made on.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
