@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "tools/soak/soak.h"
 
 namespace {
@@ -21,6 +23,8 @@ const char* const Usage =
     "  --data DIR      the data folder (default the build's)\n"
     "  --replug-bursts several pads plugged and unplugged between two reads of the devices\n"
     "  --trace-from N  from pass N on, one line per pass on standard error\n"
+    "  --record FILE   write the run as a recording for kolbrin --replay; the run then ends at\n"
+    "                  the first program end, and match clocks run their course\n"
     "Ctrl-C ends a run early with its report.\n";
 
 bool ParseCount(const char* text, unsigned long long max, unsigned long long& out) {
@@ -52,6 +56,8 @@ void PrintReport(const soak::Options& o, const soak::Report& r) {
                 " without music\n", r.silentMenus);
   std::printf("keys assigned %ld, time limit changes %ld, sounds started %ld (music %ld), peak live pictures %d\n",
               r.keysAssigned, r.timeLimitsSet, r.soundStarts, r.musicStarts, r.peakPictures);
+  std::printf("computer seats at match starts: weak %ld, normal %ld, strong %ld; events forecast %ld\n",
+              r.computerSeats[0], r.computerSeats[1], r.computerSeats[2], r.eventsForecast);
   std::printf("phases: mash %ld, match %ld, options %ld, key config %ld\n", r.phases[0], r.phases[1], r.phases[2],
               r.phases[3]);
   std::printf("scenes (passes / visits):");
@@ -99,15 +105,28 @@ int main(int argc, char** argv) {
     } else if (arg == "--data") {
       ok = value != nullptr;
       if (ok) o.dataDir = value;
+    } else if (arg == "--record") {
+      ok = value != nullptr && *value != '\0';
+      if (ok) o.record = value;
     } else {
       std::fprintf(stderr, "kolbrin-soak: unknown option %s\n%s", arg.c_str(), Usage);
       return 2;
     }
     if (!ok) {
-      std::fprintf(stderr, "kolbrin-soak: %s needs %s\n", arg.c_str(), arg == "--data" ? "a folder" : "a number in range");
+      std::fprintf(stderr, "kolbrin-soak: %s needs %s\n", arg.c_str(), arg == "--data" ? "a folder" : arg == "--record" ? "a file" : "a number in range");
       return 2;
     }
     ++i;
+  }
+
+  // The run works in the data folder: a recording's path is taken from here.
+  if (!o.record.empty() && o.record[0] != '/') {
+    char here[4096];
+    if (!getcwd(here, sizeof here)) {
+      std::fprintf(stderr, "kolbrin-soak: cannot tell the current folder\n");
+      return 2;
+    }
+    o.record = std::string(here) + "/" + o.record;
   }
 
   // Ctrl-C or a kill ends a long run early with its figures.

@@ -97,7 +97,22 @@ void LeaveScreen(const Turn& t) {
 
 bool IsHuman(const Game& g, int seat) { return g.match.players[seat].participation == Participation::Human; }
 
+// Seats 1 to 3 to the computer, weak, normal and strong, seat 4 joined from the keys,
+// then started.
+void PlayEntryEveryStrength(const Turn& t) {
+  constexpr int ComputerKeys[3] = {KeyQ, KeyW, KeyE};
+  bool set = true;
+  for (int seat = 0; seat < 3; ++seat) {
+    const bool computer = t.g.match.players[seat].participation == Participation::Computer;
+    if (computer && static_cast<int>(t.g.match.comStates[seat].level) == seat) continue;
+    TapKey(t, ComputerKeys[seat]);
+    set = false;
+  }
+  if (set || !IsHuman(t.g, 3)) TapKey(t, KeyComma);
+}
+
 void PlayEntry(const Turn& t) {
+  if (t.p.everyStrength) return PlayEntryEveryStrength(t);
   int taking = 0;
   for (const auto& player : t.g.match.players) taking += match::TakesPart(player) ? 1 : 0;
   if (!OneIn(t.p.rng, 3)) return;  // a player looks before pressing
@@ -173,7 +188,8 @@ void PlayToTally(const Turn& t) {
       PlayEntry(t);
       break;
     case Scene::Match:
-      if (!t.p.goalSeen) t.p.jumpAt = OneIn(t.p.rng, 3) ? -1 : present::MusicStartFrame + 1 + Below(t.p.rng, 600);
+      if (!t.p.goalSeen && t.p.jumps)
+        t.p.jumpAt = OneIn(t.p.rng, 3) ? -1 : present::MusicStartFrame + 1 + Below(t.p.rng, 600);
       t.p.goalSeen = true;
       PlayMatch(t);
       break;
@@ -230,17 +246,26 @@ void Mash(const Turn& t) {
   }
 }
 
+constexpr Phase Tour[] = {Phase::ShortenMatches, Phase::ConfigureKeys, Phase::PlayMatch};
+constexpr int TourLength = sizeof Tour / sizeof Tour[0];
+
 void NextPhase(Player& p) {
-  const int roll = Below(p.rng, 100);
-  p.phase = roll < 40 ? Phase::PlayMatch : roll < 70 ? Phase::Mash : roll < 85 ? Phase::ShortenMatches : Phase::ConfigureKeys;
+  const bool touring = p.tourStep >= 0 && p.tourStep < TourLength;
+  if (touring) {
+    p.phase = Tour[p.tourStep++];
+  } else {
+    const int roll = Below(p.rng, 100);
+    p.phase = roll < 40 ? Phase::PlayMatch : roll < 70 ? Phase::Mash : roll < 85 ? Phase::ShortenMatches : Phase::ConfigureKeys;
+  }
   p.goalSeen = false;
   p.jumpAt = -1;
+  p.everyStrength = touring && p.phase == Phase::PlayMatch;
   switch (p.phase) {
     case Phase::Mash: p.phaseLeft = 200 + Below(p.rng, 3000); break;
     case Phase::PlayMatch: p.phaseLeft = 60000; break;
     case Phase::ShortenMatches:
       p.phaseLeft = 3000;
-      p.timeTarget = 3600 * (OneIn(p.rng, 4) ? 2 : 1);
+      p.timeTarget = 3600 * (touring || OneIn(p.rng, 4) ? 2 : 1);
       break;
     case Phase::ConfigureKeys: p.phaseLeft = 3000; break;
   }
@@ -249,10 +274,12 @@ void NextPhase(Player& p) {
 
 }  // namespace
 
-void StartPlayer(Player& p, uint64_t seed, int escOneIn) {
+void StartPlayer(Player& p, uint64_t seed, int escOneIn, bool recording) {
   p = Player{};
   p.rng.state = seed;
   p.escOneIn = escOneIn;
+  p.jumps = !recording;
+  p.tourStep = recording ? 0 : -1;
   NextPhase(p);
 }
 

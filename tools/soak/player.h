@@ -25,6 +25,12 @@ struct Player {
   int timeTarget = 3600;    // the time limit the options phase sets
   int jumpAt = -1;          // the match frame at which the clock jumps to its end, or -1
   int escOneIn = 4000;      // a random Esc, once in this many passes that read input
+  bool jumps = true;        // the clock may jump; a recording holds only input, so not there
+  // A recorded run opens with a tour, so that one recording reaches every screen:
+  // matches set to two minutes (an event strikes only with a minute still to play), a
+  // pad set up, then a match to its tally against a computer of each strength.
+  int tourStep = -1;        // the tour's next phase, or -1 when there is none
+  bool everyStrength = false;
   long phasesRun[PhaseCount] = {};
 };
 
@@ -37,7 +43,8 @@ struct Intent {
   bool wantsPad = false;       // the phase needs a pad and has none
 };
 
-void StartPlayer(Player& p, uint64_t seed, int escOneIn);
+// `recording`: the clock never jumps and the run opens with the tour.
+void StartPlayer(Player& p, uint64_t seed, int escOneIn, bool recording);
 // Called before each pass that reads input.
 Intent ChooseInput(Player& p, const game::Game& g, const Devices& d);
 

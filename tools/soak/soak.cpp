@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/game.h"
+#include "game/replay.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "tools/soak/checks.h"
@@ -78,6 +79,7 @@ struct Before {
   Scene scene;
   int countdown;
   int timeLimit;
+  int noticeIndex;
 };
 
 void Count(const Game& g, const Assets& a, const Before& b, const PassFacts& f, Report& r) {
@@ -88,7 +90,13 @@ void Count(const Game& g, const Assets& a, const Before& b, const PassFacts& f, 
   }
   const bool esc = f.read && g.input.keyCounters[KeyEsc] == 1;
   r.escPresses += esc ? 1 : 0;
-  if (g.scene == Scene::Match && b.scene != Scene::Match) ++r.matchesStarted;
+  if (g.scene == Scene::Match && b.scene != Scene::Match) {
+    ++r.matchesStarted;
+    for (int s = 0; s < match::SeatCount; ++s)
+      if (g.match.players[s].participation == match::Participation::Computer)
+        ++r.computerSeats[static_cast<int>(g.match.comStates[s].level)];
+  }
+  if (g.scene == Scene::Match && b.noticeIndex == -1 && g.match.noticeIndex >= 0) ++r.eventsForecast;
   if (g.scene == Scene::Match && b.scene == Scene::Match && b.countdown >= 0 && g.matchScene.matchCountdown < 0)
     ++r.talliesReached;
   if (b.scene == Scene::Match && g.scene == Scene::Title) {
@@ -123,7 +131,10 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
   const auto game = std::make_unique<Game>();
   Game& g = *game;
   Assets a;
-  if (game::StartUp(g, a, 0, static_cast<uint32_t>(NextU64(chance))) != 0 || !game::FirstPresent()) {
+  const uint32_t firstSeed = static_cast<uint32_t>(NextU64(chance));
+  game::ReplayWriter writer;
+  if (!o.record.empty() && !game::BeginRecording(writer, o.record, firstSeed, error)) return 1;
+  if (game::StartUp(g, a, 0, firstSeed) != 0 || !game::FirstPresent()) {
     error = KitError();
     return 1;
   }
@@ -136,7 +147,7 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
 
   Devices d;
   Player p;
-  StartPlayer(p, o.seed, o.escOneIn);
+  StartPlayer(p, o.seed, o.escOneIn, !o.record.empty());
   RawInput raw;
   long changes = 0;  // pads plugged or unplugged since the last read
   const auto start = std::chrono::steady_clock::now();
@@ -168,13 +179,17 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
         ++r.windowCloses;
       }
       raw = game::ReadPassInput();
+      if (writer.file) game::RecordInput(writer, pass, raw);
       f.raw = raw;
       NoteDevicesRead(d);
       changes = 0;
     }
-    const Before b{g.scene, g.matchScene.matchCountdown, g.settings.timeLimit};
+    const Before b{g.scene, g.matchScene.matchCountdown, g.settings.timeLimit, g.match.noticeIndex};
     NotePassStart(w, g);
     f.ended = !game::FramePass(g, a, raw);
+    // As the game records: no hash after the pass that ends the program.
+    if (writer.file && !f.ended && (pass + 1) % game::ReplayHashInterval == 0)
+      game::RecordHash(writer, pass, game::GameStateHash(g));
     r.failure = CheckPass(w, g, a, f);
     if (o.traceFrom >= 0 && pass >= o.traceFrom) Trace(pass, g, d, f);
     Count(g, a, b, f, r);
@@ -189,6 +204,7 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
     }
     if (!f.ended) continue;
     ++r.programEnds;
+    if (writer.file) break;
     if (!f.expected.quit) {
       // The program started again after the title's exit or Esc: the kit stays up, as
       // the test harnesses keep it, so only the game's own state goes back to the start.
@@ -227,6 +243,11 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
   ReleaseAll(d);
   UnplugAll(d);
   game::ShutDown();
+  // A failed run is recorded up to the pass that broke: its replay shows the way there.
+  if (writer.file && !game::EndRecording(writer, r.passes)) {
+    error = "writing the recording " + o.record + " failed";
+    return 1;
+  }
   return 0;
 }
 

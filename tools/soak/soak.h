@@ -16,6 +16,10 @@ struct Options {
   std::string dataDir;   // the folder with Image/, SE/ and BGM/
   bool replugBursts = false;  // several pads plugged or unplugged between two reads
   long traceFrom = -1;   // from this pass on, one line per pass on standard error
+  // Writes the run as a recording the game replays. A recording holds one start of the
+  // program and nothing but input, so the run ends at the first program end and the
+  // match clock never jumps.
+  std::string record;
 };
 
 struct Report {
@@ -44,6 +48,8 @@ struct Report {
   long silentMenus = 0;    // the entry started a match and went back to the title in one frame
   long soundStarts = 0;
   long phases[4] = {};
+  long computerSeats[3] = {};  // at match starts, by strength: weak, normal, strong
+  long eventsForecast = 0;
   int peakPictures = 0;
   bool tracksDistinct = true;
   bool stoppedEarly = false;
