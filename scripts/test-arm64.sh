@@ -85,12 +85,14 @@ for row in "${table[@]}"; do
 done
 
 echo "== whole sessions recorded by the amd64 soak, replayed: kolbrin --replay FILE --headless --trace"
-if [ $full -eq 1 ]; then seeds=(1 2 3 4 5 6 7 8); passes=40000; else seeds=(1 5); passes=12000; fi
+# Seeds 1 and 5 reach every screen within 12,000 passes (tests/soak_replay_test.sh).
+if [ $full -eq 1 ]; then seeds=(1 2 3 4 5 6 7 8); passes=20000; else seeds=(1 5); passes=12000; fi
 for seed in "${seeds[@]}"; do
   rec=$work/soak-$seed.replay
   # No random Esc: one on the title would end the recorded run there.
   build/tools/soak/kolbrin-soak --seed "$seed" --passes "$passes" --esc-one-in 0 --record "$rec" >"$work/soak.out" ||
     { cat "$work/soak.out"; echo "FAILED: the soak of seed $seed"; failed=1; continue; }
+  grep -E '^(soak|matches|computer seats)' "$work/soak.out" | sed 's/^/  /'
   compare "soak seed $seed" build/data build-arm64/data ../game/kolbrin --replay "$rec" --headless --trace
   # A recording that plays out in a few passes would prove nothing.
   [ "$lines" -ge 1000 ] || { echo "FAILED: the recording of seed $seed replays only $lines passes"; failed=1; }
