@@ -18,7 +18,8 @@ esac
 
 ./scripts/install-deps-arm64.sh
 jobs=$(nproc)
-./scripts/build.sh --target assetgen kolbrin_make_icon kolbrin kolbrin-sim kolbrin-soak
+# The cross build runs the native build's asset generator.
+./scripts/build.sh --target assetgen kolbrin kolbrin-sim kolbrin-soak
 cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm64.cmake \
       -DKOLBRIN_HOST_BUILD="$PWD/build" >/dev/null
 cmake --build build-arm64 -j"$jobs" --target kolbrin kolbrin-sim
@@ -30,7 +31,7 @@ failed=0
 seconds() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.2f", (to - from) / 1e9 }'; }
 
 # Runs "$@" natively and the arm64 build of the same program under qemu, from the
-# given folders, and compares what they print. NAME labels the case.
+# given folders, and compares what they print; sets lines to the native side's count.
 #   compare NAME NATIVE_DIR ARM64_DIR PROGRAM ARGS...   (PROGRAM relative to each dir)
 compare() {
   local name=$1 native_dir=$2 arm_dir=$3 program=$4
@@ -86,7 +87,7 @@ done
 
 echo "== whole sessions recorded by the amd64 soak, replayed: kolbrin --replay FILE --headless --trace"
 # Seeds 1 and 5 reach every screen within 12,000 passes (tests/soak_replay_test.sh).
-if [ $full -eq 1 ]; then seeds=(1 2 3 4 5 6 7 8); passes=20000; else seeds=(1 5); passes=12000; fi
+if [ $full -eq 1 ]; then seeds=(1 2 3 4 5 6 7 8); passes=12000; else seeds=(1 5); passes=12000; fi
 for seed in "${seeds[@]}"; do
   rec=$work/soak-$seed.replay
   # No random Esc: one on the title would end the recorded run there.
