@@ -216,6 +216,11 @@ bool BeginRecording(ReplayWriter& w, const std::string& path, uint32_t seed, std
     error = "cannot record into '" + path + "': it is a folder";
     return false;
   }
+  // A file kept read-only stays as it is, even for root (whom a rename would let replace it).
+  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    error = "cannot record into '" + path + "': it is read-only";
+    return false;
+  }
   const std::string part = path + ".part";
   // Made here, never an old file and never through a link.
   const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);

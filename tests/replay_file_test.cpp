@@ -468,10 +468,20 @@ TEST_F(Record, WhatStandsInPlaceOfThePartIsLeftAlone) {
     EXPECT_FALSE(fs::exists(file));
     fs::remove(part);
   }
+  // What stands in place of the recording itself: a folder, a file kept read-only.
+  WriteAll(file, "kept");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Program game = Run({"--record", file.string()}, 60);
+  EXPECT_EQ(game.Exit(), 1);
+  EXPECT_TRUE(OneLine(Err())) << Err();
+  EXPECT_NE(Err().find("it is read-only"), std::string::npos) << Err();
+  EXPECT_EQ(ReadAll(file), "kept");
+  fs::remove(file);
   fs::create_directory(file);
-  const Program game = Run({"--record", file.string()}, 60);
+  game = Run({"--record", file.string()}, 60);
   EXPECT_EQ(game.Exit(), 1);
   EXPECT_NE(Err().find("it is a folder"), std::string::npos) << Err();
+  EXPECT_FALSE(fs::exists(part));
 }
 
 // A full disk halfway: said in one line when it happens; the .part is the session up to
