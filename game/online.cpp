@@ -69,7 +69,7 @@ void NameTheDifferences(Online& o) {
                                    [&](const auto& c) { return c.first == w.frame; });
     auto a = std::make_unique<Game>(), b = std::make_unique<Game>();
     std::string error;
-    std::ofstream text(w.text, std::ios::app);
+    DesyncReportAddition text(w.text);
     if (mine == o.checkedStates.end() || !LoadGameBytes(mine->second.data(), mine->second.size(), *a, error) ||
         !LoadGameBytes(theirs.bytes.data(), theirs.bytes.size(), *b, error)) {
       text << "the two games could not be compared: " << (error.empty() ? "this machine's is gone" : error) << "\n";

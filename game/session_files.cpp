@@ -304,4 +304,11 @@ std::string WriteDesyncFiles(ReplayWriter& writer, const std::string& dir, const
   return written ? replay : "";
 }
 
+DesyncReportAddition::~DesyncReportAddition() {
+  const std::string text = str();
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 || !WriteAll(fd, text.data(), text.size())) Say(Reason("writing the desync report", path, errno));
+  if (fd >= 0) close(fd);
+}
+
 }  // namespace game

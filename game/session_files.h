@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "game/replay.h"
 #include "match/state.h"
@@ -45,6 +47,15 @@ void CloseSessionRecording(ReplayWriter& writer, long passes);
 // runs or it could not be written (said on standard error).
 std::string WriteDesyncFiles(ReplayWriter& writer, const std::string& dir, const std::string& tag, long passes,
                              uint32_t frame, uint64_t mine, uint64_t theirs, int otherMachine, int thisMachine);
+
+// What is printed into it is added to the end of a report's .txt when it goes out of
+// scope: the file this program made, never through a link, never made anew; a failure
+// is said on standard error.
+struct DesyncReportAddition : std::ostringstream {
+  explicit DesyncReportAddition(std::string txt) : path(std::move(txt)) {}
+  ~DesyncReportAddition() override;
+  std::string path;
+};
 
 // The names this program writes: exactly the patterns above.
 enum class StateFileKind { SessionRecording, DesyncReport };

@@ -278,6 +278,27 @@ TEST_F(StateFiles, ADesyncReportCopiesTheRecordingSoFarAndLeavesItRunning) {
       << facts;
   EXPECT_NE(facts.find(report), std::string::npos) << facts;
   EXPECT_EQ(Mode(txt), 0600u);
+  // What the comparison of the two games finds later is added to its end.
+  {
+    game::DesyncReportAddition more(txt);
+    more << "the first fields that differ\n";
+  }
+  EXPECT_EQ(ReadAll(txt), facts + "the first fields that differ\n");
+  // ... but never through a link, nor into a file made anew.
+  const fs::path victim = root / "victim", gone = root / "gone.txt", linked = root / "linked.txt";
+  std::ofstream(victim) << "keep";
+  fs::create_symlink(victim, linked);
+  for (const fs::path& p : {gone, linked}) {
+    testing::internal::CaptureStderr();
+    {
+      game::DesyncReportAddition more(p.string());
+      more << "x\n";
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  EXPECT_EQ(ReadAll(victim), "keep");
+  EXPECT_FALSE(fs::exists(gone));
 
   // A count that does not close what is written (a line names a later pass): the copy is
   // left cut off, and plays up to its last state hash.
