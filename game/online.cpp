@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/handover.h"
 #include "game/playback.h"
+#include "game/session_files.h"
 #include "game/state_wire.h"
 #include "match/fingerprint.h"
 #include "net/merge.h"
@@ -36,49 +37,12 @@ void Notice(Online& o, const std::string& line) {
   std::fflush(stdout);
 }
 
-// Keeps the newest few files of a kind in the folder.
-void Prune(const std::string& dir, const std::string& prefix) {
-  std::error_code ec;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().rfind(prefix, 0) == 0) files.push_back(e.path());
-  if (files.size() <= static_cast<size_t>(KeptRecordings)) return;
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-    std::error_code e1, e2;
-    return fs::last_write_time(a, e1) < fs::last_write_time(b, e2);
-  });
-  for (size_t i = 0; i + KeptRecordings < files.size(); ++i) fs::remove(files[i], ec);
-}
-
-std::string Stamp() {
-  char buf[32];
-  const std::time_t t = std::time(nullptr);
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", std::gmtime(&t));
-  return buf;
-}
-
-void CloseRecording(Online& o) {
-  if (!o.writer.file) return;
-  EndRecording(o.writer, o.pass);
-  o.writer = ReplayWriter{};
-}
+void CloseRecording(Online& o) { CloseSessionRecording(o.writer, o.pass); }
 
 void BeginSessionRecording(Online& o, const match::MatchSettings& settings) {
   CloseRecording(o);
-  o.recording.clear();
-  if (o.stateDir.empty()) return;
-  std::error_code ec;
-  fs::create_directories(o.stateDir, ec);
-  const std::string path = o.stateDir + "/session-" + Stamp() + "-" + o.tag + "-e" +
-                           std::to_string(o.session.epoch) + "-m" + std::to_string(o.session.me + 1) + ".replay";
-  std::string error;
-  if (!BeginRecording(o.writer, path, o.session.seed, error)) {
-    std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
-    return;
-  }
-  RecordSettings(o.writer, settings);
-  o.recording = path;
-  Prune(o.stateDir, "session-");
+  o.recording = OpenSessionRecording(o.writer, o.stateDir, o.tag, o.session.epoch, o.session.me + 1, o.session.seed,
+                                     settings);
 }
 
 // The recording so far, closed as a whole recording, and the frame with both hashes,
@@ -87,25 +51,11 @@ void WriteDesyncReport(Online& o, const net::Desync& d) {
   // The other machine is sent this one's game at that frame, and sends its own back.
   for (const auto& [frame, bytes] : o.checkedStates)
     if (frame == d.frame) net::SendState(o.session, d.machine, frame, bytes);
-  if (o.stateDir.empty() || o.recording.empty() || !o.writer.file) return;
-  const std::string base = o.stateDir + "/desync-" + Stamp() + "-" + o.tag + "-m" + std::to_string(o.session.me + 1) +
-                           "-" + std::to_string(d.machine + 1);
-  std::fflush(o.writer.file);
-  std::error_code ec;
-  fs::copy_file(o.recording, base + ".replay", fs::copy_options::overwrite_existing, ec);
-  ReplayWriter copy = o.writer;
-  copy.file = std::fopen((base + ".replay").c_str(), "a");
-  if (copy.file) EndRecording(copy, o.pass);
-  std::ofstream text(base + ".txt");
-  char line[256];
-  std::snprintf(line, sizeof line,
-                "desync at confirmed frame %u: this machine (%d) %016" PRIx64 ", machine %d %016" PRIx64
-                "\nrecording: %s.replay (kolbrin --replay FILE --headless --trace prints the hash of every pass)\n",
-                d.frame, o.session.me + 1, d.mine, d.machine + 1, d.theirs, base.c_str());
-  text << line;
-  o.lastReport = base + ".replay";
-  o.waitingReports.push_back({d.machine, d.frame, base + ".txt"});
-  Prune(o.stateDir, "desync-");
+  const std::string report = WriteDesyncFiles(o.writer, o.stateDir, o.tag, o.pass, d.frame, d.mine, d.theirs,
+                                              d.machine + 1, o.session.me + 1);
+  if (report.empty()) return;
+  o.lastReport = report;
+  o.waitingReports.push_back({d.machine, d.frame, report.substr(0, report.size() - 7) + ".txt"});
 }
 
 // Once the other machine's saved game is here, the report names the first fields that
@@ -119,7 +69,7 @@ void NameTheDifferences(Online& o) {
                                    [&](const auto& c) { return c.first == w.frame; });
     auto a = std::make_unique<Game>(), b = std::make_unique<Game>();
     std::string error;
-    std::ofstream text(w.text, std::ios::app);
+    DesyncReportAddition text(w.text);
     if (mine == o.checkedStates.end() || !LoadGameBytes(mine->second.data(), mine->second.size(), *a, error) ||
         !LoadGameBytes(theirs.bytes.data(), theirs.bytes.size(), *b, error)) {
       text << "the two games could not be compared: " << (error.empty() ? "this machine's is gone" : error) << "\n";
@@ -396,12 +346,6 @@ bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
 
 }  // namespace
 
-std::string StateDir() {
-  if (const char* x = std::getenv("XDG_STATE_HOME"); x && x[0] == '/') return std::string(x) + "/kolbrin";
-  if (const char* home = std::getenv("HOME"); home && home[0]) return std::string(home) + "/.local/state/kolbrin";
-  return "";
-}
-
 uint32_t AssetSetId() {
   std::vector<std::pair<std::string, uintmax_t>> files;
   std::error_code ec;
@@ -445,6 +389,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
       s.restart = false;
       RestartGame(g, a, s.seed);
       g.settings = CarriedSettings(s);
+      CloseRecording(o);  // closed on the passes it holds, before they are counted afresh
       o.pass = 0;
       o.predictedCount = o.predictedHead = 0;
       o.heard.clear();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/replay.h"
+#include "game/session_files.h"
 #include "game/state.h"
 #include "net/merge.h"
 #include "net/session.h"
@@ -18,7 +19,6 @@
 
 namespace game {
 
-constexpr int KeptRecordings = 8;
 // Time sync: a machine that plays this many quarter frames further ahead of its
 // confirmed frames than the least of the others holds its picture for one frame, at
 // most once in so many passes.
@@ -78,8 +78,6 @@ struct Online {
   std::vector<uint64_t> confirmedHashes;
 };
 
-// $XDG_STATE_HOME/kolbrin, else ~/.local/state/kolbrin.
-std::string StateDir();
 // One word for the data files the game plays with: machines that differ are refused.
 uint32_t AssetSetId();
 // What this build is: its data files and the rules it plays by.

@@ -13,12 +13,11 @@ void SeatsToComputer(Game& g, int seats) {
 }
 
 bool TakeRecordedPass(Game& g, const Recording& rec, Playback& p, long pass) {
-  const bool input = p.change < rec.changes.size() && rec.changes[p.change].pass == pass;
-  const bool handover = p.handover < rec.handovers.size() && rec.handovers[p.handover].pass == pass;
-  if (!input && !handover) return true;
+  p.due = ReadRecordedPass(rec, p.cursor, pass);
+  if (!p.due.input && p.due.seats == 0) return true;
   if (!ReadsInput(g)) return false;
-  if (input) p.raw = rec.changes[p.change++].raw;
-  if (handover) SeatsToComputer(g, rec.handovers[p.handover++].seats);
+  if (p.due.input) p.raw = p.due.raw;
+  SeatsToComputer(g, p.due.seats);
   return true;
 }
 

@@ -1,8 +1,6 @@
 // A recording played back pass by pass: what the program's replay and the tests do.
 #pragma once
 
-#include <cstddef>
-
 #include "game/replay.h"
 #include "game/state.h"
 #include "shell/input.h"
@@ -14,13 +12,14 @@ namespace game {
 void SeatsToComputer(Game& game, int seats);
 
 struct Playback {
-  size_t change = 0, handover = 0;
+  RecordingCursor cursor;
+  RecordedPass due;     // what the recording holds for the pass being played (its hash among it)
   shell::RawInput raw;  // the input in force
 };
 
-// Puts in what the recording has for pass `pass`, before the pass is played. False
-// when something is due inside a sweep, where the game reads nothing: the game has
-// parted from its recording.
+// Puts in what the recording has for pass `pass`, before the pass is played; asked for
+// every pass in order from 0. False when something is due inside a sweep, where the
+// game reads nothing: the game has parted from its recording.
 bool TakeRecordedPass(Game& game, const Recording& recording, Playback& playback, long pass);
 
 }  // namespace game

@@ -39,6 +39,16 @@ struct PointsReport {
   }
 };
 
+// SDL turns SIGINT and SIGTERM into a quit event, which a headless replay never reads:
+// they end it at once, as they end any command-line program (status 130 and 143 in a
+// shell). One ignored when the program started (nohup) stays ignored: SDL leaves it so.
+void EndOnInterrupts() {
+  for (int s : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    if (sigaction(s, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) std::signal(s, SIG_DFL);
+  }
+}
+
 // The start-up question's answer.
 int AskFullScreen() {
   const int answer = AskYesNo(QuestionCaption, QuestionText);
@@ -88,10 +98,8 @@ int RunGame(const RunOptions& options) {
     ++pass;  // the pass that ended the loop
   }
   ShutDown();
-  if (writer.file && !EndRecording(writer, pass)) {
-    std::fprintf(stderr, "kolbrin: writing the recording '%s' failed\n", options.record.c_str());
-    return 1;
-  }
+  // The recording takes the old file's place only now; a failure was said when it came.
+  if (writer.file && !EndRecording(writer, pass)) return 1;
   return 0;
 }
 
@@ -174,11 +182,12 @@ int RunReplay(const RunOptions& options) {
   auto game = std::make_unique<Game>();
   shell::Assets assets;
   if (!StartOrSay(*game, assets, 0, rec.seed)) return 1;
+  if (options.headless) EndOnInterrupts();
   game->settings = rec.settings;
   PointsReport points;
-  size_t nextHash = 0;
   Playback playback;
   int status = 0;
+  long played = 0;
   FirstPresent();
   for (long pass = 0; pass < rec.passes; ++pass) {
     if (!TakeRecordedPass(*game, rec, playback, pass)) {
@@ -196,16 +205,19 @@ int RunReplay(const RunOptions& options) {
       KitClearMixedAudio();  // nobody listens; a long replay must not pile it up
       KitClearSoundLog();
     }
-    if (nextHash < rec.hashes.size() && rec.hashes[nextHash].pass == pass) {
-      if (rec.hashes[nextHash].hash != hash) {
-        std::fprintf(stderr, "kolbrin: the replay parts from its recording at pass %ld: state %016" PRIx64
-                     ", recorded %016" PRIx64 "\n", pass, hash, rec.hashes[nextHash].hash);
-        status = 3;
-        break;
-      }
-      ++nextHash;
+    if (playback.due.hashed && playback.due.hash != hash) {
+      std::fprintf(stderr, "kolbrin: the replay parts from its recording at pass %ld: state %016" PRIx64
+                   ", recorded %016" PRIx64 "\n", pass, hash, playback.due.hash);
+      status = 3;
+      break;
     }
+    played = pass + 1;
     if (!goesOn) break;
+  }
+  if (rec.cutOff && played == rec.passes) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "kolbrin: the recording is cut off: it stops here, after pass %ld, its last state hash\n",
+                 played - 1);
   }
   ShutDown();
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -176,6 +177,113 @@ TEST_F(SimDump, AnInterruptedRunLeavesNothingBehind) {
     }
     fs::remove(dump);
   }
+}
+
+// The run in a child process that `prepare` sets up first (a file size limit, another
+// user); its status and what it said.
+SimRun SimInChild(std::vector<std::string> args, void (*prepare)()) {
+  const std::vector<const char*> argv = Argv(args);
+  int said[2];
+  if (pipe(said) != 0) return {-1, "", "no pipe"};
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(said[0]);
+    prepare();
+    FILE* quiet = std::fopen("/dev/null", "w");
+    FILE* err = fdopen(said[1], "w");
+    const int status = RunSim(static_cast<int>(argv.size()), argv.data(), quiet, err);
+    std::fflush(err);
+    _exit(status);
+  }
+  close(said[1]);
+  std::string err;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(said[0], buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<size_t>(n));
+  close(said[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", err};
+}
+
+// Past 16 KB a write fails (EFBIG), as it would on a full disk; the dump is 33 KB.
+void SmallFiles() {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{16384, 16384};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+struct stat Stat(const fs::path& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st;
+}
+
+TEST_F(SimDump, AFailedWriteKeepsTheOldContent) {
+  // The file itself, and a link to a file in another folder.
+  const fs::path there = dir / "there", kept = dir / "kept.json", target = there / "target.json",
+                 link = dir / "link.json";
+  fs::create_directory(there);
+  std::ofstream(kept) << "old";
+  std::ofstream(target) << "old there";
+  fs::create_symlink(target, link);
+  for (const fs::path& dump : {kept, link}) {
+    SCOPED_TRACE(dump);
+    const SimRun run = SimInChild(ShortWith({"--dump", dump.string()}), SmallFiles);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(OneLine(run.err)) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Slurp(kept), "old");
+  EXPECT_EQ(Slurp(target), "old there");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"kept.json", "link.json", "there"}));
+  std::vector<std::string> inThere;
+  for (const auto& e : fs::directory_iterator(there)) inThere.push_back(e.path().filename().string());
+  EXPECT_EQ(inThere, std::vector<std::string>{"target.json"}) << "nothing left beside the file either";
+}
+
+TEST_F(SimDump, ReplacesAnOldFileWholeKeepingItsPermissions) {
+  const fs::path dump = dir / "final.json";
+  std::ofstream(dump) << "old";
+  ASSERT_EQ(chmod(dump.c_str(), 0640), 0);
+  const ino_t before = Stat(dump).st_ino;
+  const SimRun run = Sim(ShortWith({"--dump", dump.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Slurp(dump).rfind("{\n  \"matchFrame\": 3600,", 0), 0u);
+  EXPECT_EQ(Stat(dump).st_mode & 07777, 0640u);
+  EXPECT_NE(Stat(dump).st_ino, before) << "a new file took the old one's place";
+  EXPECT_EQ(Entries(), std::vector<std::string>{"final.json"});
+}
+
+TEST_F(SimDump, AFileWithOtherNamesIsWrittenInPlace) {
+  // A rename would part the names; written in place, every name shows the new dump.
+  const fs::path dump = dir / "final.json", other = dir / "other.json";
+  std::ofstream(dump) << "old";
+  fs::create_hard_link(dump, other);
+  const SimRun run = Sim(ShortWith({"--dump", dump.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Slurp(other).rfind("{\n  \"matchFrame\": 3600,", 0), 0u);
+  EXPECT_EQ(Stat(dump).st_ino, Stat(other).st_ino);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"final.json", "other.json"}));
+}
+
+TEST_F(SimDump, AFileInAFolderNobodyMayWriteInIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  // A file the user may write, in a folder they may not: no file can be made beside it.
+  const fs::path dump = dir / "final.json";
+  std::ofstream(dump) << "old";
+  ASSERT_EQ(chown(dump.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dump.c_str(), 0644), 0);
+  const SimRun run = SimInChild(ShortWith({"--dump", dump.string()}), [] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+  });
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Slurp(dump).rfind("{\n  \"matchFrame\": 3600,", 0), 0u);
+  EXPECT_EQ(Stat(dump).st_uid, 65534u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"final.json"});
 }
 
 TEST(SimOutput, ALostReportIsAnError) {

@@ -56,9 +56,50 @@ void Drop(OutputFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
   if (file.created) unlink(file.path.c_str());
+  if (!file.temp.empty()) unlink(file.temp.c_str());
   file.created = false;
+  file.temp.clear();
   KeepOnInterrupt();
   errno = saved;
+}
+
+// The file the new content of the existing regular file `st` goes to: beside it, with
+// its permissions, owner and group. Nothing when that cannot be: it is then written in
+// place, as before.
+void MakeReplacement(OutputFile& file, const struct stat& st) {
+  if (st.st_nlink != 1) return;  // a rename would part its names
+  char* resolved = realpath(file.path.c_str(), nullptr);
+  if (!resolved) return;
+  const std::string target = resolved;
+  std::free(resolved);
+  struct stat now {};
+  if (stat(target.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) return;
+  const size_t slash = target.rfind('/');
+  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+  // An interrupt waits until the handler knows the file it is to remove.
+  sigset_t interrupts, before;
+  sigemptyset(&interrupts);
+  for (int s : Interrupts) sigaddset(&interrupts, s);
+  sigprocmask(SIG_BLOCK, &interrupts, &before);
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd >= 0) RemoveOnInterrupt(temp);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) return;  // a folder nobody may write in
+  // The owner first: a change of owner clears the set-id bits.
+  struct stat made {};
+  const bool kept = fstat(fd, &made) == 0 &&
+                    ((made.st_uid == st.st_uid && made.st_gid == st.st_gid) || fchown(fd, st.st_uid, st.st_gid) == 0) &&
+                    fchmod(fd, st.st_mode & 07777) == 0;
+  if (!kept) {
+    close(fd);
+    unlink(temp.c_str());
+    KeepOnInterrupt();
+    return;
+  }
+  close(file.fd);
+  file.fd = fd;
+  file.temp = temp;
+  file.target = target;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -102,6 +143,7 @@ bool OpenOutputFile(OutputFile& file, std::string& error) {
     Drop(file);
     return false;
   }
+  if (file.regular && !file.created) MakeReplacement(file, st);
   return true;
 }
 
@@ -117,18 +159,22 @@ bool WriteOutputFile(OutputFile& file, const std::function<void(FILE*)>& write, 
   }
   write(memory);
   int cause = 0;
+  const bool inPlace = file.temp.empty();
   if (std::fclose(memory) != 0) cause = ENOMEM;
-  else if (file.regular && ftruncate(file.fd, 0) != 0) cause = errno;
+  else if (inPlace && file.regular && ftruncate(file.fd, 0) != 0) cause = errno;
   else if (!WriteAll(file.fd, text, size)) cause = errno;
+  else if (!inPlace && fsync(file.fd) != 0) cause = errno;  // on the disk before it replaces the old
   std::free(text);
   // A full disk may only show at the close of a file on a network or in a quota.
   if (close(std::exchange(file.fd, -1)) != 0 && cause == 0) cause = errno;
+  if (cause == 0 && !inPlace && rename(file.temp.c_str(), file.target.c_str()) != 0) cause = errno;
   if (cause != 0) {
     error = Reason("writing dump file", file.path, cause);
     Drop(file);
     return false;
   }
   file.created = false;
+  file.temp.clear();
   KeepOnInterrupt();
   return true;
 }
