@@ -45,7 +45,7 @@ constexpr Words TextTable[] = {
     {Text::RowRecall, "呼び戻し", "Recall"},
     {Text::Finish, "フィニッシュ！", "Finish!"},
     {Text::Winner, "かち！", "Win!"},
-    {Text::Loser, "まけ…", "Lose…"},
+    {Text::Loser, "まけ…", "Lose..."},
     {Text::NoticeTag, "イベント予報", "Forecast"},
     {Text::NoticeName0, "「おやすみ」", "Quiet"},
     {Text::NoticeName1, "「シャッフル」", "Shuffle"},

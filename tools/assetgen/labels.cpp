@@ -229,7 +229,7 @@ Image Notice(int type, Language language) {
   detail.outline = 2;
   detail.outlineColour = White;
   const int detailX = nameX + t2.w + gap;
-  Image t3 = Fit(RenderText(shell::Say(shell::Nth(Text::NoticeDetail0, type), language), detail), W - 30 - detailX, 60);
+  Image t3 = Fit(RenderText(shell::Say(shell::Nth(Text::NoticeDetail0, type), language), detail), W - 40 - detailX, 60);
   Blit(im, t3, detailX, (H - 8 - t3.h) / 2 + 4);
   return im;
 }

@@ -74,7 +74,7 @@ Image PixelMask(Shape shape, int size, float reach) {
 
 // The mask in ink over a rim of the other tone.
 Image Inked(const Image& mask, Rgba ink, Rgba rim, float rimWidth) {
-  Image out = Outline(mask, rimWidth, WithAlpha(rim, 200));
+  Image out = Outline(mask, rimWidth, WithAlpha(rim, 235));
   Image body = mask;
   for (Rgba& p : body.px) p = WithAlpha(ink, p.a);
   Blit(out, body, 0, 0);
@@ -91,7 +91,7 @@ Image Strip(const shell::StripFile& f, Image (*frame)(int seat)) {
 }
 
 Image CellPattern(int seat) {
-  return Inked(ShapeMask(Shape(seat), files::CellPatterns.frameWidth, 4.5f, 2.2f), InkOf(seat), RimOf(seat), 1.0f);
+  return Inked(ShapeMask(Shape(seat), files::CellPatterns.frameWidth, 4.5f, 2.2f), InkOf(seat), RimOf(seat), 1.4f);
 }
 
 Image MapPattern(int seat) {
