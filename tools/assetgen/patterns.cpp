@@ -95,7 +95,12 @@ Image CellPattern(int seat) {
 }
 
 Image MapPattern(int seat) {
-  return Inked(PixelMask(Shape(seat), files::MapPatterns.frameWidth, 3.3f), InkOf(seat), RimOf(seat), 1.0f);
+  const int size = files::MapPatterns.frameWidth;
+  Image im = Inked(PixelMask(Shape(seat), size, 3.3f), InkOf(seat), RimOf(seat), 1.0f);
+  // The corners stay clear, so the marks of neighbouring cells never join up.
+  for (int x : {0, size - 1})
+    for (int y : {0, size - 1}) At(im, x, y) = {0, 0, 0, 0};
+  return im;
 }
 
 // A round dark badge with a light rim and the shape in light ink: the same on every seat,
