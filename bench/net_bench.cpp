@@ -69,8 +69,8 @@ void BM_SessionOnABadLink(benchmark::State& state) {
     std::vector<std::unique_ptr<net::Session>> s;
     for (int k = 0; k < machines; ++k) {
       s.push_back(std::make_unique<net::Session>());
-      if (k == 0) net::StartHost(*s[0], "ABCDEF", 1, 1, 0);
-      else net::StartGuest(*s[k], "ABCDEF", 1, 0);
+      if (k == 0) net::StartHost(*s[0], "ABCDEF", {1}, 1, 0);
+      else net::StartGuest(*s[k], "ABCDEF", {1}, 0);
     }
     std::vector<bool> alive(machines, true);
     std::vector<uint32_t> played(machines, 0);

@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/handover.h"
 #include "game/playback.h"
+#include "match/fingerprint.h"
 #include "net/merge.h"
 #include "platform/kit.h"
 #include "present/match_scene.h"
@@ -79,15 +80,18 @@ void BeginSessionRecording(Online& o, const match::MatchSettings& settings) {
   Prune(o.stateDir, "session-");
 }
 
-// The recording so far and the frame with both hashes, side by side in the state folder.
-void WriteDesyncReport(Online& o) {
-  const net::Desync& d = o.session.desync;
-  const std::string recording = o.recording;
-  CloseRecording(o);
-  if (o.stateDir.empty() || recording.empty()) return;
-  const std::string base = o.stateDir + "/desync-" + Stamp() + "-" + o.tag + "-m" + std::to_string(o.session.me + 1);
+// The recording so far, closed as a whole recording, and the frame with both hashes,
+// side by side in the state folder. The host's own recording goes on.
+void WriteDesyncReport(Online& o, const net::Desync& d) {
+  if (o.stateDir.empty() || o.recording.empty() || !o.writer.file) return;
+  const std::string base = o.stateDir + "/desync-" + Stamp() + "-" + o.tag + "-m" + std::to_string(o.session.me + 1) +
+                           "-" + std::to_string(d.machine + 1);
+  std::fflush(o.writer.file);
   std::error_code ec;
-  fs::copy_file(recording, base + ".replay", fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(o.recording, base + ".replay", fs::copy_options::overwrite_existing, ec);
+  ReplayWriter copy = o.writer;
+  copy.file = std::fopen((base + ".replay").c_str(), "a");
+  if (copy.file) EndRecording(copy, o.pass);
   std::ofstream text(base + ".txt");
   char line[256];
   std::snprintf(line, sizeof line,
@@ -99,12 +103,21 @@ void WriteDesyncReport(Online& o) {
   Prune(o.stateDir, "desync-");
 }
 
-// A machine gone: the human seats its pads played (bit s: seat s + 1).
-int DepartedSeats(const Game& g, const net::FrameRecord& r, int machine) {
+// A machine gone: the human seats its own devices played (bit s: seat s + 1). In a
+// match, those its dealt pads or its keys played and nobody still here did; elsewhere
+// the seats of its pads' slots.
+int DepartedSeats(const Online& o, const Game& g, const net::FrameRecord& r, int machine) {
+  int stayers = 0;
+  for (int k = 0; k < r.machines; ++k)
+    if (k != machine && !r.m[k].left) stayers |= 1 << k;
   int seats = 0;
   const int first = net::FirstSlot(r, machine);
-  for (int s = first; s < first + r.m[machine].raw.padCount && s < match::SeatCount; ++s)
-    if (g.match.players[s].participation == match::Participation::Human) seats |= 1 << s;
+  for (int s = 0; s < match::SeatCount; ++s) {
+    const bool its = o.deal.held ? (o.deal.owner[s] == machine || (o.playedBy[s] >> machine & 1)) &&
+                                       (o.playedBy[s] & stayers) == 0
+                                 : s >= first && s < first + r.m[machine].raw.padCount;
+    if (its && g.match.players[s].participation == match::Participation::Human) seats |= 1 << s;
+  }
   return seats;
 }
 
@@ -145,16 +158,25 @@ bool SameInput(const net::FrameRecord& a, const net::FrameRecord& b) {
   return true;
 }
 
-// The seats of machines gone since the last frame go to the computer at normal
-// strength; returns them, for the recording.
+// Before a frame: who plays which seat, and the seats of machines gone since the last
+// frame go to the computer at normal strength; returns them, for the recording.
 int ApplyDepartures(Online& o, Game& g, const net::FrameRecord& r) {
+  if (o.deal.held) net::NoteWhoPlays(r, o.deal, o.playedBy);
   int seats = 0;
   for (int k = 0; k < r.machines; ++k) {
-    if (r.m[k].left && !o.wasLeft[k]) seats |= DepartedSeats(g, r, k);
+    if (r.m[k].left && !o.wasLeft[k]) seats |= DepartedSeats(o, g, r, k);
     o.wasLeft[k] = r.m[k].left;
   }
   SeatsToComputer(g, seats);
   return seats;
+}
+
+// After a frame: the pad slots are dealt as a match starts, for the whole match.
+void DealForTheMatch(Online& o, const Game& g, const net::FrameRecord& r) {
+  const bool inMatch = g.scene == shell::Scene::Match;
+  if (inMatch == o.deal.held) return;
+  o.deal = inMatch ? net::DealPads(r) : net::PadDeal{};
+  std::fill(std::begin(o.playedBy), std::end(o.playedBy), 0);
 }
 
 // A pass of the session's game whose input is confirmed: recorded, hashed, checked.
@@ -255,13 +277,14 @@ bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
   bool myEsc = false;
   if (o.predictedCount == 0 && s.nextRun < s.recordsEnd) {
     net::FrameRecord r = s.records[s.nextRun % net::Ring];
-    const shell::RawInput merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, myEsc);
+    const shell::RawInput merged = net::Merge(r, o.deal, s.me, g.scene == shell::Scene::Title, myEsc);
     if (!Plain(g, merged)) {
       if (!draw) return false;  // a hand-over or a sweep: played as always, and only shown
       net::TakeConfirmed(s, r);
       const bool leaving = MyEscOnTitle(o, g, myEsc);
       const int seats = ApplyDepartures(o, g, r);
       if (!LocalPass(o, g, a, merged) || leaving) o.quit = true;
+      DealForTheMatch(o, g, r);
       Confirmed(o, &r, &merged, seats, g);
       return true;
     }
@@ -279,12 +302,13 @@ bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
   r.frame = frame;
   r.machines = s.machines;
   if (frame < s.localEnd) r.m[s.me] = s.local[frame % net::Ring];
-  const shell::RawInput merged = net::Merge(r, s.me, false, myEsc);
+  const shell::RawInput merged = net::Merge(r, o.deal, s.me, false, myEsc);
   if (!Plain(g, merged)) return false;
   Predicted& p = o.predicted[(o.predictedHead + o.predictedCount++) % net::MaxRollback];
   p.used = r;
   p.before = g;
   std::copy(std::begin(o.wasLeft), std::end(o.wasLeft), p.wasLeft);
+  std::copy(std::begin(o.playedBy), std::end(o.playedBy), p.playedBy);
   p.seats = PlayPlain(o, g, a, r, merged, draw);
   return true;
 }
@@ -312,7 +336,7 @@ bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
     }
     net::FrameRecord r;
     net::TakeConfirmed(s, r);
-    const shell::RawInput merged = net::Merge(r, s.me, false, o.myEscDown);
+    const shell::RawInput merged = net::Merge(r, o.deal, s.me, false, o.myEscDown);
     const int seats = p.seats;
     --o.predictedCount;
     o.predictedHead = (o.predictedHead + 1) % net::MaxRollback;
@@ -323,6 +347,7 @@ bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
     const Predicted& first = o.predicted[o.predictedHead];
     g = first.before;
     std::copy(std::begin(first.wasLeft), std::end(first.wasLeft), o.wasLeft);
+    std::copy(std::begin(first.playedBy), std::end(first.playedBy), o.playedBy);
     o.predictedCount = 0;
     o.predictedHead = 0;
     ++o.rollbacks;
@@ -363,6 +388,8 @@ uint32_t AssetSetId() {
   return h;
 }
 
+net::Identity BuildIdentity() { return {AssetSetId(), match::RulesFingerprint()}; }
+
 std::string NewSessionCode() {
   static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // 32: no I, O, 0, 1
   unsigned char bytes[net::CodeLength] = {};
@@ -390,6 +417,8 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
       o.heard.clear();
       o.confirmedHashes.clear();
       std::fill(std::begin(o.wasLeft), std::end(o.wasLeft), false);
+      o.deal = net::PadDeal{};
+      std::fill(std::begin(o.playedBy), std::end(o.playedBy), 0);
       o.myEscDown = false;
       BeginSessionRecording(o, g.settings);
     }
@@ -397,11 +426,13 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
   // After a start is taken up: it carried the options its machines start with.
   s.joinable = g.scene == shell::Scene::Title && g.wipe.step < 0;
   if (s.role == net::Role::Host && s.joinable) CarrySettings(s, g.settings);
+  for (const net::Desync& d : s.partings) WriteDesyncReport(o, d);
+  s.partings.clear();
   if (o.active && s.ended != net::Ended::No) {
     o.active = false;
     Notice(o, s.endLine);
-    if (s.ended == net::Ended::Desync) WriteDesyncReport(o);
-    else CloseRecording(o);
+    if (s.ended == net::Ended::Desync) WriteDesyncReport(o, s.desync);
+    CloseRecording(o);
     if (s.ended == net::Ended::Refused) return !(o.quit = true);
     // Whoever is left plays on alone from the title.
     if (s.ended == net::Ended::HostGone && ReadsInput(g) && g.scene != shell::Scene::Title) {
@@ -427,10 +458,11 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     mine.raw = net::PackPads(local);
     if (!NoteWait(o, net::NextFrame(s, mine, r))) return true;
     bool myEsc = false;
-    merged = net::Merge(r, s.me, g.scene == shell::Scene::Title, myEsc);
+    merged = net::Merge(r, o.deal, s.me, g.scene == shell::Scene::Title, myEsc);
     const bool myEscOnTitle = MyEscOnTitle(o, g, myEsc);
     const int seats = ApplyDepartures(o, g, r);
     const bool goesOn = LocalPass(o, g, a, merged);
+    DealForTheMatch(o, g, r);
     Confirmed(o, &r, &merged, seats, g);
     if (myEscOnTitle || !goesOn) {
       net::Leave(s);

@@ -12,6 +12,7 @@
 
 #include "game/replay.h"
 #include "game/state.h"
+#include "net/merge.h"
 #include "net/session.h"
 #include "shell/assets.h"
 
@@ -30,6 +31,7 @@ struct Predicted {
   net::FrameRecord used;
   Game before;
   bool wasLeft[net::MaxMachines] = {};
+  int playedBy[match::SeatCount] = {};
   int seats = 0;  // went to the computer before it
 };
 
@@ -38,6 +40,10 @@ struct Online {
   bool active = true;  // false once the session is over: the game goes on alone
   bool quit = false;   // this machine's program ends
   bool wasLeft[net::MaxMachines] = {};
+  // The pad slots held for the match, and which machines' devices played each seat in
+  // it (bit k: machine k): a machine that leaves hands over only its own seats.
+  net::PadDeal deal;
+  int playedBy[match::SeatCount] = {};
   bool myEscDown = false;  // in the last confirmed frame
   std::string stateDir;  // recordings and reports; empty: none
   std::string tag;       // tells this program's files from another's
@@ -67,6 +73,8 @@ struct Online {
 std::string StateDir();
 // One word for the data files the game plays with: machines that differ are refused.
 uint32_t AssetSetId();
+// What this build is: its data files and the rules it plays by.
+net::Identity BuildIdentity();
 // Six characters from the kernel's random source, none that reads like another;
 // empty when the source fails.
 std::string NewSessionCode();

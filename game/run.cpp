@@ -1,6 +1,7 @@
 #include "game/run.h"
 
 #include <chrono>
+#include <csignal>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -104,6 +105,8 @@ int RunGame(const RunOptions& options) {
 }
 
 int RunOnline(const RunOptions& options) {
+  // A host's lines may go to a pipe its reader has closed: that is no reason to end.
+  std::signal(SIGPIPE, SIG_IGN);
   // Before anything else: the asset set sent to the others is read from the data folder.
   if (EnterDataDir(stderr) != 0) return 1;
   auto online = std::make_unique<Online>();
@@ -123,7 +126,7 @@ int RunOnline(const RunOptions& options) {
     std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
     return 1;
   }
-  const uint32_t assetSet = AssetSetId();
+  const net::Identity identity = BuildIdentity();
   online->stateDir = StateDir();
   online->tag = std::to_string(getpid());
   const std::string code = options.host ? NewSessionCode() : options.code;
@@ -146,8 +149,8 @@ int RunOnline(const RunOptions& options) {
     return 1;
   }
   // The session's clock starts once the question is answered and the kit is up.
-  if (options.host) net::StartHost(online->session, code.c_str(), assetSet, seed, now());
-  else net::StartGuest(online->session, code.c_str(), assetSet, now());
+  if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now());
+  else net::StartGuest(online->session, code.c_str(), identity, now());
   if (FirstPresent()) {
     shell::RawInput raw;
     for (;;) {

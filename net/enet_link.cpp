@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace net {
@@ -20,6 +21,44 @@ int PeerId(ENetPeer* peer) { return static_cast<int>(reinterpret_cast<intptr_t>(
 void Bound(ENetHost* host) {
   host->maximumPacketSize = 2 * MaxPacketBytes;
   host->maximumWaitingData = 64 * MaxPacketBytes;
+  host->duplicatePeers = PeersPerAddress;
+}
+
+size_t IndexOf(const EnetLink& link, const ENetPeer* peer) { return static_cast<size_t>(peer - link.host->peers); }
+
+Offender* Find(EnetLink& link, uint32_t address) {
+  for (Offender& o : link.offenders)
+    if (o.strikes > 0 && o.address == address) return &o;
+  return nullptr;
+}
+
+bool Ignored(EnetLink& link, uint32_t address) {
+  const Offender* o = Find(link, address);
+  return o && static_cast<int32_t>(o->ignoredUntilMs - link.now) > 0;
+}
+
+// One more offence of an address: it is ignored twice as long as the last time.
+void Strike(EnetLink& link, uint32_t address) {
+  Offender* o = Find(link, address);
+  if (!o) {
+    o = &link.offenders[0];
+    for (Offender& c : link.offenders)
+      if (c.strikes == 0 || c.lastMs < o->lastMs) o = &c;
+    *o = Offender{address};
+  }
+  if (link.now - o->lastMs > ForgiveMs) o->strikes = 0;
+  o->strikes = std::min(o->strikes + 1, 16);
+  o->lastMs = link.now;
+  o->ignoredUntilMs = link.now + std::min(LongestBackOffMs, FirstBackOffMs << (o->strikes - 1));
+}
+
+int StrangersFrom(const EnetLink& link, uint32_t address, const ENetPeer* except) {
+  int n = 0;
+  for (size_t i = 0; i < link.host->peerCount; ++i) {
+    const ENetPeer* p = &link.host->peers[i];
+    n += p != except && p->state == ENET_PEER_STATE_CONNECTED && !link.joined[i] && p->address.host == address;
+  }
+  return n;
 }
 
 }  // namespace
@@ -63,14 +102,22 @@ bool OpenGuest(EnetLink& link, const std::string& hostName, uint16_t port, std::
 
 void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs) {
   if (!link.host) return;
+  link.now = now;
   ENetEvent event;
   int got = enet_host_service(link.host, &event, waitMs);
   for (int i = 0; got > 0 && i < 512; ++i) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
         if (s.role == Role::Host) {
+          const uint32_t address = event.peer->address.host;
+          if (Ignored(link, address) || StrangersFrom(link, address, event.peer) >= StrangersPerAddress) {
+            ++link.ignored;
+            enet_peer_disconnect_now(event.peer, 0);
+            break;
+          }
           event.peer->data = reinterpret_cast<void*>(static_cast<intptr_t>(link.nextPeerId++));
-          link.connectedAt[event.peer - link.host->peers] = now;
+          link.connectedAt[IndexOf(link, event.peer)] = now;
+          link.joined[IndexOf(link, event.peer)] = false;
         }
         break;
       case ENET_EVENT_TYPE_RECEIVE:
@@ -88,8 +135,13 @@ void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs) {
   if (s.role != Role::Host) return;
   for (size_t i = 0; i < link.host->peerCount; ++i) {
     ENetPeer* p = &link.host->peers[i];
-    if (p->state == ENET_PEER_STATE_CONNECTED && !KnowsPeer(s, PeerId(p)) && now - link.connectedAt[i] > StrangerGraceMs)
-      enet_peer_disconnect(p, 0);
+    if (p->state != ENET_PEER_STATE_CONNECTED) continue;
+    if (KnowsPeer(s, PeerId(p))) {
+      link.joined[i] = true;
+    } else if (now - link.connectedAt[i] > StrangerGraceMs) {
+      if (!link.joined[i]) Strike(link, p->address.host);  // a machine that left is no stranger
+      enet_peer_disconnect_now(p, 0);
+    }
   }
 }
 
@@ -115,7 +167,12 @@ void Flush(EnetLink& link, Session& s) {
     ENetPacket* packet = enet_packet_create(out.bytes.data(), out.bytes.size(),
                                             out.reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
     if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
-    if (out.closes) enet_peer_disconnect_later(peer, 0);
+    if (out.closes) {
+      // A refusal: delivered, or given up on within a second; the address waits a while.
+      if (s.role == Role::Host) Strike(link, peer->address.host);
+      enet_peer_timeout(peer, 0, 500, 1000);
+      enet_peer_disconnect_later(peer, 0);
+    }
   }
   s.outbox.clear();
   if (link.host) enet_host_flush(link.host);

@@ -13,25 +13,48 @@ namespace net {
 
 constexpr uint16_t DefaultPort = 7777;
 
-constexpr size_t MaxPeers = 8;  // room to refuse a few strangers while the session is full
+// Far more connections than machines, and only a few strangers from any one address,
+// so that strangers cannot take every place a real guest needs.
+constexpr size_t MaxPeers = 64;
+constexpr int StrangersPerAddress = 4;
+constexpr size_t PeersPerAddress = MaxMachines + StrangersPerAddress;  // a house of guests behind one router
 constexpr uint32_t StrangerGraceMs = 5000;  // a connection that joins nothing is let go after
+// An address refused or let go is ignored for a while, twice as long each time.
+constexpr uint32_t FirstBackOffMs = 1000;
+constexpr uint32_t LongestBackOffMs = 60000;
+constexpr uint32_t ForgiveMs = 600000;  // a quiet address starts afresh after
+constexpr int RememberedAddresses = 64;
+
+struct Offender {
+  uint32_t address = 0;
+  uint32_t ignoredUntilMs = 0;
+  uint32_t lastMs = 0;
+  int strikes = 0;
+};
 
 struct EnetLink {
   ENetHost* host = nullptr;
   ENetPeer* server = nullptr;  // a guest's host
   int nextPeerId = 1;
-  uint32_t connectedAt[MaxPeers] = {};  // the host's, by ENet's peer index
+  uint32_t now = 0;
+  // The host's, by ENet's peer index: when it connected, and whether it ever joined.
+  uint32_t connectedAt[MaxPeers] = {};
+  bool joined[MaxPeers] = {};
+  Offender offenders[RememberedAddresses];
+  long ignored = 0;  // connections from an ignored address, or one too many from one
 };
 
 // False with one line in `error` when the port cannot be had or the name not resolved.
 bool OpenHost(EnetLink& link, uint16_t port, std::string& error);
 bool OpenGuest(EnetLink& link, const std::string& hostName, uint16_t port, std::string& error);
 // Hands every packet and lost peer to the session; waits up to `waitMs` for the first.
-// A host lets go of connections that have joined nothing for StrangerGraceMs.
+// A host lets go of connections that have joined nothing for StrangerGraceMs, and at
+// once of those from an address it ignores or with too many strangers already.
 void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs);
 // The host's connections, whoever they are.
 int ConnectedPeers(const EnetLink& link);
-// Sends the session's outbox.
+// Sends the session's outbox; a refused machine is let go as soon as its refusal is
+// delivered (or within a second), and its address ignored for a while.
 void Flush(EnetLink& link, Session& s);
 // Sends what is queued and lets go of the port.
 void Close(EnetLink& link);

@@ -1,5 +1,6 @@
 #include "net/protocol.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace net {
@@ -95,6 +96,14 @@ bool GetInput(Reader& r, MachineInput& m) {
 
 }  // namespace
 
+shell::RawInput OnWire(const shell::RawInput& raw) {
+  shell::RawInput out;
+  out.keys = raw.keys & KeyMask;
+  out.padCount = std::clamp(raw.padCount, 0, shell::PadSlots);
+  for (int p = 0; p < shell::PadSlots; ++p) out.pads[p] = raw.pads[p] & static_cast<int>(PadMask);
+  return out;
+}
+
 size_t Encode(const Message& m, uint8_t* out) {
   Writer w{out};
   w.U32(Magic);
@@ -104,6 +113,7 @@ size_t Encode(const Message& m, uint8_t* out) {
     case MsgType::Hello:
       w.U32(m.assetSet);
       w.Bytes(m.code, CodeLength);
+      if (m.version >= 3) w.U32(m.rules);  // earlier builds ended their hello with the code
       break;
     case MsgType::Refuse:
     case MsgType::Leave: w.U8(m.reason); break;
@@ -162,6 +172,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
     case MsgType::Hello:
       m.assetSet = r.U32();
       for (char& c : m.code) c = static_cast<char>(r.U8());
+      if (m.version >= 3) m.rules = r.U32();
       break;
     case MsgType::Refuse:
     case MsgType::Leave: m.reason = r.U8(); break;

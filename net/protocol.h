@@ -11,7 +11,7 @@
 namespace net {
 
 constexpr uint32_t Magic = 0x4e424c4b;  // "KLBN" little-endian
-constexpr uint8_t ProtocolVersion = 2;
+constexpr uint8_t ProtocolVersion = 3;
 constexpr int MaxMachines = 4;
 constexpr int MaxFramesPerPacket = 32;  // a round trip of 250 ms and some jitter
 constexpr int MaxPacketBytes = 1200;  // one datagram on any path
@@ -20,7 +20,7 @@ constexpr int CodeLength = 6;
 constexpr int OptionWords = 3;  // the game's options, which a start carries to everyone
 
 enum class MsgType : uint8_t {
-  Hello = 1,   // guest → host: asset set, code
+  Hello = 1,   // guest → host: asset set, code, rules
   Start,       // host → guest: a session (re)starts from the title with this seed
   Refuse,      // host → guest: why not
   Inputs,      // guest → host: that machine's inputs for a range of frames
@@ -32,7 +32,7 @@ enum class MsgType : uint8_t {
   Pong,
 };
 
-enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Busy };
+enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Busy, Rules };
 
 // One machine's input for one frame. `left`: the machine is gone and stands for
 // nothing but the pad slots it held.
@@ -49,6 +49,7 @@ struct Message {
   // Hello
   uint32_t assetSet = 0;
   char code[CodeLength] = {};
+  uint32_t rules = 0;  // a fingerprint of the rules this build plays by; from version 3 on
   // Start
   uint32_t seed = 0;
   uint8_t you = 0;
@@ -82,6 +83,10 @@ enum class Decoded {
   OutOfRange,  // a field past its bounds: frame, count, machine, key or pad bits
   TrailingBytes,
 };
+
+// What a packet carries of an input: a prediction compared with a confirmed frame must
+// not differ in what never went over the wire.
+shell::RawInput OnWire(const shell::RawInput& raw);
 
 // Bytes written to `out` (at most MaxPacketBytes), or 0 when the message does not fit.
 size_t Encode(const Message& message, uint8_t* out);

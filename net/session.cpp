@@ -33,6 +33,36 @@ Message Make(MsgType type, uint32_t epoch = 0) {
   return m;
 }
 
+// The same time whatever the guess: how far a guess matches says nothing.
+bool SameCode(const char* a, const char* b) {
+  unsigned differ = 0;
+  for (int i = 0; i < CodeLength; ++i) differ |= static_cast<unsigned>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+bool RefusedLately(const Session& s, int peer) {
+  return std::find(std::begin(s.refusedPeers), std::end(s.refusedPeers), peer) != std::end(s.refusedPeers);
+}
+
+// One line a second at most, however many knock: a flood of wrong codes prints nothing more.
+void TellRefusal(Session& s, const char* why) {
+  if (s.refusalTold && s.now - s.lastRefusalLineMs < RefusalLineMs) {
+    ++s.refusalsUntold;
+    return;
+  }
+  s.lines.push_back(std::string("refused a machine: ") + why);
+  s.refusalTold = true;
+  s.lastRefusalLineMs = s.now;
+}
+
+void TellUntoldRefusals(Session& s) {
+  if (s.refusalsUntold == 0 || s.now - s.lastRefusalLineMs < RefusalLineMs) return;
+  s.lines.push_back("refused " + std::to_string(s.refusalsUntold) + " more machine" +
+                    (s.refusalsUntold > 1 ? "s" : "") + " in the last second");
+  s.refusalsUntold = 0;
+  s.lastRefusalLineMs = s.now;
+}
+
 int ActiveGuests(const Session& s) {
   int n = 0;
   for (int k = 1; k < MaxMachines; ++k) n += s.members[k].used && !s.members[k].left;
@@ -78,7 +108,7 @@ void NewEpoch(Session& s, int joiningPeer) {
     if (k >= n) continue;
     m.used = true;
     m.peer = kept[k].peer;
-    m.lastHeardMs = s.now;
+    m.lastHeardMs = m.heldSinceMs = s.now;
     m.rttMs = kept[k].rttMs;
   }
   s.machines = n;
@@ -89,7 +119,7 @@ void NewEpoch(Session& s, int joiningPeer) {
   for (int k = 1; k < n; ++k) SendStart(s, k);
 }
 
-void MemberLeft(Session& s, int k, const char* why) {
+void MemberLeft(Session& s, int k, const std::string& why) {
   Member& m = s.members[k];
   if (!m.used || m.left) return;
   m.left = true;
@@ -102,33 +132,33 @@ void EndSession(Session& s, Ended why, std::string line) {
   s.endLine = std::move(line);
 }
 
-HashSlot& SlotFor(Session& s, uint32_t frame) {
+// The slot of a hash frame; a slot moves on to newer frames only.
+HashSlot* SlotFor(Session& s, uint32_t frame) {
   HashSlot& h = s.hashes[(frame / HashInterval) % HashSlots];
+  if (h.used && h.frame > frame) return nullptr;
   if (!h.used || h.frame != frame) {
     h = HashSlot{};
     h.used = true;
     h.frame = frame;
   }
-  return h;
+  return &h;
 }
 
-// The host compares every hash it has for a frame with its own.
+// The host's hash is the reference: a guest whose game parted from it is told so and
+// leaves; the others play on.
 void CheckHashes(Session& s, HashSlot& h) {
   if (!h.haveMine || s.ended != Ended::No) return;
   for (int k = 1; k < s.machines; ++k) {
-    if (!h.haveTheirs[k] || h.theirs[k] == h.mine) continue;
-    s.desync = {h.frame, h.mine, h.theirs[k], k};
+    Member& who = s.members[k];
+    if (!h.haveTheirs[k] || h.theirs[k] == h.mine || !who.used || who.left) continue;
+    s.partings.push_back({h.frame, h.mine, h.theirs[k], k});
     Message m = Make(MsgType::Desync, s.epoch);
     m.frame = h.frame;
     m.hash = h.mine;
     m.otherHash = h.theirs[k];
     m.machine = static_cast<uint8_t>(k);
-    for (int j = 1; j < s.machines; ++j)
-      if (!s.members[j].left)
-        for (int copy = 0; copy < 3; ++copy) Send(s, s.members[j].peer, m, true);
-    EndSession(s, Ended::Desync, "the machines' games parted at frame " + std::to_string(h.frame) +
-                                     " (machine " + std::to_string(k + 1) + "); the session is over");
-    return;
+    for (int copy = 0; copy < 3; ++copy) Send(s, who.peer, m, true);
+    MemberLeft(s, k, "parted from the host's game at frame " + std::to_string(h.frame));
   }
 }
 
@@ -160,24 +190,45 @@ void Confirm(Session& s) {
   }
 }
 
-// A ping is answered at once; a pong's round trip joins the running estimate.
-void Timing(Session& s, int peer, const Message& m, int& rttMs) {
+void SendPing(Session& s, int peer, PingLog& log) {
+  Message m = Make(MsgType::Ping);
+  m.frame = s.now;
+  Send(s, peer, m);
+  log.sent[log.next] = s.now;
+  log.open[log.next] = true;
+  log.next = (log.next + 1) % 2;
+}
+
+// A ping is answered at once; a pong's round trip joins the running estimate, but only
+// as the answer to one of our own pings, once (a link may duplicate it), and never
+// longer than MaxRttMs.
+void Timing(Session& s, int peer, const Message& m, PingLog& log, int& rttMs) {
   if (m.type == MsgType::Ping) {
     Message pong = Make(MsgType::Pong);
     pong.frame = m.frame;
     Send(s, peer, pong);
     return;
   }
-  const int sample = static_cast<int>(s.now - m.frame);
-  if (sample >= 0 && sample < 10000) rttMs = rttMs == 0 ? sample : (3 * rttMs + sample) / 4;
+  for (int i = 0; i < 2; ++i) {
+    if (!log.open[i] || log.sent[i] != m.frame) continue;
+    log.open[i] = false;
+    const int sample = static_cast<int>(std::min<uint32_t>(s.now - m.frame, MaxRttMs));
+    rttMs = rttMs == 0 ? sample : (3 * rttMs + sample) / 4;
+    return;
+  }
 }
 
 void HostReceive(Session& s, int peer, const Message& m) {
+  if (RefusedLately(s, peer)) {
+    ++s.dropped;  // told once; its connection is on its way out
+    return;
+  }
   if (m.type == MsgType::Hello) {
     Message no = Make(MsgType::Refuse);
     if (m.version != ProtocolVersion) no.reason = static_cast<uint8_t>(RefuseReason::Version);
-    else if (m.assetSet != s.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
-    else if (std::memcmp(m.code, s.code, CodeLength) != 0) no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
+    else if (m.assetSet != s.id.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
+    else if (m.rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
+    else if (!SameCode(m.code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
     const int k = MemberOf(s, peer);
     if (no.reason == 0 && k >= 0) return;  // a copy of its hello: the start is on its way again
     if (no.reason == 0 && ActiveGuests(s) >= MaxMachines - 1) no.reason = static_cast<uint8_t>(RefuseReason::Full);
@@ -186,8 +237,10 @@ void HostReceive(Session& s, int peer, const Message& m) {
     if (no.reason != 0) {
       static const char* const why[] = {"", "a wrong session code", "the session is full",
                                         "a different protocol version", "a different asset set",
-                                        "the session is away from the title"};
-      s.lines.push_back(std::string("refused a machine: ") + why[no.reason]);
+                                        "the session is away from the title", "another version of the game"};
+      TellRefusal(s, why[no.reason]);
+      s.refusedPeers[s.refusedNext] = peer;
+      s.refusedNext = (s.refusedNext + 1) % RememberedRefusals;
       Send(s, peer, no, true, true);
       return;
     }
@@ -223,16 +276,24 @@ void HostReceive(Session& s, int peer, const Message& m) {
       break;
     }
     case MsgType::Hash: {
-      if (m.epoch != s.epoch || m.frame >= s.recordsEnd || m.frame + HashInterval * HashSlots / 2 < s.nextRun) return;
-      HashSlot& h = SlotFor(s, m.frame);
-      h.haveTheirs[k] = true;
-      h.theirs[k] = m.hash;
-      CheckHashes(s, h);
+      // Only at the frames everyone hashes, and only once confirmed here; a late copy
+      // of an honest one may come after its slot has moved on.
+      if ((m.frame + 1) % HashInterval != 0) {
+        ++s.dropped;
+        return;
+      }
+      const bool inWindow = m.frame < s.recordsEnd && m.frame + HashInterval * HashSlots / 2 >= s.nextRun;
+      HashSlot* h = m.epoch == s.epoch && inWindow ? SlotFor(s, m.frame) : nullptr;
+      if (!h) return;
+      if (h->haveTheirs[k]) return;  // a copy: the first counts
+      h->haveTheirs[k] = true;
+      h->theirs[k] = m.hash;
+      CheckHashes(s, *h);
       break;
     }
     case MsgType::Leave: MemberLeft(s, k, "left"); break;
     case MsgType::Ping:
-    case MsgType::Pong: Timing(s, peer, m, who.rttMs); break;
+    case MsgType::Pong: Timing(s, peer, m, who.pings, who.rttMs); break;
     default: ++s.dropped;
   }
 }
@@ -242,8 +303,9 @@ void GuestReceive(Session& s, const Message& m) {
     case MsgType::Refuse: {
       static const char* const why[] = {"", "the session code is wrong", "the session is full",
                                         "the host runs a different protocol version", "the host has a different asset set",
-                                        "the session is playing; join when its host is back at the title"};
-      const int r = m.reason >= 1 && m.reason <= 5 ? m.reason : 0;
+                                        "the session is playing; join when its host is back at the title",
+                                        "another version of the game"};
+      const int r = m.reason >= 1 && m.reason <= 6 ? m.reason : 0;
       if (s.started) return;
       EndSession(s, Ended::Refused, std::string("the host refused to let this machine join: ") +
                                         (r ? why[r] : "no reason given"));
@@ -283,26 +345,29 @@ void GuestReceive(Session& s, const Message& m) {
       break;
     }
     case MsgType::Desync:
-      if (m.epoch != s.epoch) return;
-      s.desync = {m.frame, m.machine == s.me ? m.otherHash : m.hash, m.machine == s.me ? m.hash : m.otherHash,
-                  m.machine};
-      EndSession(s, Ended::Desync, "the machines' games parted at frame " + std::to_string(m.frame) +
-                                       " (machine " + std::to_string(m.machine + 1) + "); the session is over");
+      // The host's game is the reference: only this machine's own parting ends its session.
+      if (m.epoch != s.epoch || m.machine != s.me) {
+        ++s.dropped;
+        return;
+      }
+      s.desync = {m.frame, m.otherHash, m.hash, 0};
+      EndSession(s, Ended::Desync, "this machine's game parted from the host's at frame " + std::to_string(m.frame) +
+                                       "; playing on alone");
       break;
     case MsgType::Leave: EndSession(s, Ended::HostGone, "the host left; playing on alone"); break;
     case MsgType::Ping:
-    case MsgType::Pong: Timing(s, 0, m, s.rttMs); break;
+    case MsgType::Pong: Timing(s, 0, m, s.pings, s.rttMs); break;
     default: ++s.dropped;
   }
 }
 
 }  // namespace
 
-void StartHost(Session& s, const char* code, uint32_t assetSet, uint32_t seed, uint32_t now) {
+void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now) {
   s = Session{};
   s.role = Role::Host;
   std::memcpy(s.code, code, CodeLength);
-  s.assetSet = assetSet;
+  s.id = id;
   s.now = now;
   s.seed = seed;
   s.started = true;
@@ -310,11 +375,11 @@ void StartHost(Session& s, const char* code, uint32_t assetSet, uint32_t seed, u
   s.machines = 1;
 }
 
-void StartGuest(Session& s, const char* code, uint32_t assetSet, uint32_t now) {
+void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now) {
   s = Session{};
   s.role = Role::Guest;
   std::memcpy(s.code, code, CodeLength);
-  s.assetSet = assetSet;
+  s.id = id;
   s.now = s.lastHeardMs = now;
   s.lastHelloMs = now - ResendMs;
 }
@@ -363,7 +428,8 @@ void Tick(Session& s, uint32_t now) {
     if (!s.started) {
       if (now - s.lastHelloMs >= ResendMs) {
         Message m = Make(MsgType::Hello);
-        m.assetSet = s.assetSet;
+        m.assetSet = s.id.assetSet;
+        m.rules = s.id.rules;
         std::memcpy(m.code, s.code, CodeLength);
         Send(s, 0, m);
         s.lastHelloMs = now;
@@ -389,13 +455,12 @@ void Tick(Session& s, uint32_t now) {
       Send(s, 0, m);
     }
     if (now - s.lastPingMs >= PingMs) {
-      Message m = Make(MsgType::Ping);
-      m.frame = now;
-      Send(s, 0, m);
+      SendPing(s, 0, s.pings);
       s.lastPingMs = now;
     }
     return;
   }
+  TellUntoldRefusals(s);
   const bool ping = now - s.lastPingMs >= PingMs;
   if (ping) s.lastPingMs = now;
   const bool keepAlive = now - s.lastSendMs >= KeepAliveMs;
@@ -409,6 +474,16 @@ void Tick(Session& s, uint32_t now) {
     if (!who.used || who.left) continue;
     if (now - who.lastHeardMs > SilenceMs) {
       MemberLeft(s, k, "stopped answering");
+      continue;
+    }
+    // Packets that keep the connection alive but bring no input hold everyone up: after
+    // as long as silence, that machine is left out just the same.
+    const bool holdsUp = who.inputEnd <= s.recordsEnd && s.localEnd > s.recordsEnd;
+    if (!holdsUp || who.inputEnd != who.heldAt) {
+      who.heldAt = who.inputEnd;
+      who.heldSinceMs = now;
+    } else if (now - who.heldSinceMs > SilenceMs) {
+      MemberLeft(s, k, "sent no input for 5 seconds");
       continue;
     }
     if (!who.inEpoch) {
@@ -428,11 +503,7 @@ void Tick(Session& s, uint32_t now) {
       Send(s, who.peer, m);
       sent = true;
     }
-    if (ping) {
-      Message m = Make(MsgType::Ping);
-      m.frame = now;
-      Send(s, who.peer, m);
-    }
+    if (ping) SendPing(s, who.peer, who.pings);
   }
   if (sent) s.lastSendMs = now;
   Confirm(s);  // a machine that just left no longer holds frames up
@@ -452,7 +523,7 @@ void SubmitInput(Session& s, const MachineInput& local, uint32_t played, int lea
   const bool room = s.localEnd - s.inputAcked < static_cast<uint32_t>(Ring - 1) &&
                     s.localEnd < s.nextRun + static_cast<uint32_t>(Ring - 1);
   if (s.localEnd >= played + static_cast<uint32_t>(lead) || !room) return;
-  s.local[s.localEnd % Ring] = local;
+  s.local[s.localEnd % Ring] = MachineInput{OnWire(local.raw), false};
   ++s.localEnd;
   if (s.role == Role::Host) {
     s.inputAcked = s.localEnd;
@@ -477,11 +548,12 @@ bool NextFrame(Session& s, const MachineInput& local, FrameRecord& out) {
 }
 
 void ReportHash(Session& s, uint32_t frame, uint64_t hash) {
-  HashSlot& h = SlotFor(s, frame);
-  h.haveMine = true;
-  h.mine = hash;
+  HashSlot* h = SlotFor(s, frame);
+  if (!h) return;  // older than a frame already checked here
+  h->haveMine = true;
+  h->mine = hash;
   if (s.role == Role::Host) {
-    CheckHashes(s, h);
+    CheckHashes(s, *h);
   } else {
     s.hashFrame = frame;
     s.hashSends = 3;

@@ -20,6 +20,23 @@ constexpr uint32_t SilenceMs = 5000;
 constexpr int HashInterval = 60;    // one desync check a second
 constexpr int HashSlots = 8;
 constexpr int MaxRollback = 24;     // frames played on predicted input at most: a 250 ms round trip and room
+constexpr int MaxRttMs = 1000;      // a longer round trip counts as this: nobody can stretch the others' lead further
+constexpr uint32_t RefusalLineMs = 1000;  // refusals are told at most once in this time, the rest counted
+constexpr int RememberedRefusals = 16;
+
+// What a build is: machines that differ in either are refused.
+struct Identity {
+  uint32_t assetSet = 0;  // the data files it plays with
+  uint32_t rules = 0;     // the rules it plays by
+};
+
+// The pings of the last round trips still unanswered: a pong counts only for one of
+// them, once.
+struct PingLog {
+  uint32_t sent[2] = {};
+  bool open[2] = {};
+  int next = 0;
+};
 
 enum class Role : uint8_t { Host, Guest };
 enum class Ended : uint8_t { No, Refused, HostGone, Desync, Left };
@@ -39,6 +56,9 @@ struct Member {
   bool inEpoch = false;         // has answered the current start
   uint32_t lastHeardMs = 0;
   uint32_t lastStartMs = 0;
+  // Since when its missing input has held up confirmation, without its inputs moving on.
+  uint32_t heldSinceMs = 0;
+  uint32_t heldAt = 0;
   uint32_t inputEnd = 0;        // its inputs [0, inputEnd) are here
   uint32_t recordsWanted = 0;   // the first confirmed frame it has not acknowledged
   MachineInput inputs[Ring];
@@ -46,6 +66,7 @@ struct Member {
   bool haveInput[Ring] = {};
   MachineInput lastConfirmed;   // what it stands for once it is gone
   int rttMs = 0;
+  PingLog pings;
   int depth = 0;                // as it last told, in quarter frames
 };
 
@@ -74,7 +95,7 @@ struct Desync {
 struct Session {
   Role role = Role::Host;
   char code[CodeLength] = {};
-  uint32_t assetSet = 0;
+  Identity id;
   uint32_t now = 0;
 
   uint32_t epoch = 0;
@@ -86,7 +107,8 @@ struct Session {
   Ended ended = Ended::No;
   std::string endLine;            // why, for the player
   std::vector<std::string> lines;  // who came and went, for the player
-  Desync desync;
+  Desync desync;                   // a guest: where its game parted from the host's
+  std::vector<Desync> partings;    // the host: guests whose games parted from its own, to report
 
   Member members[MaxMachines];  // the host's
   FrameRecord records[Ring];
@@ -98,6 +120,7 @@ struct Session {
   uint32_t lastHeardMs = 0; // a guest: from the host
   uint32_t lastSendMs = 0, lastPingMs = 0, lastHelloMs = 0;
   int rttMs = 0;            // a guest: to the host
+  PingLog pings;            // a guest: to the host
   HashSlot hashes[HashSlots];
   int hashSends = 0;        // a guest: copies of the last hash still to send
   uint32_t hashFrame = 0;
@@ -112,13 +135,21 @@ struct Session {
   // date), a guest's from the host's start.
   uint32_t options[OptionWords] = {};
 
+  // The host: refusals not yet told, and the peers refused lately, whose further
+  // packets are dropped unanswered.
+  int refusalsUntold = 0;
+  uint32_t lastRefusalLineMs = 0;
+  bool refusalTold = false;
+  int refusedPeers[RememberedRefusals] = {};
+  int refusedNext = 0;
+
   std::vector<Outgoing> outbox;
   long dropped = 0;          // packets refused or from strangers
   long inputBytesSent = 0;   // Inputs and Frames payloads
 };
 
-void StartHost(Session& s, const char* code, uint32_t assetSet, uint32_t seed, uint32_t now);
-void StartGuest(Session& s, const char* code, uint32_t assetSet, uint32_t now);
+void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now);
+void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now);
 void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now);
 // The transport lost a peer for good.
 void PeerGone(Session& s, int peer);
@@ -138,7 +169,8 @@ bool TakeConfirmed(Session& s, FrameRecord& out);
 // The lead while playing ahead: the local input plays in the pass that read it unless
 // the round trip is longer than predictions may reach.
 int RollbackLead(const Session& s);
-// The state hash after confirmed frame `frame` (called for every HashInterval-th).
+// The state hash after confirmed frame `frame` (called for every HashInterval-th). The
+// host's is the reference: a guest whose hash differs is dropped from the session.
 void ReportHash(Session& s, uint32_t frame, uint64_t hash);
 // This machine leaves: tells the others.
 void Leave(Session& s);

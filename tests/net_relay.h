@@ -56,7 +56,7 @@ struct Relay {
       }
     }
     for (InFlight& p : due) {
-      if (!alive[p.to] || !alive[p.from]) continue;
+      if (p.to >= static_cast<int>(alive.size()) || !alive[p.to] || !alive[p.from]) continue;  // no such machine
       const int peer = p.to == 0 ? p.from : 0;
       net::Receive(sessionOf(p.to), peer, p.bytes.data(), p.bytes.size(), now);
     }

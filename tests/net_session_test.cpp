@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <enet/enet.h>
+
 #include "net/enet_link.h"
 #include "net/merge.h"
 #include "tests/net_relay.h"
@@ -22,11 +24,11 @@ struct Machines {
   uint32_t now = 1000;
 
   Session& operator[](int k) { return *s[k]; }
-  void Add(const char* code, uint32_t assetSet = 42) {
+  void Add(const char* code, uint32_t assetSet = 42, uint32_t rules = 5) {
     s.push_back(std::make_unique<Session>());
     alive.push_back(true);
-    if (s.size() == 1) StartHost(*s[0], "ABCDEF", 42, 99, now);
-    else StartGuest(*s.back(), code, assetSet, now);
+    if (s.size() == 1) StartHost(*s[0], "ABCDEF", {42, 5}, 99, now);
+    else StartGuest(*s.back(), code, {assetSet, rules}, now);
   }
   // One 16 ms step of every machine still running.
   void Step() {
@@ -47,22 +49,26 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
   const struct {
     const char* code;
     uint32_t assetSet;
+    uint32_t rules;
     uint8_t version;
     bool hostAtTitle;
     const char* guestSays;
     const char* hostSays;
   } cases[] = {
-      {"ABCDEX", 42, ProtocolVersion, true, "session code is wrong", "wrong session code"},
-      {"ABCDEF", 43, ProtocolVersion, true, "different asset set", "different asset set"},
-      {"ABCDEF", 42, ProtocolVersion + 1, true, "different protocol version", "different protocol version"},
+      {"ABCDEX", 42, 5, ProtocolVersion, true, "session code is wrong", "wrong session code"},
+      {"ABCDEF", 43, 5, ProtocolVersion, true, "different asset set", "different asset set"},
+      // A build that would play differently with the same data.
+      {"ABCDEF", 42, 6, ProtocolVersion, true, "another version of the game", "another version of the game"},
+      {"ABCDEF", 42, 5, ProtocolVersion + 1, true, "different protocol version", "different protocol version"},
+      {"ABCDEF", 42, 5, 2, true, "different protocol version", "different protocol version"},  // before rules
       // A join starts everyone over: it waits for the title rather than end a match.
-      {"ABCDEF", 42, ProtocolVersion, false, "join when its host is back at the title", "away from the title"},
+      {"ABCDEF", 42, 5, ProtocolVersion, false, "join when its host is back at the title", "away from the title"},
   };
   for (const auto& c : cases) {
     Machines m;
     m.Add("");
     m[0].joinable = c.hostAtTitle;
-    m.Add(c.code, c.assetSet);
+    m.Add(c.code, c.assetSet, c.rules);
     if (c.version != ProtocolVersion) {
       // A build of another version: its hello carries its own version number, and the
       // refusal it gets keeps the layout every version reads.
@@ -240,7 +246,7 @@ TEST(NetSession, MergeActsAsOneMachine) {
   r.m[2].raw.pads[0] = 0x1;
   r.m[2].raw.pads[1] = 0x2;
   bool myEsc = true;
-  shell::RawInput in = Merge(r, 0, false, myEsc);
+  shell::RawInput in = Merge(r, PadDeal{}, 0, false, myEsc);
   EXPECT_EQ(in.keys, 1u | 1u << 3) << "anyone's Esc counts off the title";
   EXPECT_FALSE(myEsc);
   EXPECT_EQ(in.padCount, 3);
@@ -248,10 +254,10 @@ TEST(NetSession, MergeActsAsOneMachine) {
   EXPECT_EQ(in.pads[1], 0x1) << "the second machine has no pads: the third's follow the host's";
   EXPECT_EQ(in.pads[2], 0x2);
   EXPECT_EQ(in.padSlotsUsed, 0x7);
-  in = Merge(r, 0, true, myEsc);
+  in = Merge(r, PadDeal{}, 0, true, myEsc);
   EXPECT_EQ(in.keys, 1u << 3) << "on the title nobody's Esc reaches the game";
   EXPECT_FALSE(myEsc);
-  Merge(r, 1, true, myEsc);
+  Merge(r, PadDeal{}, 1, true, myEsc);
   EXPECT_TRUE(myEsc) << "the one who pressed it leaves";
 }
 
@@ -279,8 +285,8 @@ TEST(NetSession, AGuestJoinsOverEnetOnLoopback) {
   ASSERT_TRUE(OpenGuest(guestLink, "127.0.0.1", port, error)) << error;
   auto host = std::make_unique<Session>(), guest = std::make_unique<Session>();
   uint32_t now = 0;
-  StartHost(*host, "QWERTY", 1, 5, now);
-  StartGuest(*guest, "QWERTY", 1, now);
+  StartHost(*host, "QWERTY", {1}, 5, now);
+  StartGuest(*guest, "QWERTY", {1}, now);
   int frames = 0;
   for (int i = 0; i < 400 && frames < 60; ++i) {
     now += 5;
@@ -315,9 +321,9 @@ TEST(NetSession, StrangersDoNotKeepTheHostsConnections) {
   ASSERT_TRUE(OpenGuest(silentLink, "127.0.0.1", port, error)) << error;
   auto host = std::make_unique<Session>(), wrong = std::make_unique<Session>(), silent = std::make_unique<Session>();
   uint32_t now = 0;
-  StartHost(*host, "QWERTY", 1, 5, now);
-  StartGuest(*wrong, "QWERTX", 1, now);
-  StartGuest(*silent, "QWERTY", 1, now);
+  StartHost(*host, "QWERTY", {1}, 5, now);
+  StartGuest(*wrong, "QWERTX", {1}, now);
+  StartGuest(*silent, "QWERTY", {1}, now);
   auto run = [&](int passes, uint32_t step) {
     for (int i = 0; i < passes; ++i) {
       now += step;
@@ -338,6 +344,97 @@ TEST(NetSession, StrangersDoNotKeepTheHostsConnections) {
   EXPECT_EQ(ConnectedPeers(hostLink), 0);
   EXPECT_EQ(host->machines, 1);
   for (EnetLink* l : {&wrongLink, &silentLink, &hostLink}) Close(*l);
+}
+
+// Forty connections from another address that complete ENet's handshake and say
+// nothing, each opened again as soon as the host lets it go, leave room for a real
+// guest; so does a wrong code knocking again and again.
+TEST(NetSession, StrangersFromAnotherAddressCannotLockOutARealGuest) {
+  const uint16_t port = static_cast<uint16_t>(20000 + (getpid() + 13) % 20000);
+  EnetLink hostLink;
+  std::string error;
+  ASSERT_TRUE(OpenHost(hostLink, port, error)) << error;
+  auto host = std::make_unique<Session>();
+  uint32_t now = 0;
+  StartHost(*host, "QWERTY", {1}, 5, now);
+  ENetAddress target{};
+  enet_address_set_host_ip(&target, "127.0.0.1");
+  target.port = port;
+  // A guest's link from a source address of its own.
+  auto openFrom = [&](EnetLink& link, const char* address) {
+    ENetAddress from{};
+    enet_address_set_host_ip(&from, address);
+    link.host = enet_host_create(&from, 1, 1, 0, 0);
+    link.server = link.host ? enet_host_connect(link.host, &target, 1, 0) : nullptr;
+    if (link.server) link.server->data = nullptr;
+    return link.server != nullptr;
+  };
+  std::vector<ENetHost*> strangers;
+  for (int i = 0; i < 40; ++i) {
+    EnetLink stranger;
+    ASSERT_TRUE(openFrom(stranger, "127.0.0.2"));  // loopback too, but another address
+    strangers.push_back(stranger.host);
+  }
+  auto pumpStrangers = [&] {
+    for (ENetHost* h : strangers) {
+      ENetEvent e;
+      while (enet_host_service(h, &e, 0) > 0)
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) enet_host_connect(h, &target, 1, 0);  // straight back
+    }
+  };
+  auto runHost = [&](int passes, uint32_t step) {
+    for (int i = 0; i < passes; ++i) {
+      now += step;
+      Pump(hostLink, *host, now, 1);
+      pumpStrangers();
+      Tick(*host, now);
+      Flush(hostLink, *host);
+    }
+  };
+  runHost(100, 20);  // every stranger has had its go, and holds on
+  EXPECT_LE(ConnectedPeers(hostLink), StrangersPerAddress);
+
+  EnetLink wrongLink, guestLink;
+  auto wrong = std::make_unique<Session>(), guest = std::make_unique<Session>();
+  auto runAll = [&](int passes) {
+    for (int i = 0; i < passes; ++i) {
+      now += 10;
+      Pump(hostLink, *host, now, 1);
+      pumpStrangers();
+      for (auto [link, session] : {std::pair{&guestLink, guest.get()}, std::pair{&wrongLink, wrong.get()}}) {
+        if (!link->host) continue;
+        Pump(*link, *session, now, 1);
+        Tick(*session, now);
+        Flush(*link, *session);
+      }
+      Tick(*host, now);
+      Flush(hostLink, *host);
+    }
+  };
+  ASSERT_TRUE(openFrom(guestLink, "127.0.0.1"));
+  StartGuest(*guest, "QWERTY", {1}, now);
+  runAll(200);
+  EXPECT_TRUE(guest->started) << guest->endLine;
+  EXPECT_EQ(host->machines, 2);
+
+  // A wrong code from a third address, knocking again at once each time: one refusal,
+  // then the address is ignored for a while.
+  host->lines.clear();
+  int refusals = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {  // 8 seconds of knocking
+    Close(wrongLink);
+    ASSERT_TRUE(openFrom(wrongLink, "127.0.0.3"));
+    StartGuest(*wrong, "QWERTX", {1}, now);
+    runAll(40);
+    refusals += wrong->ended == Ended::Refused && wrong->endLine.find("code is wrong") != std::string::npos;
+  }
+  // Refused after 0, 1, 3 and 7 seconds: waits of 1, 2 and 4 seconds between.
+  EXPECT_GE(refusals, 1);
+  EXPECT_LE(refusals, 4);
+  EXPECT_LE(host->lines.size(), 4u) << "the refusals of one address are not told again and again";
+  EXPECT_TRUE(guest->started && guest->ended == Ended::No);
+  for (ENetHost* h : strangers) enet_host_destroy(h);
+  for (EnetLink* l : {&wrongLink, &guestLink, &hostLink}) Close(*l);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Two real programs on one display and the loopback: a host whose standard output goes
+# to a pipe that is closed after its first line, and a guest with a wrong code. The
+# guest is refused (status 4) and the host plays on: a closed pipe is no reason to end.
+# Usage: online_window_test.sh GAME DATA_DIR
+set -uo pipefail
+game=$(readlink -f "$1")
+data=$2
+source "$(dirname "$0")/../scripts/xsession.sh"
+start_xvfb
+port=$(( 20000 + $$ % 20000 ))
+export XDG_STATE_HOME="$work/state"
+
+# The pipe's reader takes the first line and goes.
+(cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --host --port "$port" 2>"$work/stderr" | head -1 >"$work/first") &
+sleep 0.5
+# The oldest of that name: the question box is a child of the same name.
+game_pid=$(pgrep -o -f -- "--host --port $port") || fail "the host did not start"
+box=$(wait_window "スクリーン設定")
+sleep 0.3
+press "$box" Escape
+wait_window "Kolbrin" >/dev/null
+grep -q "^hosting on port $port, code [A-Z2-9]\{6\}$" "$work/first" || fail "the host's first line: $(cat "$work/first")"
+code=$(sed 's/.*code //' "$work/first")
+wrong=$([ "$code" = "ZZZZZZ" ] && echo YYYYYY || echo ZZZZZZ)
+
+(cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --join "127.0.0.1:$port" "$wrong" >"$work/guest.out" 2>"$work/guest.err") &
+guest_pid=$!
+for _ in $(seq 200); do
+  box=$(find_window "スクリーン設定") && break
+  sleep 0.05
+done
+[ -n "$box" ] || fail "no question for the guest"
+sleep 0.3
+press "$box" Escape
+for _ in $(seq 200); do kill -0 "$guest_pid" 2>/dev/null || break; sleep 0.05; done
+wait "$guest_pid"
+guest_status=$?
+[ "$guest_status" -eq 4 ] || fail "the refused guest exits $guest_status: $(cat "$work/guest.out" "$work/guest.err")"
+grep -q "the session code is wrong" "$work/guest.out" || fail "the guest says: $(cat "$work/guest.out")"
+echo "the guest is refused: $(grep refused "$work/guest.out")"
+
+sleep 1  # the host has printed its refusal into the closed pipe by now
+kill -0 "$game_pid" 2>/dev/null || fail "the host ended when its output pipe closed"
+echo "the host plays on with its output pipe closed"
+kill -TERM "$game_pid"
+game_ends_within 5 || fail "the host does not end on SIGTERM"
+game_pid=""
