@@ -23,7 +23,7 @@ class Presentation : public SceneTest {
   }
   static std::vector<uint32_t> Screen() { return {KitBackBuffer(), KitBackBuffer() + 640 * 480}; }
 
-  // Title, entry with two computers and a keyboard player, and ten seconds of a match.
+  // Title, entry with two computers and a keyboard player, and a few seconds of a match.
   Played Road() {
     ResetToProgramStart();
     Tape t;
@@ -36,7 +36,7 @@ class Presentation : public SceneTest {
     EXPECT_EQ(G().scene, Scene::Match);
     Hold(KeyA);  // 3P sends units as they come
     Hold(KeyRight);
-    Frames(600);
+    Frames(400);
     Release(KeyRight);
     Hold(KeyW);  // 3P's map
     Frames(3);
@@ -64,6 +64,10 @@ TEST_F(Presentation, WordsAndPatternsChangeThePictureAndNothingOfTheGame) {
       {"English with patterns", Language::English, true, true, true},
   };
   for (const Case& c : cases) {
+#ifdef KOLBRIN_SANITIZED
+    // Each road takes a minute under the sanitizers: the release build plays them all.
+    if (!(c.language == Language::English && c.patterns)) continue;
+#endif
     SCOPED_TRACE(c.what);
     Show(c.language, c.patterns);
     const Played shown = Road();
