@@ -113,6 +113,8 @@ void BM_SessionOnABadLink(benchmark::State& state) {
     for (auto& m : s) bytes += m->inputBytesSent;
     state.counters["input_bytes_per_machine_s"] = static_cast<double>(bytes) / machines / (minute / 1000.0);
     state.counters["host_input_bytes_s"] = static_cast<double>(s[0]->inputBytesSent - hostBefore) / (minute / 1000.0);
+    state.counters["guest_input_bytes_s"] =
+        static_cast<double>(bytes - (s[0]->inputBytesSent - hostBefore)) / (machines - 1) / (minute / 1000.0);
     state.counters["stalls_per_machine_min"] = static_cast<double>(stalls) / machines;
     state.counters["stalled_passes_pct"] = 100.0 * static_cast<double>(stalledPasses) / static_cast<double>(passes);
     state.counters["longest_stall_frames"] = static_cast<double>(longest);

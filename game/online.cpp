@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/handover.h"
 #include "game/playback.h"
+#include "game/state_wire.h"
 #include "match/fingerprint.h"
 #include "net/merge.h"
 #include "platform/kit.h"
@@ -83,6 +84,9 @@ void BeginSessionRecording(Online& o, const match::MatchSettings& settings) {
 // The recording so far, closed as a whole recording, and the frame with both hashes,
 // side by side in the state folder. The host's own recording goes on.
 void WriteDesyncReport(Online& o, const net::Desync& d) {
+  // The other machine is sent this one's game at that frame, and sends its own back.
+  for (const auto& [frame, bytes] : o.checkedStates)
+    if (frame == d.frame) net::SendState(o.session, d.machine, frame, bytes);
   if (o.stateDir.empty() || o.recording.empty() || !o.writer.file) return;
   const std::string base = o.stateDir + "/desync-" + Stamp() + "-" + o.tag + "-m" + std::to_string(o.session.me + 1) +
                            "-" + std::to_string(d.machine + 1);
@@ -100,7 +104,31 @@ void WriteDesyncReport(Online& o, const net::Desync& d) {
                 d.frame, o.session.me + 1, d.mine, d.machine + 1, d.theirs, base.c_str());
   text << line;
   o.lastReport = base + ".replay";
+  o.waitingReports.push_back({d.machine, d.frame, base + ".txt"});
   Prune(o.stateDir, "desync-");
+}
+
+// Once the other machine's saved game is here, the report names the first fields that
+// differ between the two games.
+void NameTheDifferences(Online& o) {
+  std::erase_if(o.waitingReports, [&](const Online::WaitingReport& w) {
+    const net::StateTransfer& theirs =
+        o.session.role == net::Role::Host ? o.session.members[w.machine].state : o.session.hostState;
+    if (!theirs.complete || theirs.frame != w.frame) return false;
+    const auto mine = std::find_if(o.checkedStates.begin(), o.checkedStates.end(),
+                                   [&](const auto& c) { return c.first == w.frame; });
+    auto a = std::make_unique<Game>(), b = std::make_unique<Game>();
+    std::string error;
+    std::ofstream text(w.text, std::ios::app);
+    if (mine == o.checkedStates.end() || !LoadGameBytes(mine->second.data(), mine->second.size(), *a, error) ||
+        !LoadGameBytes(theirs.bytes.data(), theirs.bytes.size(), *b, error)) {
+      text << "the two games could not be compared: " << (error.empty() ? "this machine's is gone" : error) << "\n";
+      return true;
+    }
+    text << "the first fields that differ (this machine's value vs machine " << w.machine + 1 << "'s):\n";
+    for (const std::string& line : DifferingFields(*a, *b, 20)) text << "  " << line << "\n";
+    return true;
+  });
 }
 
 // A machine gone: the human seats its own devices played (bit s: seat s + 1). In a
@@ -189,7 +217,12 @@ void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merg
   const bool recorded = o.writer.file && o.pass % ReplayHashInterval == 0;
   if (!checked && !recorded && !o.trace) return;
   const uint64_t hash = GameStateHash(after);
-  if (checked) net::ReportHash(o.session, r->frame, hash);
+  if (checked) {
+    net::ReportHash(o.session, r->frame, hash);
+    // As far back as a hash can come in: what a desync report compares.
+    o.checkedStates.emplace_back(r->frame, SaveGameBytes(after));
+    if (o.checkedStates.size() > net::HashSlots / 2) o.checkedStates.erase(o.checkedStates.begin());
+  }
   if (recorded) RecordHash(o.writer, o.pass - 1, hash);
   if (o.trace) o.confirmedHashes.push_back(hash);
 }
@@ -416,6 +449,8 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
       o.predictedCount = o.predictedHead = 0;
       o.heard.clear();
       o.confirmedHashes.clear();
+      o.checkedStates.clear();
+      o.waitingReports.clear();
       std::fill(std::begin(o.wasLeft), std::end(o.wasLeft), false);
       o.deal = net::PadDeal{};
       std::fill(std::begin(o.playedBy), std::end(o.playedBy), 0);
@@ -481,6 +516,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
 bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local, uint32_t now) {
   o.session.now = now;
   const bool goesOn = PassBody(o, g, a, local);
+  if (!o.waitingReports.empty()) NameTheDifferences(o);
   // After the pass, so what it read leaves at once.
   if (o.active) net::Tick(o.session, now);
   return goesOn;

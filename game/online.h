@@ -56,6 +56,15 @@ struct Online {
   long waits = 0;       // passes that found no confirmed frame
   long longestWait = 0, wait = 0;
   std::string lastReport;  // the desync report written, if any
+  // The saved game after each of the last few checked frames, and the reports still
+  // waiting for another machine's saved game to name the fields that differ.
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> checkedStates;
+  struct WaitingReport {
+    int machine;
+    uint32_t frame;
+    std::string text;
+  };
+  std::vector<WaitingReport> waitingReports;
 
   std::unique_ptr<Predicted[]> predicted = std::make_unique<Predicted[]>(net::MaxRollback);
   int predictedHead = 0, predictedCount = 0;

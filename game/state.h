@@ -44,8 +44,37 @@ struct Game {
   WipeState wipe;
 };
 
-// FNV-1a over every value of the game that decides what happens next. The kit's
-// picture and sound handles count only as there or not: a restored game makes new ones.
+// FNV-1a over every value of the game that decides what happens next, as the records
+// describe them. The kit's picture and sound handles are this machine's own and left
+// out, so a file that failed to load on one machine does not look like a desync.
 uint64_t GameStateHash(const Game& game);
+
+// The fields, for match/describe.h: the wipe's pictures are this machine's own.
+template <class V>
+void Describe(V& v, WipeState& w) {
+  v("step", w.step);
+  v.Local("oldPicture", w.oldPicture);
+  v.Local("newPicture", w.newPicture);
+  v("transparent", w.transparent);
+  v("fromRight", w.fromRight);
+  v("rest", w.rest);
+  v("restAt", w.restAt);
+  v("matchPass", w.matchPass);
+}
+template <class V>
+void Describe(V& v, Game& g) {
+  v("scene", g.scene);
+  v("input", g.input);
+  v("settings", g.settings);
+  v("match", g.match);
+  v("title", g.title);
+  v("entry", g.entry);
+  v("options", g.options);
+  v("keyConfig", g.keyConfig);
+  v("matchScene", g.matchScene);
+  v("music", g.music);
+  v("snapshots", g.snapshots);
+  v("wipe", g.wipe);
+}
 
 }  // namespace game

@@ -1,59 +1,33 @@
-#include "match/hash.h"
 #include "game/state.h"
+#include "match/describe.h"
+#include "match/hash.h"
 
 namespace game {
 
+namespace {
+
+// Every value the game's future depends on, as 32-bit words: what two machines compare
+// and a recording carries. Kept-for-speed and this machine's own values are left out.
+struct Hasher {
+  static constexpr bool Writes = false;
+  match::Fnv fnv;
+  bool Wants(match::FieldKind kind) const { return kind == match::FieldKind::State; }
+  void Enter(const char*) {}
+  void Index(size_t) {}
+  void Leave() {}
+  void Value(int v) { fnv.Int(v); }
+  void Value(uint32_t v) { fnv.Word(v); }
+  void Value(uint8_t v) { fnv.Word(v); }
+  void Value(bool v) { fnv.Word(v); }
+  void Value(float v) { fnv.Float(v); }
+};
+
+}  // namespace
+
 uint64_t GameStateHash(const Game& g) {
-  match::Fnv h;
-  const uint64_t matchHash = match::MatchStateHash(g.match);
-  h.Word(static_cast<uint32_t>(matchHash));
-  h.Word(static_cast<uint32_t>(matchHash >> 32));
-  h.Word(g.match.random);
-  h.Int(g.match.noticeFrame);
-  h.Int(g.match.noticeShown);
-  for (int v : {g.match.settings.timeLimit, int(g.match.settings.eventsOn), g.match.settings.missRate}) h.Int(v);
-  for (int v : {g.settings.timeLimit, int(g.settings.eventsOn), g.settings.missRate}) h.Int(v);
-
-  h.Int(static_cast<int>(g.scene));
-  for (int c : g.input.keyCounters) h.Int(c);
-  for (const auto& pad : g.input.padCounters)
-    for (int c : pad) h.Int(c);
-  for (const auto& pad : g.input.keyConfig)
-    for (int slot : pad) h.Int(slot);
-  h.Int(g.input.connectedPads);
-  h.Int(g.input.padSlotsUsed);
-
-  h.Int(g.title.titlePhase);
-  h.Int(g.title.titleFrameCount);
-  h.Int(g.title.titleCursor);
-  for (const screens::TitleCircle& c : g.title.titleCircles) {
-    h.Float(c.x);
-    h.Float(c.y);
-  }
-  h.Int(g.entry.entryAnimCounter);
-  h.Int(g.options.optionsCursor);
-  h.Int(g.keyConfig.configPad);
-  h.Int(g.keyConfig.configRow);
-  h.Int(g.matchScene.matchCountdown);
-  h.Int(g.matchScene.tally.cursorEndsAt);
-  h.Int(g.matchScene.tally.fanfareEndsAt);
-
-  h.Int(g.music.musicState);
-  h.Int(g.music.musicHandle != -1);
-  for (int s : {g.snapshots.titleSnapshot, g.snapshots.entrySnapshot, g.snapshots.keyConfigSnapshot,
-                g.snapshots.optionsSnapshot})
-    h.Int(s != 0);
-
-  const WipeState& w = g.wipe;
-  for (int v : {w.step, int(w.oldPicture != 0), int(w.newPicture != 0), w.transparent, w.fromRight, w.restAt, int(w.matchPass)})
-    h.Int(v);
-  if (w.step >= 0) {
-    h.Int(w.rest.count);
-    for (int i = 0; i < w.rest.count; ++i)
-      for (int v : {static_cast<int>(w.rest.list[i].kind), w.rest.list[i].a, w.rest.list[i].b, w.rest.list[i].c})
-        h.Int(v);
-  }
-  return h.hash;
+  Hasher h;
+  match::Walk(h, const_cast<Game&>(g));  // nothing is written through it
+  return h.fnv.hash;
 }
 
 }  // namespace game

@@ -149,4 +149,71 @@ void SetUpMatch(Match& m, const MatchSettings& settings);
 // A match as the match scene starts it: set-up, the starting links, no forecast.
 void StartMatch(Match& m, const MatchSettings& settings);
 
+// The fields of each record, for match/describe.h.
+template <class V>
+void Describe(V& v, Unit& u) {
+  v("x", u.x);
+  v("y", u.y);
+  v("hp", u.hp);
+  v("power", u.power);
+  v("owner", u.owner);
+  v("cooldown", u.cooldown);
+  v("state", u.state);
+}
+template <class V>
+void Describe(V& v, PlayerSlot& p) {
+  v("leaderX", p.leaderX);
+  v("leaderY", p.leaderY);
+  v("participation", p.participation);
+  v("units", p.units);
+  v("life", p.life);
+  v("mapShown", p.mapShown);
+}
+template <class V>
+void Describe(V& v, ComState& c) {
+  v("deployRequest", c.deployRequest);
+  v("gatherRequest", c.gatherRequest);
+  v("recallRequest", c.recallRequest);
+  v("deployCooldown", c.deployCooldown);
+  v("level", c.level);
+}
+template <class V>
+void Describe(V& v, MatchSettings& s) {
+  v("timeLimit", s.timeLimit);
+  v("eventsOn", s.eventsOn);
+  v("missRate", s.missRate);
+}
+template <class V>
+void Describe(V& v, TargetCache& t) {
+  v("rows", t.rows);
+  v("fresh", t.fresh);
+  v("seenLevels", t.seenLevels);
+  v("seenAny", t.seenAny);
+}
+template <class V>
+void Describe(V& v, LinkCache& l) {
+  v("tracedShape", l.tracedShape);
+  v("tracedScores", l.tracedScores);
+}
+template <class V>
+void Describe(V& v, Match& m) {
+  v("paintGrid", m.paintGrid);
+  v("linkGrid", m.linkGrid);
+  v("scores", m.scores);
+  v("players", m.players);
+  v("comStates", m.comStates);
+  v("settings", m.settings);
+  v("matchFrame", m.matchFrame);
+  v("eventType", m.eventType);
+  v("rushTimer", m.rushTimer);
+  v("leaderClaimTimer", m.leaderClaimTimer);
+  v("noticeIndex", m.noticeIndex);
+  v("noticeFrame", m.noticeFrame);
+  v("noticeShown", m.noticeShown);
+  v("random", m.random);
+  v.Derived("targets", m.targets);
+  v.Derived("links", m.links);
+  v.Local("plainTargetSearch", m.plainTargetSearch);  // the same results, found the slow way
+}
+
 }  // namespace match

@@ -35,6 +35,11 @@ struct Writer {
     U32(static_cast<uint32_t>(v));
     U32(static_cast<uint32_t>(v >> 32));
   }
+  // Seven bits a byte, least significant first: small numbers take one byte.
+  void Varint(uint32_t v) {
+    for (; v >= 0x80; v >>= 7) U8(static_cast<uint8_t>(v | 0x80));
+    U8(static_cast<uint8_t>(v));
+  }
 };
 
 struct Reader {
@@ -62,12 +67,25 @@ struct Reader {
     const uint64_t lo = U32();
     return lo | static_cast<uint64_t>(U32()) << 32;
   }
+  // Only the shortest form of a 32-bit number: anything else reads as out of range.
+  uint32_t Varint(bool& bad) {
+    uint32_t v = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+      const uint8_t b = U8();
+      if (shortRead) return 0;
+      if ((shift == 28 && b > 0x0f) || (shift > 0 && b == 0)) bad = true;
+      v |= static_cast<uint32_t>(b & 0x7f) << shift;
+      if (!(b & 0x80)) return v;
+    }
+    bad = true;
+    return 0;
+  }
 };
 
-// A raw input in 6 to 14 bytes: keys, pad count and left flag, which pads are
+// A raw input in 3 to 13 bytes: keys, pad count and left flag, which pads are
 // pressed, then only those pads' words.
 void PutInput(Writer& w, const MachineInput& m) {
-  w.U32(m.raw.keys & KeyMask);
+  w.Varint(m.raw.keys & KeyMask);
   w.U8(static_cast<uint8_t>((m.raw.padCount & 7) | (m.left ? 0x80 : 0)));
   uint8_t pressed = 0;
   for (int p = 0; p < shell::PadSlots; ++p)
@@ -79,17 +97,56 @@ void PutInput(Writer& w, const MachineInput& m) {
 
 bool GetInput(Reader& r, MachineInput& m) {
   m = MachineInput{};
-  m.raw.keys = r.U32();
+  bool bad = false;
+  m.raw.keys = r.Varint(bad);
   const uint8_t countAndLeft = r.U8();
   const uint8_t pressed = r.U8();
   m.raw.padCount = countAndLeft & 0x7f;
   m.left = (countAndLeft & 0x80) != 0;
-  if ((m.raw.keys & ~KeyMask) != 0 || m.raw.padCount > shell::PadSlots || pressed > 0xf) return false;
+  if (bad || (m.raw.keys & ~KeyMask) != 0 || m.raw.padCount > shell::PadSlots || pressed > 0xf) return false;
   for (int p = 0; p < shell::PadSlots; ++p) {
     if (!(pressed >> p & 1)) continue;
     const uint16_t word = r.U16();
     if (word == 0 || (word & ~PadMask) != 0) return false;
     m.raw.pads[p] = word;
+  }
+  return true;
+}
+
+// A column of frames as runs of the same input, each a byte (its length; the top bit
+// set where a new input follows), so that held input costs next to nothing. The first
+// run may instead repeat the receiver's base; every later run brings an input that
+// differs from the one before, so a column has exactly one form.
+constexpr uint8_t NewInput = 0x80;
+
+void PutColumn(Writer& w, const Message& m, int c) {
+  int f = m.sameAsBase[c];
+  if (f > 0) w.U8(static_cast<uint8_t>(f));
+  while (f < m.count) {
+    int n = 1;
+    while (f + n < m.count && m.frames[f + n][c] == m.frames[f][c]) ++n;
+    w.U8(static_cast<uint8_t>(NewInput | n));
+    PutInput(w, m.frames[f][c]);
+    f += n;
+  }
+}
+
+bool GetColumn(Reader& r, Message& m, int c) {
+  int f = 0;
+  while (f < m.count) {
+    const uint8_t run = r.U8();
+    const int n = run & ~NewInput;
+    if (r.shortRead || n == 0 || n > m.count - f) return false;
+    if (!(run & NewInput)) {
+      if (f > 0) return false;  // only the first run repeats the base
+      m.sameAsBase[c] = static_cast<uint8_t>(n);
+    } else {
+      MachineInput in;
+      if (!GetInput(r, in)) return false;
+      if (f > m.sameAsBase[c] && in == m.frames[f - 1][c]) return false;  // two runs that are one
+      for (int i = 0; i < n; ++i) m.frames[f + i][c] = in;
+    }
+    f += n;
   }
   return true;
 }
@@ -127,16 +184,17 @@ size_t Encode(const Message& m, uint8_t* out) {
     case MsgType::Inputs:
     case MsgType::Frames: {
       const bool frames = m.type == MsgType::Frames;
+      const int columns = frames ? m.machines : 1;
       if (m.count > MaxFramesPerPacket || (frames && m.machines > MaxMachines)) return 0;
-      w.U32(m.epoch);
-      w.U32(m.ack);
-      w.U32(m.first);
+      for (int c = 0; c < columns; ++c)
+        if (m.sameAsBase[c] > m.count) return 0;
+      w.Varint(m.epoch);
+      w.Varint(m.ack);
+      w.Varint(m.first);
       w.U8(m.count);
       if (frames) w.U8(m.machines);
       w.U8(m.depth);
-      const int columns = frames ? m.machines : 1;
-      for (int f = 0; f < m.count; ++f)
-        for (int c = 0; c < columns; ++c) PutInput(w, m.frames[f][c]);
+      for (int c = 0; c < columns; ++c) PutColumn(w, m, c);
       break;
     }
     case MsgType::Hash:
@@ -151,6 +209,15 @@ size_t Encode(const Message& m, uint8_t* out) {
       break;
     case MsgType::Ping:
     case MsgType::Pong: w.U32(m.frame); break;
+    case MsgType::State:
+      if (m.length > StateChunkBytes) return 0;
+      w.U32(m.epoch);
+      w.U32(m.frame);
+      w.U32(m.total);
+      w.U32(m.offset);
+      w.U16(m.length);
+      w.Bytes(m.chunk, m.length);
+      break;
   }
   return w.full ? 0 : w.at;
 }
@@ -163,7 +230,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
   m.version = r.U8();
   const uint8_t type = r.U8();
   if (r.shortRead) return Decoded::Truncated;
-  if (type < static_cast<uint8_t>(MsgType::Hello) || type > static_cast<uint8_t>(MsgType::Pong)) return Decoded::BadType;
+  if (type < static_cast<uint8_t>(MsgType::Hello) || type > static_cast<uint8_t>(MsgType::State)) return Decoded::BadType;
   m.type = static_cast<MsgType>(type);
   // Hello and Refuse keep their layout in every version, so a build that differs is told so.
   if (m.version != ProtocolVersion && m.type != MsgType::Hello && m.type != MsgType::Refuse)
@@ -188,19 +255,19 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
     case MsgType::Inputs:
     case MsgType::Frames: {
       const bool frames = m.type == MsgType::Frames;
-      m.epoch = r.U32();
-      m.ack = r.U32();
-      m.first = r.U32();
+      bool bad = false;
+      m.epoch = r.Varint(bad);
+      m.ack = r.Varint(bad);
+      m.first = r.Varint(bad);
       m.count = r.U8();
       m.machines = frames ? r.U8() : 1;
       m.depth = r.U8();
       if (r.shortRead) return Decoded::Truncated;
-      if (m.count > MaxFramesPerPacket || m.machines < 1 || m.machines > MaxMachines || m.ack > MaxFrame ||
+      if (bad || m.count > MaxFramesPerPacket || m.machines < 1 || m.machines > MaxMachines || m.ack > MaxFrame ||
           m.first > MaxFrame - MaxFramesPerPacket)
         return Decoded::OutOfRange;
-      for (int f = 0; f < m.count; ++f)
-        for (int c = 0; c < m.machines; ++c)
-          if (!GetInput(r, m.frames[f][c])) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
+      for (int c = 0; c < m.machines; ++c)
+        if (!GetColumn(r, m, c)) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
       if (!frames) m.machines = 0;
       break;
     }
@@ -218,6 +285,20 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
       break;
     case MsgType::Ping:
     case MsgType::Pong: m.frame = r.U32(); break;
+    case MsgType::State:
+      m.epoch = r.U32();
+      m.frame = r.U32();
+      m.total = r.U32();
+      m.offset = r.U32();
+      m.length = r.U16();
+      if (r.shortRead) return Decoded::Truncated;
+      if (m.frame > MaxFrame || m.total > MaxStateBytes || m.length == 0 || m.length > StateChunkBytes ||
+          m.offset % StateChunkBytes != 0 || m.offset >= m.total || m.length > m.total - m.offset)
+        return Decoded::OutOfRange;
+      if (!r.Take(m.length)) return Decoded::Truncated;
+      std::memcpy(m.chunk, data + r.at, m.length);
+      r.at += m.length;
+      break;
   }
   if (r.shortRead) return Decoded::Truncated;
   if (r.at != size) return Decoded::TrailingBytes;

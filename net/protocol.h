@@ -18,6 +18,8 @@ constexpr int MaxPacketBytes = 1200;  // one datagram on any path
 constexpr uint32_t MaxFrame = 1u << 30;
 constexpr int CodeLength = 6;
 constexpr int OptionWords = 3;  // the game's options, which a start carries to everyone
+constexpr int StateChunkBytes = 1024;       // of a saved game, in one packet
+constexpr uint32_t MaxStateBytes = 1 << 16;  // a saved game is about 25 KB
 
 enum class MsgType : uint8_t {
   Hello = 1,   // guest → host: asset set, code, rules
@@ -30,6 +32,7 @@ enum class MsgType : uint8_t {
   Leave,       // either way: this machine leaves
   Ping,
   Pong,
+  State,       // either way: a piece of the sender's saved game at a frame (for a desync report)
 };
 
 enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Busy, Rules };
@@ -63,6 +66,10 @@ struct Message {
   uint32_t first = 0;
   uint8_t count = 0;
   MachineInput frames[MaxFramesPerPacket][MaxMachines];  // Inputs: column 0 only
+  // Of each column, how many frames from `first` on hold what the receiver already has
+  // for frame `first - 1` (the sender's base); those frames cost a byte and are left
+  // empty here for the receiver to fill in.
+  uint8_t sameAsBase[MaxMachines] = {};
   // Inputs: how far the sender plays ahead of its confirmed frames, in quarter frames;
   // Frames: the least of every machine's.
   uint8_t depth = 0;
@@ -71,6 +78,11 @@ struct Message {
   uint64_t hash = 0;
   uint64_t otherHash = 0;
   uint8_t machine = 0;
+  // State (frame: the frame it was saved after): bytes [offset, offset + length) of total
+  uint32_t total = 0;
+  uint32_t offset = 0;
+  uint16_t length = 0;
+  uint8_t chunk[StateChunkBytes] = {};
 };
 
 enum class Decoded {

@@ -18,12 +18,32 @@ void Send(Session& s, int peer, const Message& m, bool reliable = false, bool cl
   // Frames of busy hands may not all fit one datagram: the oldest go first.
   for (Message fewer = m; n == 0 && fewer.count > 1;) {
     fewer.count = static_cast<uint8_t>(fewer.count / 2);
+    for (uint8_t& same : fewer.sameAsBase) same = std::min(same, fewer.count);
     n = Encode(fewer, out.bytes.data());
   }
   if (n == 0) return;
   out.bytes.resize(n);
   if (m.type == MsgType::Inputs || m.type == MsgType::Frames) s.inputBytesSent += static_cast<long>(n);
   s.outbox.push_back(std::move(out));
+}
+
+// How many of column `c`'s frames from the start hold `base`, what the receiver has for
+// the frame before them.
+uint8_t SameAsBase(const Message& m, int c, const MachineInput& base) {
+  uint8_t n = 0;
+  while (n < m.count && m.frames[n][c] == base) ++n;
+  return n;
+}
+
+// Puts the receiver's own copy of the frame before a message's first into the frames
+// said to hold it; false when that frame is not (or no longer) here.
+bool FillFromBase(Message& m, int columns, const MachineInput* base) {
+  for (int c = 0; c < columns; ++c) {
+    if (m.sameAsBase[c] == 0) continue;
+    if (!base) return false;
+    for (int i = 0; i < m.sameAsBase[c]; ++i) m.frames[i][c] = base[c];
+  }
+  return true;
 }
 
 Message Make(MsgType type, uint32_t epoch = 0) {
@@ -61,6 +81,21 @@ void TellUntoldRefusals(Session& s) {
                     (s.refusalsUntold > 1 ? "s" : "") + " in the last second");
   s.refusalsUntold = 0;
   s.lastRefusalLineMs = s.now;
+}
+
+// A piece of another machine's saved game: kept only for the frame it began with.
+void TakePiece(StateTransfer& t, const Message& m) {
+  if (t.complete || (t.total != 0 && (t.frame != m.frame || t.total != m.total))) return;
+  if (t.total == 0) {
+    t = StateTransfer{};
+    t.frame = m.frame;
+    t.total = m.total;
+    t.bytes.assign(m.total, 0);
+  }
+  std::copy(m.chunk, m.chunk + m.length, t.bytes.begin() + m.offset);
+  t.pieces |= 1ull << (m.offset / StateChunkBytes);
+  const uint32_t count = (t.total + StateChunkBytes - 1) / StateChunkBytes;
+  t.complete = t.pieces == (count >= 64 ? ~0ull : (1ull << count) - 1);
 }
 
 int ActiveGuests(const Session& s) {
@@ -218,7 +253,8 @@ void Timing(Session& s, int peer, const Message& m, PingLog& log, int& rttMs) {
   }
 }
 
-void HostReceive(Session& s, int peer, const Message& m) {
+void HostReceive(Session& s, int peer, const Message& message) {
+  Message m = message;
   if (RefusedLately(s, peer)) {
     ++s.dropped;  // told once; its connection is on its way out
     return;
@@ -248,6 +284,13 @@ void HostReceive(Session& s, int peer, const Message& m) {
     s.lines.push_back("machine " + std::to_string(s.machines) + " joined; everyone starts from the title");
     return;
   }
+  if (m.type == MsgType::State) {
+    // Its saved game comes after it has been let go for parting from the host's.
+    for (int k = 1; k < s.machines; ++k)
+      if (s.members[k].used && s.members[k].peer == peer && m.epoch == s.epoch) return TakePiece(s.members[k].state, m);
+    ++s.dropped;
+    return;
+  }
   const int k = MemberOf(s, peer);
   if (k < 0) {
     ++s.dropped;
@@ -258,6 +301,9 @@ void HostReceive(Session& s, int peer, const Message& m) {
   switch (m.type) {
     case MsgType::Inputs: {
       if (m.epoch != s.epoch) return;
+      const uint32_t before = m.first - 1;
+      const bool haveBase = m.first > 0 && before < who.inputEnd && who.inputFrame[before % Ring] == before;
+      if (!FillFromBase(m, 1, haveBase ? &who.inputs[before % Ring] : nullptr)) return;
       who.inEpoch = true;
       who.depth = m.depth;
       who.recordsWanted = std::clamp(m.ack, who.recordsWanted, s.recordsEnd);
@@ -298,7 +344,8 @@ void HostReceive(Session& s, int peer, const Message& m) {
   }
 }
 
-void GuestReceive(Session& s, const Message& m) {
+void GuestReceive(Session& s, const Message& message) {
+  Message m = message;
   switch (m.type) {
     case MsgType::Refuse: {
       static const char* const why[] = {"", "the session code is wrong", "the session is full",
@@ -333,6 +380,10 @@ void GuestReceive(Session& s, const Message& m) {
       }
       s.inputAcked = std::clamp(m.ack, s.inputAcked, s.localEnd);
       s.leastDepth = m.depth;
+      const uint32_t before = m.first - 1;
+      const FrameRecord& base = s.records[before % Ring];
+      const bool haveBase = m.first > 0 && before < s.recordsEnd && base.frame == before;
+      if (!FillFromBase(m, s.machines, haveBase ? base.m : nullptr)) return;
       for (int i = 0; i < m.count; ++i) {
         const uint32_t f = m.first + static_cast<uint32_t>(i);
         if (f != s.recordsEnd || f >= s.nextRun + Ring - 1) continue;
@@ -387,7 +438,14 @@ void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now) 
 void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now) {
   s.now = now;
   Message m;
-  if (Decode(data, size, m) != Decoded::Ok || s.ended != Ended::No) {
+  const bool ok = Decode(data, size, m) == Decoded::Ok;
+  // A guest whose game parted from the host's still takes the host's saved game.
+  if (ok && m.type == MsgType::State && s.role == Role::Guest && peer == 0 && m.epoch == s.epoch &&
+      (s.ended == Ended::No || s.ended == Ended::Desync)) {
+    TakePiece(s.hostState, m);
+    return;
+  }
+  if (!ok || s.ended != Ended::No) {
     ++s.dropped;
     return;
   }
@@ -444,6 +502,7 @@ void Tick(Session& s, uint32_t now) {
       m.first = s.inputAcked;
       m.count = static_cast<uint8_t>(std::min<uint32_t>(pending, MaxFramesPerPacket));
       for (int i = 0; i < m.count; ++i) m.frames[i][0] = s.local[(m.first + i) % Ring];
+      if (m.first > 0) m.sameAsBase[0] = SameAsBase(m, 0, s.local[(m.first - 1) % Ring]);
       Send(s, 0, m);
       s.lastSendMs = now;
     }
@@ -500,6 +559,9 @@ void Tick(Session& s, uint32_t now) {
       m.depth = static_cast<uint8_t>(std::clamp(s.leastDepth, 0, 255));
       for (int i = 0; i < m.count; ++i)
         for (int j = 0; j < s.machines; ++j) m.frames[i][j] = s.records[(m.first + i) % Ring].m[j];
+      const FrameRecord& base = s.records[(m.first - 1) % Ring];
+      if (m.first > 0 && base.frame == m.first - 1)
+        for (int j = 0; j < s.machines; ++j) m.sameAsBase[j] = SameAsBase(m, j, base.m[j]);
       Send(s, who.peer, m);
       sent = true;
     }
@@ -557,6 +619,19 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash) {
   } else {
     s.hashFrame = frame;
     s.hashSends = 3;
+  }
+}
+
+void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes) {
+  const int peer = s.role == Role::Guest ? 0 : s.members[machine].peer;
+  if (bytes.empty() || bytes.size() > MaxStateBytes || (s.role == Role::Host && !s.members[machine].used)) return;
+  Message m = Make(MsgType::State, s.epoch);
+  m.frame = frame;
+  m.total = static_cast<uint32_t>(bytes.size());
+  for (m.offset = 0; m.offset < m.total; m.offset += StateChunkBytes) {
+    m.length = static_cast<uint16_t>(std::min<uint32_t>(StateChunkBytes, m.total - m.offset));
+    std::copy(bytes.begin() + m.offset, bytes.begin() + m.offset + m.length, m.chunk);
+    Send(s, peer, m, true);
   }
 }
 

@@ -48,6 +48,16 @@ struct FrameRecord {
   MachineInput m[MaxMachines];
 };
 
+// Another machine's saved game at a frame, coming in pieces after a desync; bounded by
+// MaxStateBytes whatever the pieces say.
+struct StateTransfer {
+  uint32_t frame = 0;
+  uint32_t total = 0;
+  uint64_t pieces = 0;  // bit i: bytes [i * StateChunkBytes, ...) are here
+  std::vector<uint8_t> bytes;
+  bool complete = false;
+};
+
 // The host's view of one machine; index 0 is the host itself.
 struct Member {
   bool used = false;
@@ -68,6 +78,7 @@ struct Member {
   int rttMs = 0;
   PingLog pings;
   int depth = 0;                // as it last told, in quarter frames
+  StateTransfer state;          // its saved game, once its game has parted from the host's
 };
 
 struct HashSlot {
@@ -121,6 +132,7 @@ struct Session {
   uint32_t lastSendMs = 0, lastPingMs = 0, lastHelloMs = 0;
   int rttMs = 0;            // a guest: to the host
   PingLog pings;            // a guest: to the host
+  StateTransfer hostState;  // a guest: the host's saved game, once this one has parted from it
   HashSlot hashes[HashSlots];
   int hashSends = 0;        // a guest: copies of the last hash still to send
   uint32_t hashFrame = 0;
@@ -172,6 +184,9 @@ int RollbackLead(const Session& s);
 // The state hash after confirmed frame `frame` (called for every HashInterval-th). The
 // host's is the reference: a guest whose hash differs is dropped from the session.
 void ReportHash(Session& s, uint32_t frame, uint64_t hash);
+// Sends this machine's saved game after `frame` to `machine` (a guest: to the host),
+// after a desync, so that both reports can name the fields that differ.
+void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes);
 // This machine leaves: tells the others.
 void Leave(Session& s);
 // Who is connected and their round trips, one line.

@@ -40,4 +40,11 @@ void HearMatchEvents(const match::MatchEvents& events, const shell::Assets& asse
 // Which of the three count images (1, 2, 3) a countdown value, already decreased, shows.
 int CountdownImage(int countdown);
 
+// The fields, for match/describe.h.
+template <class V>
+void Describe(V& v, MatchScene& m) {
+  v("matchCountdown", m.matchCountdown);
+  v("tally", m.tally);
+}
+
 }  // namespace present

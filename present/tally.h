@@ -42,4 +42,11 @@ bool IsWinner(const match::Match& m, int seat);
 // decide keys A and comma.
 bool TallyDecidePressed(const shell::Input& input);
 
+// The fields, for match/describe.h.
+template <class V>
+void Describe(V& v, TallyState& t) {
+  v("cursorEndsAt", t.cursorEndsAt);
+  v("fanfareEndsAt", t.fanfareEndsAt);
+}
+
 }  // namespace present

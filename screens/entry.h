@@ -18,4 +18,10 @@ struct EntryState {
 void UpdateEntry(EntryState& entry, match::Match& m, const shell::Input& input, const shell::Assets& assets,
                  shell::Effects& out);
 
+// The fields, for match/describe.h.
+template <class V>
+void Describe(V& v, EntryState& e) {
+  v("entryAnimCounter", e.entryAnimCounter);
+}
+
 }  // namespace screens

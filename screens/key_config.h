@@ -21,4 +21,11 @@ extern const int ConfigRowSlots[ConfigRowCount];
 // Writes the key configuration in `input`; its counters are only read.
 void UpdateKeyConfig(KeyConfigState& screen, shell::Input& input, const shell::Assets& assets, shell::Effects& out);
 
+// The fields, for match/describe.h.
+template <class V>
+void Describe(V& v, KeyConfigState& k) {
+  v("configPad", k.configPad);
+  v("configRow", k.configRow);
+}
+
 }  // namespace screens

@@ -23,4 +23,10 @@ void ClampSettings(match::MatchSettings& settings);
 void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const shell::Input& input,
                    const shell::Assets& assets, shell::Effects& out);
 
+// The fields, for match/describe.h.
+template <class V>
+void Describe(V& v, OptionsState& o) {
+  v("optionsCursor", o.optionsCursor);
+}
+
 }  // namespace screens

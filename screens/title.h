@@ -37,4 +37,23 @@ struct TitleState {
 
 void UpdateTitle(TitleState& title, const shell::Input& input, const shell::Assets& assets, shell::Effects& out);
 
+// The fields, for match/describe.h.
+template <class V>
+void Describe(V& v, TitleCircle& c) {
+  v("x", c.x);
+  v("y", c.y);
+  v("radius", c.radius);
+  v("speed", c.speed);
+  v("r", c.r);
+  v("g", c.g);
+  v("b", c.b);
+}
+template <class V>
+void Describe(V& v, TitleState& t) {
+  v("titlePhase", t.titlePhase);
+  v("titleFrameCount", t.titleFrameCount);
+  v("titleCursor", t.titleCursor);
+  v("titleCircles", t.titleCircles);
+}
+
 }  // namespace screens

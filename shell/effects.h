@@ -27,7 +27,7 @@ enum class EffectKind : uint8_t {
 };
 
 struct Effect {
-  EffectKind kind;
+  EffectKind kind = EffectKind::Sound;  // every entry a known value, used or not: the state is hashed whole
   int a = 0, b = 0, c = 0;
 };
 
@@ -53,6 +53,20 @@ inline void HandOver(Effects& out, Scene next, int titleCursor = -1) {
 inline void Capture(Effects& out, Snapshot into) { Add(out, {EffectKind::Capture, static_cast<int>(into)}); }
 inline void Wipe(Effects& out, Snapshot in, int transparent, int fromRight) {
   Add(out, {EffectKind::Wipe, static_cast<int>(in), transparent, fromRight});
+}
+
+// The fields, for match/describe.h.
+template <class V>
+void Describe(V& v, Effect& e) {
+  v("kind", e.kind);
+  v("a", e.a);
+  v("b", e.b);
+  v("c", e.c);
+}
+template <class V>
+void Describe(V& v, Effects& e) {
+  v("list", e.list);
+  v("count", e.count);
 }
 
 }  // namespace shell

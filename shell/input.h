@@ -115,4 +115,14 @@ int PadSlotCounter(const Input& input, int pad, int slot);
 bool AnyDecidePressed(const Input& input);
 bool AnyCancelPressed(const Input& input);
 
+// The fields, for match/describe.h.
+template <class V>
+void Describe(V& v, Input& in) {
+  v("keyCounters", in.keyCounters);
+  v("padCounters", in.padCounters);
+  v("keyConfig", in.keyConfig);
+  v("connectedPads", in.connectedPads);
+  v("padSlotsUsed", in.padSlotsUsed);
+}
+
 }  // namespace shell

@@ -22,4 +22,11 @@ void PlayMusic(Music& music, int track, int loopStartMs);
 void PlayMusic(Music& music, const Assets& assets, Track track);
 void StopMusic(Music& music);
 
+// The fields, for match/describe.h: the handle is this machine's own.
+template <class V>
+void Describe(V& v, Music& m) {
+  v.Local("musicHandle", m.musicHandle);
+  v("musicState", m.musicState);
+}
+
 }  // namespace shell

@@ -31,4 +31,13 @@ void CaptureSnapshot(int& snapshot);
 // is drawn with.
 void DrawWipeStep(int step, int oldPicture, int newPicture, int transparent, int fromRight);
 
+// The fields, for match/describe.h: pictures are this machine's own.
+template <class V>
+void Describe(V& v, Snapshots& s) {
+  v.Local("titleSnapshot", s.titleSnapshot);
+  v.Local("entrySnapshot", s.entrySnapshot);
+  v.Local("keyConfigSnapshot", s.keyConfigSnapshot);
+  v.Local("optionsSnapshot", s.optionsSnapshot);
+}
+
 }  // namespace shell

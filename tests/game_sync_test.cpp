@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/replay.h"
+#include "game/state_wire.h"
 #include "tests/scene_harness.h"
 
 namespace {
@@ -87,13 +88,19 @@ TEST_F(Sync, ARecordedSessionReplaysAndASavedGameRestores) {
     for (long p = at; p < to; ++p) ASSERT_EQ(hashes[p - at], recorded.hashes[p]) << "parted at pass " << p;
     at = to;
   };
+  // Every other time through the bytes a joining machine is sent.
+  bool asBytes = false;
   for (long n : {120L, passes / 3, passes / 2, passes - 900}) {
     const long m = std::min(n + 400, passes - 1);
     replayTo(n);
     const auto saved = std::make_unique<game::Game>(G());
+    const std::vector<uint8_t> bytes = game::SaveGameBytes(G());
     const size_t savedNext = next;
     replayTo(m);
-    G() = *saved;
+    std::string error;
+    if (asBytes) ASSERT_TRUE(game::LoadGameBytes(bytes.data(), bytes.size(), G(), error)) << error;
+    else G() = *saved;
+    asBytes = !asBytes;
     next = savedNext;
     at = n;
     replayTo(m);

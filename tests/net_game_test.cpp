@@ -3,6 +3,9 @@
 // match and its tally back to the title comes out the same on every machine at every
 // pass; a guest killed in the match leaves its seat to the computer; a host killed
 // leaves each guest playing on alone; a game that parts from the others is reported.
+#include <fstream>
+#include <iterator>
+
 #include "tests/net_games.h"
 
 namespace {
@@ -198,15 +201,20 @@ TEST_F(NetGame, AGuestWhoseGamePartsLeavesWithAReport) {
   EXPECT_TRUE(machines[1].online->active);
   EXPECT_NE(Host().notice.find("machine 3 parted from the host's game"), std::string::npos) << Host().notice;
   EXPECT_TRUE(machines[1].online->lastReport.empty()) << "nothing parted on the other guest";
+  // Each report names the field that differs, from the other machine's game at that frame.
   for (int k : {0, 2}) {
     game::Online& o = *machines[k].online;
     ASSERT_FALSE(o.lastReport.empty()) << k;
+    EXPECT_TRUE(o.waitingReports.empty()) << "machine " << k << " never got the other's game";
     game::Recording rec;
     std::string error;
     EXPECT_TRUE(game::ReadRecording(o.lastReport, rec, error)) << error;
     std::string txt = o.lastReport;
     txt.replace(txt.size() - 7, 7, ".txt");
-    EXPECT_TRUE(fs::exists(txt));
+    std::ifstream in(txt);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(report.find("the first fields that differ"), std::string::npos) << report;
+    EXPECT_NE(report.find("  title.titleFrameCount: "), std::string::npos) << report;
   }
   ASSERT_EQ(Host().session.partings.size(), 0u);
   EXPECT_EQ(parted.session.desync.frame % net::HashInterval, static_cast<uint32_t>(net::HashInterval - 1));

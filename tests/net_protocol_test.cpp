@@ -29,14 +29,15 @@ MachineInput Input(uint32_t keys, int padCount, std::initializer_list<int> pads,
   return in;
 }
 
-// The fullest packet that fits: 16 frames of four machines with every pad pressed.
-Message FullFrames() {
+// A full packet: 16 frames of four machines with every pad pressed, each frame other
+// than the one before.
+Message FullFrames(int count = 16) {
   Message m;
   m.type = MsgType::Frames;
   m.epoch = 7;
   m.ack = 1000;
   m.first = 990;
-  m.count = 16;
+  m.count = static_cast<uint8_t>(count);
   m.machines = MaxMachines;
   m.depth = 9;
   for (int f = 0; f < m.count; ++f)
@@ -77,6 +78,11 @@ std::vector<Message> EveryKind() {
   m.type = MsgType::Pong;
   m.frame = 0xffffffffu;
   all.push_back(m);
+  m = Message{};
+  m.type = MsgType::State;
+  m.epoch = 2, m.frame = 359, m.total = 25000, m.offset = 24 * StateChunkBytes, m.length = 25000 - 24 * 1024;
+  for (int i = 0; i < m.length; ++i) m.chunk[i] = static_cast<uint8_t>(i * 7);
+  all.push_back(m);
   return all;
 }
 
@@ -91,10 +97,24 @@ TEST(NetProtocol, EveryMessageComesBackAsSent) {
       for (int k = 0; k < std::max<int>(1, sent.machines); ++k) EXPECT_EQ(got.frames[f][k], sent.frames[f][k]);
   }
   EXPECT_LE(Bytes(FullFrames()).size(), static_cast<size_t>(MaxPacketBytes));
-  Message more = FullFrames();
-  more.count = MaxFramesPerPacket;
   uint8_t out[MaxPacketBytes];
-  EXPECT_EQ(Encode(more, out), 0u) << "one that does not fit is not cut short";
+  EXPECT_EQ(Encode(FullFrames(MaxFramesPerPacket), out), 0u) << "one that does not fit is not cut short";
+
+  // Held input costs a byte a frame run; frames that hold the receiver's own copy of the
+  // frame before them are left for it to fill in.
+  Message held = FullFrames(MaxFramesPerPacket);
+  for (int f = 0; f < held.count; ++f)
+    for (int k = 0; k < held.machines; ++k) held.frames[f][k] = held.frames[f < 10 ? 0 : 10][k];
+  held.sameAsBase[2] = 10;
+  for (int f = 0; f < 10; ++f) held.frames[f][2] = MachineInput{};
+  const std::vector<uint8_t> bytes = Bytes(held);
+  EXPECT_LT(bytes.size(), 120u);
+  Message got;
+  ASSERT_EQ(Decode(bytes.data(), bytes.size(), got), Decoded::Ok);
+  EXPECT_EQ(got.sameAsBase[2], 10);
+  EXPECT_EQ(got.sameAsBase[1], 0);
+  EXPECT_EQ(got.frames[31][3], held.frames[31][3]);
+  EXPECT_EQ(got.frames[10][2], held.frames[10][2]);
 }
 
 TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
@@ -111,8 +131,22 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
   hello.version = ProtocolVersion + 1;
   std::vector<uint8_t> trailing = good;
   trailing.push_back(0);
-  // Frames layout: magic 4, version, type, epoch 4, ack 4, first 4, count, machines, depth, inputs.
-  const size_t count = 18, machines = 19, firstInput = 21;
+  // Frames layout: magic 4, version, type, then epoch, ack and first as varints (7: one
+  // byte; 1000 and 990: two), count, machines, depth, then each column's runs: a byte
+  // each, and after a new input's byte the input: keys as a varint (three bytes here),
+  // pad count, pressed pads, their words.
+  const size_t count = 11, machines = 12, firstRun = 14, keysEnd = 17, padCount = 18, firstPad = 20;
+  const size_t secondRun = firstRun + 1 + 3 + 2 + 8;
+  Message far = FullFrames();
+  far.first = MaxFrame;
+  // State layout: magic 4, version, type, epoch 4, frame 4, total 4, offset 4, length 2, bytes.
+  const std::vector<uint8_t> state = Bytes(EveryKind().back());
+  auto stateWith = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> b = state;
+    b[at] = value;
+    return b;
+  };
+  const size_t total = 14, offset = 18, length = 22;
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -126,12 +160,21 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
       {"too many frames", with(count, MaxFramesPerPacket + 1), Decoded::OutOfRange},
       {"no machines", with(machines, 0), Decoded::OutOfRange},
       {"five machines", with(machines, 5), Decoded::OutOfRange},
-      {"a key the game has no", with(firstInput + 3, 0x80), Decoded::OutOfRange},
-      {"five pads", with(firstInput + 4, 5), Decoded::OutOfRange},
-      {"a pad bit no input has", with(firstInput + 7, 0xff), Decoded::OutOfRange},
-      {"a frame past the range", with(17, 0xff), Decoded::OutOfRange},
+      {"a key the game has no", with(keysEnd, 0xff), Decoded::OutOfRange},
+      {"five pads", with(padCount, 5), Decoded::OutOfRange},
+      {"a pad bit no input has", with(firstPad + 1, 0xff), Decoded::OutOfRange},
+      {"a frame past the range", Bytes(far), Decoded::OutOfRange},
+      {"a run of no frames", with(firstRun, 0x80), Decoded::OutOfRange},
+      {"a run past the packet's frames", with(firstRun, 0x80 | 17), Decoded::OutOfRange},
+      {"a later run that repeats the base", with(secondRun, 0x01), Decoded::OutOfRange},
       {"trailing bytes", trailing, Decoded::TrailingBytes},
       {"oversized", std::vector<uint8_t>(MaxPacketBytes + 1, 0), Decoded::Oversized},
+      {"a saved game larger than any", stateWith(total + 2, 0x10), Decoded::OutOfRange},
+      {"a piece past the saved game's end", stateWith(offset + 1, 0x70), Decoded::OutOfRange},
+      {"a piece between two pieces", stateWith(offset, 1), Decoded::OutOfRange},
+      {"a piece longer than the rest", stateWith(total, 0x10), Decoded::OutOfRange},
+      {"a piece longer than a piece", stateWith(length + 1, 0x08), Decoded::OutOfRange},
+      {"a piece shorter than it says", std::vector<uint8_t>(state.begin(), state.end() - 1), Decoded::Truncated},
   };
   for (const auto& c : cases) {
     Message m;

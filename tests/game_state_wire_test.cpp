@@ -1,0 +1,137 @@
+// The whole game from its records' descriptions: every byte of the record is described,
+// the bytes sent to a joining machine put back the same game, bytes of another build or
+// damaged ones are refused whole, and a comparison names the fields that differ.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "game/state_wire.h"
+#include "match/describe.h"
+
+namespace {
+
+using game::Game;
+
+std::unique_ptr<Game> Busy() {
+  auto g = std::make_unique<Game>();
+  g->scene = shell::Scene::Match;
+  g->match.players[2].leaderX = 212.5f;
+  g->match.players[1].units[7].state = match::UnitState::SeekCell;
+  g->match.paintGrid[3][19][19] = -1000;
+  g->match.random = 0xdeadbeef;
+  g->match.targets.fresh[1] = true;
+  g->input.keyCounters[0xC8] = 17;
+  g->title.titleCircles[7].speed = 2.25f;
+  g->wipe.rest.list[3] = {shell::EffectKind::Wipe, 1, 2, 3};
+  g->music.musicHandle = 4;  // this machine's own
+  g->snapshots.titleSnapshot = 9;
+  return g;
+}
+
+// Zeroes every value the description names, whatever its kind, and the padding the
+// compiler puts before a value to align it (any gap narrower than an int: our records
+// hold nothing wider). So only a byte field forgotten in such a gap goes unseen.
+struct Zero {
+  static constexpr bool Writes = true;
+  unsigned char* last = nullptr;
+  bool Wants(match::FieldKind) const { return true; }
+  void Enter(const char*) {}
+  void Index(size_t) {}
+  void Leave() {}
+  template <class T>
+  void Value(T& v) {
+    auto* at = reinterpret_cast<unsigned char*>(&v);
+    if (last && at > last && at - last < static_cast<long>(sizeof(int))) std::memset(last, 0, at - last);
+    v = T{};
+    last = std::max(last, at + sizeof v);
+  }
+};
+
+// A field added to a record but not to its description keeps its bytes here.
+TEST(GameStateWire, EveryByteOfTheRecordIsDescribed) {
+  auto g = std::make_unique<Game>();
+  std::memset(static_cast<void*>(g.get()), 0xff, sizeof(Game));
+  Zero zero;
+  match::Walk(zero, *g);
+  auto* end = reinterpret_cast<unsigned char*>(g.get()) + sizeof(Game);
+  if (end - zero.last < static_cast<long>(sizeof(int))) std::memset(zero.last, 0, end - zero.last);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(g.get());
+  for (size_t i = 0; i < sizeof(Game); ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i << " of the game is in no description";
+}
+
+TEST(GameStateWire, TheBytesPutBackTheSameGameAndKeepThisMachinesOwnValues) {
+  const auto sent = Busy();
+  const std::vector<uint8_t> bytes = game::SaveGameBytes(*sent);
+  auto here = std::make_unique<Game>();
+  here->music.musicHandle = 2;
+  std::string error;
+  ASSERT_TRUE(game::LoadGameBytes(bytes.data(), bytes.size(), *here, error)) << error;
+  EXPECT_EQ(game::GameStateHash(*here), game::GameStateHash(*sent));
+  EXPECT_EQ(game::SaveGameBytes(*here), bytes);
+  EXPECT_TRUE(here->match.targets.fresh[1]) << "the search caches travel too";
+  EXPECT_EQ(here->music.musicHandle, 2);
+  EXPECT_EQ(here->snapshots.titleSnapshot, 0);
+  EXPECT_TRUE(game::DifferingFields(*here, *sent, 10).empty());
+}
+
+TEST(GameStateWire, BytesOfAnotherBuildOrDamagedAreRefusedWhole) {
+  const std::vector<uint8_t> good = game::SaveGameBytes(*Busy());
+  const struct {
+    const char* what;
+    size_t at;  // the byte changed, or the new length
+    int change;
+  } cases[] = {
+      {"another magic", 0, 1},
+      {"another layout", 5, 1},
+      {"one byte short", good.size() - 1, -1},
+      {"one byte more", good.size() + 1, -1},
+      {"only the header", 8, -1},
+      {"nothing", 0, -1},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    if (c.change < 0) bytes.resize(c.at);
+    else bytes[c.at] = static_cast<uint8_t>(bytes[c.at] + c.change);
+    auto g = std::make_unique<Game>();
+    const uint64_t before = game::GameStateHash(*g);
+    std::string error;
+    EXPECT_FALSE(game::LoadGameBytes(bytes.data(), bytes.size(), *g, error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_EQ(game::GameStateHash(*g), before) << c.what << ": the game is as it was";
+  }
+  // A truth value that is neither 0 nor 1.
+  auto shown = Busy();
+  shown->match.noticeShown = !shown->match.noticeShown;
+  std::vector<uint8_t> bytes = game::SaveGameBytes(*shown);
+  size_t differ = 0, at = 0;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] != good[i]) ++differ, at = i;
+  ASSERT_EQ(differ, 1u);
+  bytes[at] = 2;
+  auto g = std::make_unique<Game>();
+  std::string error;
+  EXPECT_FALSE(game::LoadGameBytes(bytes.data(), bytes.size(), *g, error));
+  EXPECT_EQ(error, "a saved game with a value out of its range");
+}
+
+TEST(GameStateWire, TheComparisonNamesTheFieldsThatDiffer) {
+  const auto a = Busy();
+  auto b = std::make_unique<Game>(*a);
+  b->match.players[2].leaderX = 213.0f;
+  b->input.keyCounters[0xC8] = 18;
+  b->music.musicHandle = 7;          // this machine's own: not compared
+  b->match.targets.fresh[2] = true;  // kept to save work: not compared
+  const std::vector<std::string> lines = game::DifferingFields(*a, *b, 10);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "input.keyCounters[200]: 17 vs 18");
+  EXPECT_EQ(lines[1], "match.players[2].leaderX: 212.5 vs 213");
+  EXPECT_EQ(game::DifferingFields(*a, *b, 1).size(), 1u);
+  EXPECT_NE(game::GameStateHash(*a), game::GameStateHash(*b));
+  b->match.players[2].leaderX = 212.5f;
+  b->input.keyCounters[0xC8] = 17;
+  EXPECT_EQ(game::GameStateHash(*a), game::GameStateHash(*b)) << "handles and caches are not in the hash";
+}
+
+}  // namespace
