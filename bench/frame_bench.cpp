@@ -1,7 +1,7 @@
 // The busiest match frame there is: four seats with all 200 units deployed and in view,
 // the leader-claim effect running, a notice crossing the screen, two seats holding the
-// map button. Measures the tick plus the drawing of that frame, and the drawing split
-// by what it draws. Every iteration starts from the same state, so each one measures
+// map button. Measures the tick plus the drawing of that frame (also with the seats'
+// patterns), and the drawing split by what it draws. Every iteration starts from the same state, so each one measures
 // the same frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -79,6 +79,20 @@ void BM_WorstMatchFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WorstMatchFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame with every seat's cells, units and leader marked by its shape as well.
+void BM_WorstMatchFrameWithPatterns(benchmark::State& state) {
+  Prepare();
+  shell::Assets patterned = assets;
+  patterned.patterns = true;
+  Match m;
+  for (auto _ : state) {
+    m = worst;
+    PlayMatchFrame(m, commands);
+    DrawMatchViews(m, worst.matchFrame, patterned);
+  }
+}
+BENCHMARK(BM_WorstMatchFrameWithPatterns)->Unit(benchmark::kMicrosecond);
 
 void BM_WorstTick(benchmark::State& state) {
   Prepare();

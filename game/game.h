@@ -10,8 +10,6 @@
 
 namespace game {
 
-constexpr const char* QuestionCaption = "スクリーン設定";
-constexpr const char* QuestionText = "フルスクリーンモードで起動しますか？";
 constexpr const char* WindowTitle = "Kolbrin";
 
 // Everything after the start-up question, given its answer (0 No: a window; anything

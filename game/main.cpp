@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
-    "               [--host [--port N]] [--join HOST[:PORT] CODE]";
+    "               [--host [--port N]] [--join HOST[:PORT] CODE] [--lang ja|en] [--patterns]";
 
 // A port number of 1 to 65535, nothing else.
 bool ParsePort(const std::string& text, int& port) {
@@ -27,6 +27,12 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       options.headless = true;
     } else if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--lang") {
+      const std::string language = i + 1 < argc ? argv[++i] : "";
+      if (language != "ja" && language != "en") return error = "--lang takes ja or en", false;
+      options.language = language == "en" ? shell::Language::English : shell::Language::Japanese;
+    } else if (arg == "--patterns") {
+      options.patterns = true;
     } else if (arg == "--host") {
       options.host = true;
     } else if (arg == "--port") {

@@ -50,8 +50,9 @@ void EndOnInterrupts() {
 }
 
 // The start-up question's answer.
-int AskFullScreen() {
-  const int answer = AskYesNo(QuestionCaption, QuestionText);
+int AskFullScreen(shell::Language language) {
+  const int answer = AskYesNo(shell::Say(shell::Text::QuestionCaption, language),
+                              shell::Say(shell::Text::QuestionText, language));
   NoteQuestionAnswered();
   return answer;
 }
@@ -69,14 +70,22 @@ bool StartOrSay(Game& game, shell::Assets& assets, int answer, uint32_t seed) {
   return true;
 }
 
+// The pictures and words this machine shows the game with.
+shell::Assets AssetsFor(const RunOptions& options) {
+  shell::Assets assets;
+  assets.language = options.language;
+  assets.patterns = options.patterns;
+  return assets;
+}
+
 }  // namespace
 
 int RunGame(const RunOptions& options) {
   if (EnterDataDir(stderr) != 0) return 1;
   auto game = std::make_unique<Game>();
-  shell::Assets assets;
+  shell::Assets assets = AssetsFor(options);
   const uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
-  if (!StartOrSay(*game, assets, AskFullScreen(), seed)) return 1;
+  if (!StartOrSay(*game, assets, AskFullScreen(options.language), seed)) return 1;
   ReplayWriter writer;
   std::string error;
   if (!options.record.empty() && !BeginRecording(writer, options.record, seed, error)) {
@@ -142,8 +151,8 @@ int RunOnline(const RunOptions& options) {
   }
   std::fflush(stdout);
   auto game = std::make_unique<Game>();
-  shell::Assets assets;
-  if (!StartOrSay(*game, assets, AskFullScreen(), seed)) {
+  shell::Assets assets = AssetsFor(options);
+  if (!StartOrSay(*game, assets, AskFullScreen(options.language), seed)) {
     net::Close(link);
     return 1;
   }
@@ -180,7 +189,7 @@ int RunReplay(const RunOptions& options) {
   if (EnterDataDir(stderr) != 0) return 1;
   if (options.headless) KitSetTestMode(true);
   auto game = std::make_unique<Game>();
-  shell::Assets assets;
+  shell::Assets assets = AssetsFor(options);
   if (!StartOrSay(*game, assets, 0, rec.seed)) return 1;
   if (options.headless) EndOnInterrupts();
   game->settings = rec.settings;

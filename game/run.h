@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "shell/texts.h"
+
 namespace game {
 
 struct RunOptions {
@@ -16,6 +18,9 @@ struct RunOptions {
   std::string join;      // --join HOST[:PORT] CODE: the host
   int joinPort = 0;      // its port; 0: the default
   std::string code;     // upper case
+  // How this machine shows the game; it never changes what is played.
+  shell::Language language = shell::Language::Japanese;  // --lang ja|en
+  bool patterns = false;                                  // --patterns
 };
 
 // The whole program from the question on; the exit status (1: no game data, or the kit

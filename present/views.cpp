@@ -5,6 +5,7 @@
 
 #include "match/tick.h"
 #include "platform/kit.h"
+#include "present/seat_patterns.h"
 
 namespace present {
 
@@ -24,9 +25,9 @@ namespace {
 
 unsigned Colour(Rgb c) { return MakeColor(c.r, c.g, c.b); }
 
-// How far from its leader a view still draws cells and actors.
-constexpr int ReachX = 185;
-constexpr int ReachY = 145;
+// A seat's badge sits at the feet of its units and leaders, to the right.
+constexpr float UnitMarkX = 7, UnitMarkY = 6;
+constexpr float LeaderMarkX = 11, LeaderMarkY = 2;
 
 void DrawNotice(const Match& m, int frame, const Assets& a) {
   if (m.noticeIndex >= 0 && m.noticeIndex < 6)
@@ -94,6 +95,7 @@ void DrawViewActors(const Match& m, int frame, const Assets& a, float viewCentre
       const float dx = u.x - lx, dy = u.y - ly;
       if (std::fabs(dx) >= ReachX || std::fabs(dy) >= ReachY) continue;
       DrawImageCentredF(cx + dx, cy + dy, 0.8, 0, a.characterImages[u.owner][f], 1, 0);
+      if (a.patterns) DrawSeatMark(a, u.owner, cx + dx + UnitMarkX, cy + dy + UnitMarkY, 1.0);
     }
   }
 
@@ -102,9 +104,11 @@ void DrawViewActors(const Match& m, int frame, const Assets& a, float viewCentre
     const float dx = m.players[k].leaderX - lx, dy = m.players[k].leaderY - ly;
     if (std::fabs(dx) >= ReachX || std::fabs(dy) >= ReachY) continue;
     DrawImageCentredF(cx + dx, cy + dy - 12, 1.2, 0, a.characterImages[k][f], 1, 0);
+    if (a.patterns) DrawSeatMark(a, k, cx + dx + LeaderMarkX, cy + dy + LeaderMarkY, 1.0);
   }
 
   DrawImageCentredF(cx, cy - 12, 1.2, 0, a.characterImages[seat][f], 1, 0);
+  if (a.patterns) DrawSeatMark(a, seat, cx + LeaderMarkX, cy + LeaderMarkY, 1.0);
 
   int reserve = 0;
   for (const Unit& u : m.players[seat].units)
@@ -191,16 +195,21 @@ void DrawMatchViews(const Match& m, int frame, const Assets& a) {
       DrawRect(v.x1, v.y1, v.x2, v.y2, MakeColor(0, 0, 0), 1);
       SetBlend(BlendNone, 255);
       DrawMiniMap(m, v.absentMapX, v.absentMapY);
+      if (a.patterns) DrawMapPatterns(m, a, v.absentMapX, v.absentMapY);
       continue;
     }
     const float lx = m.players[seat].leaderX, ly = m.players[seat].leaderY;
-    DrawArenaCells(m, static_cast<int>(lx - v.centreX), static_cast<int>(ly - v.centreY), static_cast<int>(lx),
-                   static_cast<int>(ly));
+    const int offX = static_cast<int>(lx - v.centreX), offY = static_cast<int>(ly - v.centreY);
+    DrawArenaCells(m, offX, offY, static_cast<int>(lx), static_cast<int>(ly));
+    if (a.patterns) DrawCellPatterns(m, a, offX, offY, static_cast<int>(lx), static_cast<int>(ly));
     // Seat 1's sign lies under the actors; the others' over them.
     if (seat == 1) DrawImageCentred(v.signX, v.signY, 0.45, 0, a.playerSignImages[seat], 1, 0);
     DrawViewActors(m, frame, a, v.centreX, v.centreY, seat);
     if (seat != 1) DrawImageCentred(v.signX, v.signY, 0.45, 0, a.playerSignImages[seat], 1, 0);
-    if (m.players[seat].mapShown == 1) DrawMiniMap(m, v.heldMapX, v.heldMapY);
+    if (m.players[seat].mapShown == 1) {
+      DrawMiniMap(m, v.heldMapX, v.heldMapY);
+      if (a.patterns) DrawMapPatterns(m, a, v.heldMapX, v.heldMapY);
+    }
   }
 
   SetClip(0, 0, 640, 480);

@@ -26,6 +26,10 @@ struct SeatView {
 };
 extern const SeatView SeatViews[4];
 
+// How far from its leader a view still draws cells and actors.
+constexpr int ReachX = 185;
+constexpr int ReachY = 145;
+
 // `frame` is the clock the picture shows: the frame whose tick it follows (the match's
 // clock has already moved on past a frame just played).
 void DrawMatchViews(const match::Match& m, int frame, const shell::Assets& assets);

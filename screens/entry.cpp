@@ -26,15 +26,15 @@ void DrawSeat(const EntryState& entry, const match::Match& m, const Assets& a, i
   const int n = seat + 1;
   const PlayerSlot& player = m.players[seat];
   if (player.participation == Participation::Human) {
-    DrawTextF(100, y, MakeColor(255, 255, 255), "%dP 参加", n);
+    DrawTextF(100, y, MakeColor(255, 255, 255), Say(Text::SeatJoined, a.language), n);
   } else if (player.participation == Participation::Absent) {
-    DrawTextF(100, y, MakeColor(100, 100, 100), "%dP 不参加", n);
+    DrawTextF(100, y, MakeColor(100, 100, 100), Say(Text::SeatAbsent, a.language), n);
   } else {
-    DrawTextF(100, y, MakeColor(220, 150, 150), "%dP COM", n);
+    DrawTextF(100, y, MakeColor(220, 150, 150), Say(Text::SeatComputer, a.language), n);
     switch (m.comStates[seat].level) {
-      case ComLevel::Weak: DrawTextF(260, y, MakeColor(150, 150, 220), "弱い"); break;
-      case ComLevel::Normal: DrawTextF(260, y, MakeColor(220, 220, 220), "普通"); break;
-      case ComLevel::Strong: DrawTextF(260, y, MakeColor(220, 150, 150), "強い"); break;
+      case ComLevel::Weak: DrawTextF(260, y, MakeColor(150, 150, 220), "%s", Say(Text::ComWeak, a.language)); break;
+      case ComLevel::Normal: DrawTextF(260, y, MakeColor(220, 220, 220), "%s", Say(Text::ComNormal, a.language)); break;
+      case ComLevel::Strong: DrawTextF(260, y, MakeColor(220, 150, 150), "%s", Say(Text::ComStrong, a.language)); break;
     }
   }
   if (player.participation != Participation::Absent)
@@ -85,12 +85,12 @@ void UpdateEntry(EntryState& entry, match::Match& m, const Input& in, const Asse
     if (match::TakesPart(player)) ++taking;
   const unsigned white = MakeColor(255, 255, 255);
   if (taking >= 2) {
-    DrawTextF(30, 420, white, "必要人数を満たしています");
-    DrawTextF(30, 440, white, "参加者の誰かは決定ボタンを押してください");
+    DrawTextF(30, 420, white, "%s", Say(Text::EnoughPlayers, a.language));
+    DrawTextF(30, 440, white, "%s", Say(Text::PressDecideToStart, a.language));
   } else {
-    DrawTextF(30, 400, white, "２人以上のプレイヤーが必要です。");
-    DrawTextF(30, 425, white, "A(ち)キーで3P,<(ね)キーで4Pが参加！");
-    DrawTextF(30, 450, white, "Q,W,E,RキーでＣＯＭが参加！");
+    DrawTextF(30, 400, white, "%s", Say(Text::NeedTwoPlayers, a.language));
+    DrawTextF(30, 425, white, "%s", Say(Text::KeyboardJoins, a.language));
+    DrawTextF(30, 450, white, "%s", Say(Text::ComputerKeys, a.language));
   }
 
   for (int seat = 0; seat < SeatCount; ++seat)

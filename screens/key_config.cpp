@@ -81,13 +81,14 @@ void Draw(const KeyConfigState& k, const Input& in, const Assets& a) {
     TintForPad(in, p);
     DrawImageCentred(162 + 125 * p, 195, 0.4, 0, a.playerSignImages[p], 1, 0);
     for (int row = 0; row < ConfigRowCount; ++row)
-      DrawTextF(125 + 125 * p, RowTop(row), MakeColor(0, 0, 0), "ボタン%d", in.keyConfig[p][ConfigRowSlots[row]] + 1);
+      DrawTextF(125 + 125 * p, RowTop(row), MakeColor(0, 0, 0), Say(Text::PadButton, a.language),
+                in.keyConfig[p][ConfigRowSlots[row]] + 1);
   }
 
   SetTint(255, 255, 255);
   for (int row = 0; row < ConfigRowCount; ++row)
     DrawImageCentred(65, 232 + 25 * row, 1.0, 0, a.configRowImages[row], 1, 0);
-  DrawTextF(30, 420, MakeColor(255, 255, 255), "ボタン１で変更、ボタン２で決定！");
+  DrawTextF(30, 420, MakeColor(255, 255, 255), "%s", Say(Text::KeyConfigHelp, a.language));
 }
 
 bool LeavePressed(const Input& in) {

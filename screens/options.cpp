@@ -22,12 +22,12 @@ struct Frame {
 struct OptionsLabel {
   int x;
   int y;
-  const char* label;
+  Text label;
 };
 constexpr OptionsLabel Items[OptionsItemCount] = {
-    {70, 220, "　制限時間"},
-    {70, 280, "　イベント"},
-    {70, 340, "予報的中率"},
+    {70, 220, Text::OptionTimeLimit},
+    {70, 280, Text::OptionEvents},
+    {70, 340, Text::OptionAccuracy},
 };
 constexpr int MinuteFrames = 3600;
 
@@ -73,11 +73,11 @@ void DrawAccuracy(const match::MatchSettings& settings, int x, int y) {
   DrawDisc(knobX, y + 5, 5, green, 1, 1);
 }
 
-void DrawEvents(const match::MatchSettings& settings, int x, int y) {
+void DrawEvents(const match::MatchSettings& settings, Language language, int x, int y) {
   if (settings.eventsOn)
-    DrawTextF(x + 150, y, MakeColor(255, 255, 255), "ON");
+    DrawTextF(x + 150, y, MakeColor(255, 255, 255), "%s", Say(Text::EventsOn, language));
   else
-    DrawTextF(x + 150, y, MakeColor(100, 100, 100), "OFF");
+    DrawTextF(x + 150, y, MakeColor(100, 100, 100), "%s", Say(Text::EventsOff, language));
 }
 }  // namespace
 
@@ -104,11 +104,11 @@ void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const 
 
   for (int i = 0; i < OptionsItemCount; ++i) {
     const unsigned colour = i == options.optionsCursor ? MakeColor(255, 255, 255) : MakeColor(100, 100, 100);
-    DrawTextF(Items[i].x, Items[i].y, colour, "%s", Items[i].label);
+    DrawTextF(Items[i].x, Items[i].y, colour, "%s", Say(Items[i].label, a.language));
   }
   DrawTimeLimit(settings, Items[OptionTimeLimit].x, Items[OptionTimeLimit].y);
   DrawAccuracy(settings, Items[OptionAccuracy].x, Items[OptionAccuracy].y);
-  DrawEvents(settings, Items[OptionEvents].x, Items[OptionEvents].y);
+  DrawEvents(settings, a.language, Items[OptionEvents].x, Items[OptionEvents].y);
 
   if (AnyDecidePressed(in)) {
     PlaySound(out, a.decideSound);

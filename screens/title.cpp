@@ -130,7 +130,7 @@ void UpdateMenu(const Frame& f) {
   SetBlend(BlendNone, 255);
 
   if (t.titleCursor == EntryConfig && in.connectedPads <= 0)
-    DrawTextF(30, 420, MakeColor(0, 0, 0), "ジョイパッドが接続されていません");
+    DrawTextF(30, 420, MakeColor(0, 0, 0), "%s", Say(Text::NoPad, a.language));
 
   if (AnyDecidePressed(in)) Decide(f);
   if (AnyCancelPressed(in)) {

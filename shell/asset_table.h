@@ -3,10 +3,13 @@
 // generator writes by it, so the two can never disagree.
 #pragma once
 
+#include "shell/texts.h"
+
 namespace shell {
 
 struct PictureFile {
   const char* path;
+  const char* english = nullptr;  // a picture that carries words has an English twin
 };
 
 // A picture cut into frames left to right, then top to bottom.
@@ -37,22 +40,35 @@ constexpr PictureFile PlayerSigns[4] = {
 };
 // GameStart, Config, Option, Exit.
 constexpr PictureFile Menus[4] = {
-    {"Image/Meny/GameStart.png"}, {"Image/Meny/Config.png"}, {"Image/Meny/Option.png"}, {"Image/Meny/Exit.png"}};
+    {"Image/Meny/GameStart.png", "en/Image/Meny/GameStart.png"},
+    {"Image/Meny/Config.png", "en/Image/Meny/Config.png"},
+    {"Image/Meny/Option.png", "en/Image/Meny/Option.png"},
+    {"Image/Meny/Exit.png", "en/Image/Meny/Exit.png"},
+};
 constexpr PictureFile Select = {"Image/Meny/Select.png"};
 constexpr PictureFile ConfigRows[4] = {
-    {"Image/Meny/Config0.png"}, {"Image/Meny/Config1.png"}, {"Image/Meny/Config2.png"}, {"Image/Meny/Config3.png"}};
+    {"Image/Meny/Config0.png", "en/Image/Meny/Config0.png"},
+    {"Image/Meny/Config1.png", "en/Image/Meny/Config1.png"},
+    {"Image/Meny/Config2.png", "en/Image/Meny/Config2.png"},
+    {"Image/Meny/Config3.png", "en/Image/Meny/Config3.png"},
+};
 constexpr PictureFile Logo = {"Image/Etc/logo.png"};
-constexpr PictureFile TitlePause = {"Image/Etc/TitlePause.png"};
-constexpr PictureFile GameFinish = {"Image/Etc/GameFinish.png"};
-constexpr PictureFile Winner = {"Image/Etc/winner.png"};
-constexpr PictureFile Loser = {"Image/Etc/loser.png"};
+constexpr PictureFile TitlePause = {"Image/Etc/TitlePause.png", "en/Image/Etc/TitlePause.png"};
+constexpr PictureFile GameFinish = {"Image/Etc/GameFinish.png", "en/Image/Etc/GameFinish.png"};
+constexpr PictureFile Winner = {"Image/Etc/winner.png", "en/Image/Etc/winner.png"};
+constexpr PictureFile Loser = {"Image/Etc/loser.png", "en/Image/Etc/loser.png"};
 // The countdown's 1, 2 and 3.
 constexpr PictureFile Numbers[3] = {
     {"Image/Etc/number/one.png"}, {"Image/Etc/number/two.png"}, {"Image/Etc/number/three.png"}};
 // The forecast notice of each event type.
 constexpr PictureFile Notices[6] = {
-    {"Image/notice/notice_0.png"}, {"Image/notice/notice_1.png"}, {"Image/notice/notice_2.png"},
-    {"Image/notice/notice_3.png"}, {"Image/notice/notice_4.png"}, {"Image/notice/notice_5.png"}};
+    {"Image/notice/notice_0.png", "en/Image/notice/notice_0.png"},
+    {"Image/notice/notice_1.png", "en/Image/notice/notice_1.png"},
+    {"Image/notice/notice_2.png", "en/Image/notice/notice_2.png"},
+    {"Image/notice/notice_3.png", "en/Image/notice/notice_3.png"},
+    {"Image/notice/notice_4.png", "en/Image/notice/notice_4.png"},
+    {"Image/notice/notice_5.png", "en/Image/notice/notice_5.png"},
+};
 
 constexpr StripFile Digits = {"Image/Etc/suuji.png", 11, 11, 1, 25, 41};  // 0..9 and the separator
 constexpr StripFile SmallDigits = {"Image/Etc/suuji2.png", 10, 10, 1, 13, 22};
@@ -63,6 +79,11 @@ constexpr StripFile Characters[4] = {
     {"Image/Character/Wendra.png", 16, 4, 4, 20, 28},
 };
 constexpr StripFile ClaimEffect = {"Image/Animation/収束.png", 200, 10, 20, 256, 256};
+// Each seat's own mark, so seats are told apart without their colours: over a cell of
+// the arena, a cell of the mini-map, and beside a unit or leader.
+constexpr StripFile CellPatterns = {"Image/Pattern/cell.png", 4, 4, 1, 25, 25};
+constexpr StripFile MapPatterns = {"Image/Pattern/map.png", 4, 4, 1, 9, 9};
+constexpr StripFile SeatMarks = {"Image/Pattern/mark.png", 4, 4, 1, 13, 13};
 
 constexpr SoundFile Cancel = {"SE/Quenfarキャンセル.WAV"};
 constexpr SoundFile Cursor = {"SE/Quenfarカーソル移動.WAV"};
@@ -78,5 +99,10 @@ constexpr MusicFile TitleMusic = {"BGM/Quenfar、開宴.OGG", 4000};
 constexpr MusicFile MatchMusic = {"BGM/Quenfar、夏の陣.OGG", 6857};
 
 }  // namespace files
+
+// The file of a picture in a language: a picture that carries words has one per language.
+constexpr const char* PicturePath(PictureFile file, Language language) {
+  return language == Language::English && file.english ? file.english : file.path;
+}
 
 }  // namespace shell

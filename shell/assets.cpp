@@ -12,7 +12,9 @@ namespace shell {
 
 std::vector<PictureLoad> PictureLoads(Assets& a) {
   std::vector<PictureLoad> list;
-  auto single = [&](int& handle, PictureFile f) { list.push_back({&handle, f.path, 0, 0, 0, 0, 0}); };
+  auto single = [&](int& handle, PictureFile f) {
+    list.push_back({&handle, PicturePath(f, a.language), 0, 0, 0, 0, 0});
+  };
   auto strip = [&](int* handles, StripFile f) {
     list.push_back({handles, f.path, f.frames, f.columns, f.rows, f.frameWidth, f.frameHeight});
   };
@@ -34,6 +36,9 @@ std::vector<PictureLoad> PictureLoads(Assets& a) {
   strip(a.smallDigitImages, files::SmallDigits);
   for (int s = 0; s < 4; ++s) strip(a.characterImages[s], files::Characters[s]);
   strip(a.claimEffectImages, files::ClaimEffect);
+  strip(a.cellPatternImages, files::CellPatterns);
+  strip(a.mapPatternImages, files::MapPatterns);
+  strip(a.seatMarkImages, files::SeatMarks);
   return list;
 }
 

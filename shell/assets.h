@@ -7,12 +7,18 @@
 #include <vector>
 
 #include "shell/asset_table.h"
+#include "shell/texts.h"
 
 namespace shell {
 
 constexpr int EffectFrames = 200;
 
 struct Assets {
+  // How this machine shows the game; never part of the game's state, so machines that
+  // show it differently still play one game.
+  Language language = Language::Japanese;  // of the words, drawn and pictured
+  bool patterns = false;                   // seats marked by shape as well as colour
+
   // Pictures.
   int topImage = -1;       // background of the match and the entry screen
   int dotsImage = -1;      // background of the title, options and key configuration
@@ -34,6 +40,9 @@ struct Assets {
   int smallDigitImages[10] = {};  // reserve counter digits
   int characterImages[4][16] = {};
   int claimEffectImages[EffectFrames] = {};
+  int cellPatternImages[4] = {};  // per seat
+  int mapPatternImages[4] = {};
+  int seatMarkImages[4] = {};
 
   // Sound effects.
   int cancelSound = -1;
@@ -51,7 +60,8 @@ struct Assets {
   int matchMusic = -1;
 };
 
-// What a handle is loaded from; the game's whole list, pictures first.
+// What a handle is loaded from; the game's whole list, pictures first, the pictures
+// that carry words in the language of `assets`.
 struct PictureLoad {
   int* handle;  // a strip fills one handle per frame
   const char* path;

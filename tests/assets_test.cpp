@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "shell/assets.h"
 #include "tools/assetgen/audio_file.h"
@@ -35,13 +38,41 @@ TEST(AssetFiles, DataFolderHoldsExactlyTheFilesTheGameLoads) {
   // Byte-exact names: a file that differs in case or Unicode form would not load.
   std::set<std::string> expected = {shell::files::TitleMusic.path, shell::files::MatchMusic.path};
   shell::Assets assets;
-  for (const shell::PictureLoad& f : shell::PictureLoads(assets)) expected.insert(f.path);
+  for (shell::Language language : {shell::Language::Japanese, shell::Language::English}) {
+    assets.language = language;
+    for (const shell::PictureLoad& f : shell::PictureLoads(assets)) expected.insert(f.path);
+  }
   for (const shell::SoundLoad& f : shell::SoundLoads(assets)) expected.insert(f.path);
   std::set<std::string> found;
-  for (const char* top : {"Image", "SE", "BGM"})
+  for (const char* top : {"Image", "SE", "BGM", "en"})
     for (const auto& e : fs::recursive_directory_iterator(PathOf(top)))
       if (e.is_regular_file()) found.insert(fs::relative(e.path(), Data).string());
   EXPECT_EQ(found, expected);
+}
+
+// Every picture that carries words is made in both languages, from the same table of
+// texts, and no picture without words is made twice.
+TEST(AssetFiles, EveryPictureWithWordsExistsInBothLanguages) {
+  shell::Assets japanese, english;
+  english.language = shell::Language::English;
+  const std::vector<shell::PictureLoad> ja = shell::PictureLoads(japanese), en = shell::PictureLoads(english);
+  ASSERT_EQ(ja.size(), en.size());
+  int twins = 0;
+  for (size_t i = 0; i < ja.size(); ++i) {
+    SCOPED_TRACE(ja[i].path);
+    const std::string jaPath = ja[i].path, enPath = en[i].path;
+    if (jaPath == enPath) continue;
+    ++twins;
+    EXPECT_EQ(ja[i].frames, 0) << "a strip of words";
+    EXPECT_EQ(enPath, "en/" + jaPath);
+    ASSERT_TRUE(fs::is_regular_file(PathOf(jaPath)));
+    ASSERT_TRUE(fs::is_regular_file(PathOf(enPath)));
+    std::ifstream a(PathOf(jaPath), std::ios::binary), b(PathOf(enPath), std::ios::binary);
+    const std::string bytesJa{std::istreambuf_iterator<char>(a), {}}, bytesEn{std::istreambuf_iterator<char>(b), {}};
+    EXPECT_NE(bytesJa, bytesEn) << "the English picture is the Japanese one";
+  }
+  // The prompt, four menu entries, four row labels, the banner, two verdicts, six notices.
+  EXPECT_EQ(twins, 1 + 4 + 4 + 1 + 2 + 6);
 }
 
 TEST(AssetFiles, StripsHaveTheirFrameLayoutAndNoEmptyFrame) {
@@ -98,19 +129,26 @@ TEST(AssetFiles, PicturesFitWhereTheyAreDrawn) {
       {"Image/Etc/loser.png", 60, 300, 30, 220, true},
       // Notices enter the screen as their sound plays at x 1100.
       {"Image/notice/notice_0.png", 920, 1000, 40, 99, true},
+      {"Image/notice/notice_1.png", 920, 1000, 40, 99, true},
+      {"Image/notice/notice_2.png", 920, 1000, 40, 99, true},
+      {"Image/notice/notice_3.png", 920, 1000, 40, 99, true},
+      {"Image/notice/notice_4.png", 920, 1000, 40, 99, true},
       {"Image/notice/notice_5.png", 920, 1000, 40, 99, true},
   };
-  for (const Bounds& b : table) {
-    SCOPED_TRACE(b.path);
-    ag::Image im;
-    bool alpha = false;
-    ASSERT_TRUE(ag::ReadPng(PathOf(b.path), im, &alpha));
-    EXPECT_GE(im.w, b.minW);
-    EXPECT_LE(im.w, b.maxW);
-    EXPECT_GE(im.h, b.minH);
-    EXPECT_LE(im.h, b.maxH);
-    EXPECT_EQ(alpha, b.alpha);
-  }
+  for (const Bounds& b : table)
+    for (const std::string prefix : {"", "en/"}) {
+      const std::string path = prefix + b.path;
+      if (!prefix.empty() && !fs::exists(PathOf(path))) continue;  // a picture without words
+      SCOPED_TRACE(path);
+      ag::Image im;
+      bool alpha = false;
+      ASSERT_TRUE(ag::ReadPng(PathOf(path), im, &alpha));
+      EXPECT_GE(im.w, b.minW);
+      EXPECT_LE(im.w, b.maxW);
+      EXPECT_GE(im.h, b.minH);
+      EXPECT_LE(im.h, b.maxH);
+      EXPECT_EQ(alpha, b.alpha);
+    }
 }
 
 TEST(AssetSounds, EverySoundDecodesAndPeaksBelowMinusOneDb) {

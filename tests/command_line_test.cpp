@@ -1,5 +1,5 @@
-// The program's own command line: a malformed port or address is refused before
-// anything starts, with one line of cause and the usage, status 2.
+// The program's own command line: a malformed port, address or language is refused
+// before anything starts, with one line of cause and the usage, status 2.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,6 +26,30 @@ TEST(CommandLine, BadPortsAndAddressesAreRefused) {
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first.rfind("kolbrin: ", 0), 0u) << args << ": " << first;
+  }
+  fs::remove(err);
+}
+
+TEST(CommandLine, OnlyJapaneseAndEnglishAreSpoken) {
+  const fs::path err = fs::temp_directory_path() / ("kolbrin-lang-" + std::to_string(getpid()));
+  struct Case {
+    const char* args;
+    const char* blamed;  // what the first line names
+  };
+  // A language the game speaks is taken, so the next mistake is the one named.
+  for (const Case& c : {Case{"--lang fr", "--lang"}, Case{"--lang EN", "--lang"}, Case{"--lang", "--lang"},
+                        Case{"--lang ''", "--lang"}, Case{"--patterns --lang", "--lang"},
+                        Case{"--lang en --headless", "--headless"}, Case{"--patterns --lang ja --trace", "--trace"}}) {
+    const std::string command = "'" KOLBRIN_BINARY "' " + std::string(c.args) + " 2>'" + err.string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+    std::ifstream in(err);
+    std::string first, usage;
+    std::getline(in, first);
+    std::getline(in, usage);
+    EXPECT_NE(first.find(c.blamed), std::string::npos) << c.args << ": " << first;
+    EXPECT_EQ(usage.rfind("usage: kolbrin", 0), 0u) << c.args;
   }
   fs::remove(err);
 }

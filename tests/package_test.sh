@@ -2,7 +2,8 @@
 # The Debian package as a player meets it. Made with cpack from the build and checked
 # with lintian; installed with apt-get into a fresh Debian 12 root made by debootstrap;
 # the game started from another folder under Xvfb (answer No, the title shows, Esc quits
-# with status 0); then purged, leaving none of its files behind.
+# with status 0), and so each action of its desktop entry; then purged, leaving none of
+# its files behind.
 # Usage: package_test.sh CPACK BUILD_DIR VERSION
 # Needs root (for the chroot) and the Debian mirror apt uses; the base root is cached
 # in BUILD_DIR/package-test and made again once a week.
@@ -57,7 +58,7 @@ sim_page=$(page kolbrin-sim)
 for option in $(usr/games/kolbrin-sim --help | grep -o -- '--[a-z-]*' | sort -u) --help --version; do
   grep -q -- "$option\b" <<<"$sim_page" || fail "kolbrin-sim(6) does not mention $option"
 done
-for option in --version --record --replay --headless --trace; do
+for option in --version --record --replay --headless --trace --lang --patterns; do
   grep -q -- "$option\b" <<<"$game_page" || fail "kolbrin(6) does not mention $option"
 done
 grep -q "^CONTROLS" <<<"$game_page" || fail "kolbrin(6) has no controls"
@@ -121,6 +122,32 @@ game_ends_within 5 || fail "the game is still running after Esc"
 reap_game
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "started from /tmp, quit with Esc: exit status 0"
+
+# The desktop entry's actions, each started by its own Exec line as a menu starts it:
+# English asks its question in English; both reach the title and quit with Esc.
+entry=$root/usr/share/applications/kolbrin.desktop
+for action in English:"Screen settings" Patterns:"スクリーン設定"; do
+  name=${action%%:*}
+  caption=${action#*:}
+  command=$(awk -v head="[Desktop Action $name]" '$0 == head {on = 1; next} /^\[/ {on = 0}
+                                                 on && sub(/^Exec=/, "") {print; exit}' "$entry")
+  [ -n "$command" ] || fail "desktop entry: no Exec line for the $name action"
+  # The Exec line is a program and its options; none of them needs quoting.
+  read -r -a words <<<"$command"
+  as_player "${words[@]}" >"$work/stdout" 2>"$work/stderr" &
+  game_pid=$!
+  box=$(wait_window "$caption")
+  sleep 0.3
+  press "$box" Escape
+  win=$(wait_window "Kolbrin")
+  sleep 3
+  shot "$win" "title-$name" 64 "installed-title-$name.png"
+  press "$win" Escape
+  game_ends_within 5 || fail "the $name action's game is still running after Esc"
+  reap_game
+  [ "$status" -eq 0 ] || fail "the $name action: exit status $status"
+  echo "the desktop entry's $name action ($command) reached the title: exit status 0"
+done
 
 # --- Removal -------------------------------------------------------------------------
 in_root apt-get purge -y -qq --autoremove kolbrin >"$work/purge.log" 2>&1 ||

@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "shell/asset_table.h"
+#include "shell/texts.h"
 #include "tools/assetgen/pictures.h"
 #include "tools/assetgen/text.h"
 
 namespace assetgen {
 
 namespace files = shell::files;
+using shell::Language;
+using shell::Text;
 
 namespace {
 
@@ -154,7 +157,7 @@ Image Ribbon(const std::string& text, Rgba colour, int size, int maxW) {
   return im;
 }
 
-Image Verdict(bool winner) {
+Image Verdict(bool winner, Language language) {
   TextStyle st;
   st.size = 60;
   st.outline = 5;
@@ -168,7 +171,7 @@ Image Verdict(bool winner) {
     st.outlineColour = {30, 34, 70};
   }
   st.shadow = 4;
-  Image t = RenderText(winner ? "かち！" : "まけ…", st);
+  Image t = RenderText(shell::Say(winner ? Text::Winner : Text::Loser, language), st);
   Image im = MakeImage(t.w + 20, t.h + (winner ? 34 : 6));
   if (winner) {  // a small crown over the word
     float cx = im.w / 2.0f;
@@ -188,21 +191,8 @@ Image Verdict(bool winner) {
   return Trim(im);
 }
 
-struct NoticeText {
-  const char* name;
-  const char* detail;
-};
-
 // A long banner that slides across the screen: a tag, the event's name, what it does.
-Image Notice(int type) {
-  static const NoticeText texts[6] = {
-      {"おやすみ", "次の1分はなにも起こらないよ"},
-      {"シャッフル", "マスの色がバラバラに入れかわる！"},
-      {"ラッシュ", "ユニットが大いそぎでぬりまくる！"},
-      {"新拠点", "全員に新しい拠点が生まれる！"},
-      {"リーダー占領", "リーダーの足もとが自分の色に！"},
-      {"リーダー交代", "リーダーの居場所が入れかわる！"},
-  };
+Image Notice(int type, Language language) {
   const Rgba tones[6] = {{140, 150, 170}, {170, 90, 230}, {255, 120, 30}, {40, 170, 90}, {60, 160, 255}, {240, 70, 130}};
   const int W = 960, H = 92;
   Image im = MakeImage(W, H);
@@ -220,7 +210,7 @@ Image Notice(int type) {
   tag.size = 30;
   tag.outline = 3;
   tag.outlineColour = Ink;
-  Image t1 = Fit(RenderText("イベント予報", tag), 190, 50);
+  Image t1 = Fit(RenderText(shell::Say(Text::NoticeTag, language), tag), 190, 50);
   Blit(im, t1, 114 - t1.w / 2, (H - 8 - t1.h) / 2 + 2);
   TextStyle name;
   name.size = 40;
@@ -228,16 +218,19 @@ Image Notice(int type) {
   name.bottom = Shade(tone, 0.8f);
   name.outline = 3.5f;
   name.outlineColour = Ink;
-  Image t2 = RenderText(std::string("「") + texts[type].name + "」", name);
-  Blit(im, t2, 226, (H - 8 - t2.h) / 2 + 2);
+  Image t2 = RenderText(shell::Say(shell::Nth(Text::NoticeName0, type), language), name);
+  // Latin capitals stand on the baseline; the Japanese brackets leave their own gap.
+  const int nameX = language == Language::English ? 240 : 226, gap = language == Language::English ? 22 : 10;
+  Blit(im, t2, nameX, (H - 8 - t2.h) / 2 + 2);
   TextStyle detail;
   detail.size = 28;
   detail.top = {50, 56, 90};
   detail.bottom = {30, 34, 60};
   detail.outline = 2;
   detail.outlineColour = White;
-  Image t3 = Fit(RenderText(texts[type].detail, detail), W - 40 - (236 + t2.w), 60);
-  Blit(im, t3, 236 + t2.w, (H - 8 - t3.h) / 2 + 4);
+  const int detailX = nameX + t2.w + gap;
+  Image t3 = Fit(RenderText(shell::Say(shell::Nth(Text::NoticeDetail0, type), language), detail), W - 40 - detailX, 60);
+  Blit(im, t3, detailX, (H - 8 - t3.h) / 2 + 4);
   return im;
 }
 
@@ -252,10 +245,9 @@ Image DigitStrip(int frames, int fw, int fh, const TextStyle& st, bool separator
   return strip;
 }
 
-}  // namespace
-
-void AddLabelPictures(std::vector<Picture>& out) {
-  out.push_back({files::Logo.path, Logo()});
+// Every picture that carries words, in one language.
+void AddWordPictures(std::vector<Picture>& out, Language language) {
+  auto path = [language](shell::PictureFile f) { return std::string(shell::PicturePath(f, language)); };
   {
     TextStyle st;
     st.size = 30;
@@ -264,19 +256,27 @@ void AddLabelPictures(std::vector<Picture>& out) {
     st.outline = 3.5f;
     st.outlineColour = Navy;
     st.shadow = 3;
-    out.push_back({files::TitlePause.path, RenderText("決定ボタンを押してね！", st)});
+    out.push_back({path(files::TitlePause), RenderText(shell::Say(Text::TitlePrompt, language), st)});
   }
-  const char* menu[4] = {"ゲームスタート", "コンフィグ", "オプション", "ゲーム終了"};
-  for (int i = 0; i < 4; ++i) out.push_back({files::Menus[i].path, MenuLabel(menu[i])});
+  for (int i = 0; i < 4; ++i)
+    out.push_back({path(files::Menus[i]), MenuLabel(shell::Say(shell::Nth(Text::MenuStart, i), language))});
+  for (int i = 0; i < 4; ++i)
+    out.push_back({path(files::ConfigRows[i]), RowLabel(shell::Say(shell::Nth(Text::RowDecide, i), language))});
+  out.push_back({path(files::GameFinish), Ribbon(shell::Say(Text::Finish, language), {235, 60, 60}, 54, 420)});
+  out.push_back({path(files::Winner), Verdict(true, language)});
+  out.push_back({path(files::Loser), Verdict(false, language)});
+  for (int t = 0; t < 6; ++t) out.push_back({path(files::Notices[t]), Notice(t, language)});
+}
+
+}  // namespace
+
+void AddLabelPictures(std::vector<Picture>& out) {
+  out.push_back({files::Logo.path, Logo()});
+  AddWordPictures(out, Language::Japanese);
+  AddWordPictures(out, Language::English);
   out.push_back({files::Select.path, SelectBar()});
-  const char* rows[4] = {"決定", "キャンセル", "マップ", "呼び戻し"};
-  for (int i = 0; i < 4; ++i) out.push_back({files::ConfigRows[i].path, RowLabel(rows[i])});
   for (int s = 0; s < 4; ++s) out.push_back({files::PlayerSigns[s].path, SeatSign(s)});
   for (int n = 1; n <= 3; ++n) out.push_back({files::Numbers[n - 1].path, Numeral(n)});
-  out.push_back({files::GameFinish.path, Ribbon("フィニッシュ！", {235, 60, 60}, 54, 420)});
-  out.push_back({files::Winner.path, Verdict(true)});
-  out.push_back({files::Loser.path, Verdict(false)});
-  for (int t = 0; t < 6; ++t) out.push_back({files::Notices[t].path, Notice(t)});
   {
     TextStyle st;  // dark on the white timer box
     st.size = 46;

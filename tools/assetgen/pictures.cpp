@@ -18,6 +18,7 @@ std::vector<Picture> MakePictures() {
   AddLabelPictures(out);
   for (int s = 0; s < 4; ++s) out.push_back({files::Characters[s].path, MakeCharacterSheet(s)});
   out.push_back({files::ClaimEffect.path, MakeConvergeStrip()});
+  AddPatternPictures(out);
   return out;
 }
 

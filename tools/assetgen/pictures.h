@@ -27,5 +27,6 @@ Image MakeConvergeFrame(int frame);  // one 256 x 256 frame of it
 Image MakeTopBackground();
 Image MakeDotsBackground();
 void AddLabelPictures(std::vector<Picture>& out);  // menus, signs, numerals, banners, notices, digits
+void AddPatternPictures(std::vector<Picture>& out);  // each seat's shape on cells and beside units
 
 }  // namespace assetgen
