@@ -19,7 +19,7 @@ bool Travels(FieldKind kind) { return kind != FieldKind::Local; }
 // The layout: every field's name and width in order, hashed. Two builds read each
 // other's bytes only when this agrees.
 struct Layout {
-  static constexpr bool Writes = false;
+  [[maybe_unused]] static constexpr bool Writes = false;  // Clang sees no use in what only templates read
   match::Fnv fnv;
   size_t bytes = 0;
   bool Wants(FieldKind kind) const { return Travels(kind); }
@@ -112,7 +112,7 @@ LayoutId TheLayout() {
 
 // Every compared value with its path, as text.
 struct Flat {
-  static constexpr bool Writes = false;
+  [[maybe_unused]] static constexpr bool Writes = false;
   std::vector<std::string> path;
   std::vector<std::pair<std::string, std::string>> values;
   bool Wants(FieldKind kind) const { return kind == FieldKind::State; }
