@@ -23,7 +23,9 @@ bool Same(const Message& a, const Message& b) {
       std::memcmp(a.code, b.code, sizeof a.code) != 0 || a.seed != b.seed || a.you != b.you ||
       a.machines != b.machines || std::memcmp(a.options, b.options, sizeof a.options) != 0 || a.reason != b.reason ||
       a.ack != b.ack || a.first != b.first || a.count != b.count || a.depth != b.depth || a.frame != b.frame ||
-      a.hash != b.hash || a.otherHash != b.otherHash || a.machine != b.machine)
+      a.hash != b.hash || a.otherHash != b.otherHash || a.machine != b.machine ||
+      std::memcmp(a.sameAsBase, b.sameAsBase, sizeof a.sameAsBase) != 0 || a.total != b.total ||
+      a.offset != b.offset || a.length != b.length || std::memcmp(a.chunk, b.chunk, sizeof a.chunk) != 0)
     return false;
   for (int f = 0; f < net::MaxFramesPerPacket; ++f)
     for (int c = 0; c < net::MaxMachines; ++c)

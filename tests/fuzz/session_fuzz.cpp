@@ -78,7 +78,7 @@ MachineInput SomeInput(Bytes& in) {
 // pass the decoder and reach the session.
 std::vector<uint8_t> Forge(Bytes& in, const Session& to) {
   Message m;
-  m.type = static_cast<MsgType>(1 + in.U8() % 10);
+  m.type = static_cast<MsgType>(1 + in.U8() % static_cast<int>(MsgType::State));
   const uint8_t bits = in.U8();
   if (bits & 1) m.version = in.U8();
   m.epoch = to.epoch + in.U8() % 3 - 1;
@@ -100,6 +100,10 @@ std::vector<uint8_t> Forge(Bytes& in, const Session& to) {
   m.hash = in.U8();
   m.otherHash = in.U8();
   m.machine = in.U8() % 5;
+  for (uint8_t& same : m.sameAsBase) same = static_cast<uint8_t>(in.U8() % (m.count + 1));
+  m.total = bits & 64 ? in.U32() : in.U8() * 100u;
+  m.offset = in.U8() * static_cast<uint32_t>(StateChunkBytes);
+  m.length = static_cast<uint16_t>(in.U8() * 4);
   std::vector<uint8_t> bytes(MaxPacketBytes);
   bytes.resize(Encode(m, bytes.data()));
   return bytes;
