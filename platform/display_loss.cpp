@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/system_internal.h"
@@ -39,6 +40,9 @@ int OnRequestFailed(Display*, XErrorEvent* e) {
 void WatchDisplay() {
   static bool watching = false;
   if (watching) return;
+  // A write to a display that has gone would end the program by SIGPIPE before Xlib
+  // could say so; ignored, the write fails and the handler below says it in one line.
+  std::signal(SIGPIPE, SIG_IGN);
   // Before SDL opens the display: its own last-resort handler then passes on to these.
   XSetIOErrorHandler(OnConnectionLost);
   XSetErrorHandler(OnRequestFailed);
