@@ -51,8 +51,8 @@ int MakeOwnFile(int dir, const std::string& name) {
     if (linkat(AT_FDCWD, proc, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
     const int error = errno;
     close(fd);
-    // Only a missing /proc falls back; a taken name is taken.
-    if (error != ENOENT) return errno = error, -1;
+    // A taken name is taken; anything else (no /proc) falls back.
+    if (error == EEXIST) return errno = error, -1;
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     return -1;
   }
