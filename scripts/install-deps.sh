@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the game, its asset generator, its package and its
-# tests need, only those that are missing. Used by the README commands and by CI.
+# tests need, and any named as arguments, only those that are missing. Used by the
+# README commands and by CI.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   xvfb xfonts-base xdotool x11-utils imagemagick
   dpkg-dev file lintian debootstrap
 )
+packages+=("$@")  # more, from a script that needs them: another architecture's, say
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,5 +29,12 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# A package of another architecture (name:arch) needs that architecture known first.
+for p in "${missing[@]}"; do
+  arch=${p##*:}
+  if [ "$arch" != "$p" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    $sudo dpkg --add-architecture "$arch"
+  fi
+done
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
