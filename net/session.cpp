@@ -253,8 +253,8 @@ void Timing(Session& s, int peer, const Message& m, PingLog& log, int& rttMs) {
   }
 }
 
-void HostReceive(Session& s, int peer, const Message& message) {
-  Message m = message;
+// `m` is the receiver's to fill in: frames said to hold the base are filled here.
+void HostReceive(Session& s, int peer, Message& m) {
   if (RefusedLately(s, peer)) {
     ++s.dropped;  // told once; its connection is on its way out
     return;
@@ -344,8 +344,7 @@ void HostReceive(Session& s, int peer, const Message& message) {
   }
 }
 
-void GuestReceive(Session& s, const Message& message) {
-  Message m = message;
+void GuestReceive(Session& s, Message& m) {
   switch (m.type) {
     case MsgType::Refuse: {
       static const char* const why[] = {"", "the session code is wrong", "the session is full",

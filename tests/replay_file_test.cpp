@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/test_folder.h"
 #include "game/replay.h"
 
 namespace {
@@ -334,21 +335,7 @@ struct Program {
   long PeakKB() const { return usage.ru_maxrss; }
 };
 
-struct Folder : ::testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("kolbrin-replay-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+struct Folder : TestFolder {
   // The program, run to its end (at most `limit` seconds).
   Program Run(const std::vector<std::string>& args, double limit = 120) {
     Program p;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/test_folder.h"
 #include "tests/sim_run.h"
 #include "tools/sim/sim.h"
 
@@ -45,22 +46,7 @@ std::string Slurp(const fs::path& path) {
 bool OneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
 
 // A folder of the test's own, and what is left in it.
-struct Folder : ::testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("kolbrin-sim-output-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+struct Folder : TestFolder {
   // A device node like /dev/null or /dev/full, made here so a fault replaces this one.
   fs::path Device(const char* name, int minor) const {
     const fs::path path = dir / name;
