@@ -192,7 +192,11 @@ int RunReplay(const RunOptions& options) {
   shell::Assets assets = AssetsFor(options);
   if (!StartOrSay(*game, assets, 0, rec.seed)) return 1;
   if (options.headless) EndOnInterrupts();
-  game->settings = rec.settings;
+  if (!StartPlayback(*game, assets, rec, error)) {
+    std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
+    ShutDown();
+    return 2;
+  }
   PointsReport points;
   Playback playback;
   int status = 0;

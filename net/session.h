@@ -64,6 +64,11 @@ struct Member {
   bool left = false;
   int peer = -1;
   bool inEpoch = false;         // has answered the current start
+  // Joined while the others played on: until its input catches up with the confirmed
+  // frames, it stands for no input at all, so nobody waits for it.
+  bool joining = false;
+  uint32_t joinFrame = 0;       // the first frame it plays
+  uint32_t leftAs = 0;          // the how-manieth machine to leave: the earliest one's place is taken first
   uint32_t lastHeardMs = 0;
   uint32_t lastStartMs = 0;
   // Since when its missing input has held up confirmation, without its inputs moving on.
@@ -114,7 +119,6 @@ struct Session {
   int me = 0;
   int machines = 1;
   bool started = false;  // a guest: welcomed; a host: always
-  bool restart = false;  // a new epoch: the game starts over from the title with `seed`
   Ended ended = Ended::No;
   std::string endLine;            // why, for the player
   std::vector<std::string> lines;  // who came and went, for the player
@@ -133,6 +137,20 @@ struct Session {
   int rttMs = 0;            // a guest: to the host
   PingLog pings;            // a guest: to the host
   StateTransfer hostState;  // a guest: the host's saved game, once this one has parted from it
+  // A guest: the game as it stood before its first frame, `joinFrame`; the game loads it
+  // once complete and says so in `loaded`.
+  StateTransfer joinGame;
+  uint32_t joinFrame = 0;
+  bool loaded = false;
+  bool notWaited = false;  // as the host last said: its input is not waited for yet
+  // The host: machines that joined and wait for the game as it stands before their first
+  // frame, which the game sends them once it has played up to there.
+  struct GameWanted {
+    int machine;
+    uint32_t frame;
+  };
+  std::vector<GameWanted> gamesWanted;
+  uint32_t departures = 0;
   HashSlot hashes[HashSlots];
   int hashSends = 0;        // a guest: copies of the last hash still to send
   uint32_t hashFrame = 0;
@@ -142,10 +160,6 @@ struct Session {
   // machine whose clock runs fast plays further ahead than the others.
   int depth = 0;
   int leastDepth = 0;
-  bool joinable = true;  // the host: a join would interrupt nothing (the game keeps it up to date)
-  // The game's options everyone starts with: the host's (the game keeps them up to
-  // date), a guest's from the host's start.
-  uint32_t options[OptionWords] = {};
 
   // The host: refusals not yet told, and the peers refused lately, whose further
   // packets are dropped unanswered.
@@ -187,6 +201,8 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash);
 // Sends this machine's saved game after `frame` to `machine` (a guest: to the host),
 // after a desync, so that both reports can name the fields that differ.
 void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes);
+// The game as it stands before `frame`, to a machine that joins there.
+void SendGame(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes);
 // This machine leaves: tells the others.
 void Leave(Session& s);
 // Who is connected and their round trips, one line.
