@@ -183,7 +183,7 @@ void DealForTheMatch(Online& o, const Game& g, const net::FrameRecord& r) {
 void SendGames(Online& o, uint32_t frame, const Game& before, const Seating& seating) {
   std::erase_if(o.session.gamesWanted, [&](const net::Session::GameWanted& w) {
     if (w.frame != frame) return w.frame < frame;  // passed by: its machine has gone again
-    net::SendGame(o.session, w.machine, frame, SaveJoinBytes(before, seating));
+    net::SendGame(o.session, w, SaveJoinBytes(before, seating));
     return true;
   });
 }
@@ -455,7 +455,18 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     net::Leave(s);
     return !(o.quit = true);
   }
-  if (ReadsInput(g) && (o.predictedCount > 0 || Plain(g, shell::RawInput{}))) return AheadPass(o, g, a, local);
+  if (s.watching) {
+    // Its keys and pads play no part; Esc ends its own program.
+    const bool esc = (local.keys & shell::GameKeyBit(shell::KeyEsc)) != 0;
+    const bool pressed = esc && !o.watcherEscDown;
+    o.watcherEscDown = esc;
+    if (pressed) {
+      net::Leave(s);
+      return !(o.quit = true);
+    }
+  } else if (ReadsInput(g) && (o.predictedCount > 0 || Plain(g, shell::RawInput{}))) {
+    return AheadPass(o, g, a, local);
+  }
   o.depth16 = s.depth = 0;  // in step: nobody plays ahead
   shell::RawInput merged;
   if (ReadsInput(g)) {

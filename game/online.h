@@ -45,6 +45,7 @@ struct Online {
   Seating seating;
   bool begun = false;      // recording: from the start, or from the game a joining machine was sent
   bool myEscDown = false;  // in the last confirmed frame
+  bool watcherEscDown = false;  // a machine that only watches: in the last pass
   std::string stateDir;  // recordings and reports; empty: none
   std::string tag;       // tells this program's files from another's
   ReplayWriter writer;

@@ -147,7 +147,7 @@ int RunOnline(const RunOptions& options) {
     online->corner = "port " + std::to_string(port) + "  code " + code;
     std::printf("hosting on port %u, code %s\n", port, code.c_str());
   } else {
-    std::printf("joining %s port %u\n", hostName.c_str(), port);
+    std::printf("%s %s port %u\n", options.watch ? "watching" : "joining", hostName.c_str(), port);
   }
   std::fflush(stdout);
   auto game = std::make_unique<Game>();
@@ -158,7 +158,7 @@ int RunOnline(const RunOptions& options) {
   }
   // The session's clock starts once the question is answered and the kit is up.
   if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now());
-  else net::StartGuest(online->session, code.c_str(), identity, now());
+  else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch);
   if (FirstPresent()) {
     shell::RawInput raw;
     for (;;) {

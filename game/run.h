@@ -15,7 +15,8 @@ struct RunOptions {
   bool trace = false;
   bool host = false;     // --host [--port N]
   int port = 0;          // 0: the default
-  std::string join;      // --join HOST[:PORT] CODE: the host
+  std::string join;      // --join or --watch HOST[:PORT] CODE: the host
+  bool watch = false;    // --watch: this machine only watches
   int joinPort = 0;      // its port; 0: the default
   std::string code;     // upper case
   // How this machine shows the game; it never changes what is played.

@@ -171,6 +171,7 @@ size_t Encode(const Message& m, uint8_t* out) {
       w.U32(m.assetSet);
       w.Bytes(m.code, CodeLength);
       if (m.version >= 3) w.U32(m.rules);  // earlier builds ended their hello with the code
+      if (m.version >= 4) w.U8(m.watch ? 1 : 0);
       break;
     case MsgType::Refuse:
     case MsgType::Leave: w.U8(m.reason); break;
@@ -242,6 +243,11 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
       m.assetSet = r.U32();
       for (char& c : m.code) c = static_cast<char>(r.U8());
       if (m.version >= 3) m.rules = r.U32();
+      if (m.version >= 4) {
+        const uint8_t watch = r.U8();
+        if (!r.shortRead && watch > 1) return Decoded::OutOfRange;
+        m.watch = watch == 1;
+      }
       break;
     case MsgType::Refuse:
     case MsgType::Leave: m.reason = r.U8(); break;
@@ -251,7 +257,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
       m.frame = r.U32();
       m.you = r.U8();
       m.machines = r.U8();
-      if (!r.shortRead && (m.machines < 2 || m.machines > MaxMachines || m.you >= m.machines || m.frame > MaxFrame))
+      if (!r.shortRead && (m.machines < 2 || m.machines > MaxMachines || (m.you >= m.machines && m.you != Watcher) || m.frame > MaxFrame))
         return Decoded::OutOfRange;
       break;
     case MsgType::Inputs:

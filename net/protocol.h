@@ -19,6 +19,8 @@ constexpr uint32_t MaxFrame = 1u << 30;
 constexpr int CodeLength = 6;
 constexpr int StateChunkBytes = 1024;       // of a saved game, in one packet
 constexpr uint32_t MaxStateBytes = 1 << 16;  // a saved game is about 25 KB
+constexpr int MaxWatchers = 8;
+constexpr uint8_t Watcher = 0xff;  // a start's `you` for a machine that only watches
 
 enum class MsgType : uint8_t {
   Hello = 1,   // guest → host: asset set, code, rules
@@ -53,7 +55,8 @@ struct Message {
   uint32_t assetSet = 0;
   char code[CodeLength] = {};
   uint32_t rules = 0;  // a fingerprint of the rules this build plays by; from version 3 on
-  // Start (frame: the first it plays)
+  bool watch = false;  // it only watches; from version 4 on
+  // Start (frame: the first it plays; you: Watcher for a machine that only watches)
   uint32_t seed = 0;
   uint8_t you = 0;
   uint8_t machines = 0;

@@ -141,9 +141,53 @@ void Admit(Session& s, int k, int peer) {
   m.lastHeardMs = m.heldSinceMs = s.now;
   if (k == s.machines) ++s.machines;
   for (HashSlot& h : s.hashes) h.haveTheirs[k] = false;  // its place's last machine's
-  std::erase_if(s.gamesWanted, [k](const Session::GameWanted& w) { return w.machine == k; });
-  s.gamesWanted.push_back({k, m.joinFrame});
+  std::erase_if(s.gamesWanted, [peer](const Session::GameWanted& w) { return w.peer == peer; });
+  s.gamesWanted.push_back({peer, m.joinFrame});
   SendStart(s, k);
+}
+
+void SendWatcherStart(Session& s, Watching& w) {
+  Message m = Make(MsgType::Start, s.epoch);
+  m.seed = s.seed;
+  m.frame = w.joinFrame;
+  m.you = Watcher;
+  m.machines = static_cast<uint8_t>(std::max(s.machines, 2));
+  Send(s, w.peer, m, true);
+  w.lastStartMs = s.now;
+}
+
+int Watchers(const Session& s) {
+  int n = 0;
+  for (const Watching& w : s.watchers) n += w.used;
+  return n;
+}
+
+// A machine that only watches: sent the game as it stands, then the confirmed frames.
+bool AdmitWatcher(Session& s, int peer) {
+  for (Watching& w : s.watchers) {
+    if (w.used) continue;
+    w = Watching{};
+    w.used = true;
+    w.peer = peer;
+    w.joinFrame = w.recordsWanted = s.recordsEnd;
+    w.lastHeardMs = s.now;
+    std::erase_if(s.gamesWanted, [peer](const Session::GameWanted& g) { return g.peer == peer; });
+    s.gamesWanted.push_back({peer, w.joinFrame});
+    SendWatcherStart(s, w);
+    return true;
+  }
+  return false;
+}
+
+int WatcherOf(const Session& s, int peer) {
+  for (int i = 0; i < MaxWatchers; ++i)
+    if (s.watchers[i].used && s.watchers[i].peer == peer) return i;
+  return -1;
+}
+
+void WatcherLeft(Session& s, Watching& w, const char* why) {
+  w = Watching{};
+  s.lines.push_back(std::string("a machine that watched ") + why + "; " + std::to_string(Watchers(s)) + " watching");
 }
 
 void MemberLeft(Session& s, int k, const std::string& why) {
@@ -245,6 +289,32 @@ void SendPing(Session& s, int peer, PingLog& log) {
   log.next = (log.next + 1) % 2;
 }
 
+// The confirmed frames from `first` on that a machine still needs, as many as fit, with
+// `ack`: its own inputs the host has. False when there was nothing to send.
+bool SendFrames(Session& s, int peer, uint32_t first, uint32_t joinFrame, uint32_t ack, bool notWaited,
+                bool keepAlive) {
+  const uint32_t pending = s.recordsEnd - first;
+  if (pending == 0 && !keepAlive) return false;
+  Message m = Make(MsgType::Frames, s.epoch);
+  m.ack = ack;
+  m.first = first;
+  // One packet's frames hold as many machines each: a join starts a new packet.
+  const int columns = pending > 0 ? s.records[m.first % Ring].machines : s.machines;
+  m.machines = static_cast<uint8_t>(columns);
+  while (m.count < std::min<uint32_t>(pending, MaxFramesPerPacket) &&
+         s.records[(m.first + m.count) % Ring].machines == columns)
+    ++m.count;
+  m.depth = static_cast<uint8_t>(std::clamp(s.leastDepth, 0, 255));
+  m.notWaited = notWaited;
+  for (int i = 0; i < m.count; ++i)
+    for (int j = 0; j < columns; ++j) m.frames[i][j] = s.records[(m.first + i) % Ring].m[j];
+  const FrameRecord& base = s.records[(m.first - 1) % Ring];
+  if (m.first > joinFrame && base.frame == m.first - 1)
+    for (int j = 0; j < std::min(columns, base.machines); ++j) m.sameAsBase[j] = SameAsBase(m, j, base.m[j]);
+  Send(s, peer, m);
+  return true;
+}
+
 // A ping is answered at once; a pong's round trip joins the running estimate, but only
 // as the answer to one of our own pings, once (a link may duplicate it), and never
 // longer than MaxRttMs.
@@ -276,8 +346,15 @@ void HostReceive(Session& s, int peer, Message& m) {
     else if (m.assetSet != s.id.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
     else if (m.rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
     else if (!SameCode(m.code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
-    if (no.reason == 0 && MemberOf(s, peer) >= 0) return;  // a copy of its hello: the start is on its way again
+    if (no.reason == 0 && (MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0)) return;  // a copy: the start is on its way again
     const int place = PlaceFor(s);
+    if (no.reason == 0 && m.watch) {
+      if (AdmitWatcher(s, peer)) {
+        s.lines.push_back("a machine is watching; " + std::to_string(Watchers(s)) + " watching");
+        return;
+      }
+      no.reason = static_cast<uint8_t>(RefuseReason::Full);
+    }
     if (no.reason == 0 && place < 0) no.reason = static_cast<uint8_t>(RefuseReason::Full);
     if (no.reason != 0) {
       static const char* const why[] = {"", "a wrong session code", "the session is full",
@@ -303,7 +380,18 @@ void HostReceive(Session& s, int peer, Message& m) {
   }
   const int k = MemberOf(s, peer);
   if (k < 0) {
-    ++s.dropped;
+    // A watcher says only how far it has the frames, or that it leaves.
+    const int i = WatcherOf(s, peer);
+    Watching* w = i >= 0 ? &s.watchers[i] : nullptr;
+    if (w && m.type == MsgType::Inputs && m.epoch == s.epoch && m.count == 0) {
+      w->lastHeardMs = s.now;
+      w->inEpoch = true;
+      w->recordsWanted = std::clamp(m.ack, w->recordsWanted, s.recordsEnd);
+    } else if (w && m.type == MsgType::Leave) {
+      WatcherLeft(s, *w, "left");
+    } else {
+      ++s.dropped;
+    }
     return;
   }
   Member& who = s.members[k];
@@ -367,10 +455,11 @@ void GuestReceive(Session& s, Message& m) {
     }
     case MsgType::Start:
       if (s.started && m.epoch <= s.epoch) return;
+      if ((m.you == Watcher) != s.watching) return;
       s.started = true;
       s.epoch = m.epoch;
       s.seed = m.seed;
-      s.me = m.you;
+      s.me = s.watching ? MaxMachines : m.you;
       s.machines = m.machines;
       ClearFrames(s);
       s.joinFrame = s.recordsEnd = s.nextRun = s.localEnd = s.inputAcked = m.frame;
@@ -382,7 +471,7 @@ void GuestReceive(Session& s, Message& m) {
   switch (m.type) {
     case MsgType::Frames: {
       // Machines join at a frame: from there on, every frame holds one more.
-      if (m.epoch != s.epoch || m.machines <= s.me) {
+      if (m.epoch != s.epoch || (!s.watching && m.machines <= s.me)) {
         if (m.epoch == s.epoch) ++s.dropped;
         return;
       }
@@ -437,9 +526,10 @@ void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, 
   s.machines = 1;
 }
 
-void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now) {
+void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch) {
   s = Session{};
   s.role = Role::Guest;
+  s.watching = watch;
   std::memcpy(s.code, code, CodeLength);
   s.id = id;
   s.now = s.lastHeardMs = now;
@@ -486,10 +576,11 @@ void PeerGone(Session& s, int peer) {
   }
   const int k = MemberOf(s, peer);
   if (k >= 0) MemberLeft(s, k, "left");
+  if (const int i = WatcherOf(s, peer); i >= 0) WatcherLeft(s, s.watchers[i], "left");
 }
 
 bool KnowsPeer(const Session& s, int peer) {
-  return s.role == Role::Guest ? peer == 0 : MemberOf(s, peer) >= 0;
+  return s.role == Role::Guest ? peer == 0 : MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0;
 }
 
 void Tick(Session& s, uint32_t now) {
@@ -506,6 +597,7 @@ void Tick(Session& s, uint32_t now) {
         Message m = Make(MsgType::Hello);
         m.assetSet = s.id.assetSet;
         m.rules = s.id.rules;
+        m.watch = s.watching;
         std::memcpy(m.code, s.code, CodeLength);
         Send(s, 0, m);
         s.lastHelloMs = now;
@@ -531,7 +623,7 @@ void Tick(Session& s, uint32_t now) {
       m.hash = s.hashes[(s.hashFrame / HashInterval) % HashSlots].mine;
       Send(s, 0, m);
     }
-    if (now - s.lastPingMs >= PingMs) {
+    if (now - s.lastPingMs >= PingMs && !s.watching) {
       SendPing(s, 0, s.pings);
       s.lastPingMs = now;
     }
@@ -567,28 +659,18 @@ void Tick(Session& s, uint32_t now) {
       if (now - who.lastStartMs >= ResendMs) SendStart(s, k);
       continue;
     }
-    const uint32_t pending = s.recordsEnd - who.recordsWanted;
-    if (pending > 0 || keepAlive) {
-      Message m = Make(MsgType::Frames, s.epoch);
-      m.ack = who.inputEnd;
-      m.first = who.recordsWanted;
-      // One packet's frames hold as many machines each: a join starts a new packet.
-      const int columns = pending > 0 ? s.records[m.first % Ring].machines : s.machines;
-      m.machines = static_cast<uint8_t>(columns);
-      while (m.count < std::min<uint32_t>(pending, MaxFramesPerPacket) &&
-             s.records[(m.first + m.count) % Ring].machines == columns)
-        ++m.count;
-      m.depth = static_cast<uint8_t>(std::clamp(s.leastDepth, 0, 255));
-      m.notWaited = who.joining;
-      for (int i = 0; i < m.count; ++i)
-        for (int j = 0; j < columns; ++j) m.frames[i][j] = s.records[(m.first + i) % Ring].m[j];
-      const FrameRecord& base = s.records[(m.first - 1) % Ring];
-      if (m.first > who.joinFrame && base.frame == m.first - 1)
-        for (int j = 0; j < std::min(columns, base.machines); ++j) m.sameAsBase[j] = SameAsBase(m, j, base.m[j]);
-      Send(s, who.peer, m);
-      sent = true;
-    }
+    sent |= SendFrames(s, who.peer, who.recordsWanted, who.joinFrame, who.inputEnd, who.joining, keepAlive);
     if (ping) SendPing(s, who.peer, who.pings);
+  }
+  for (Watching& w : s.watchers) {
+    if (!w.used) continue;
+    if (now - w.lastHeardMs > SilenceMs) {
+      WatcherLeft(s, w, "stopped answering");
+    } else if (!w.inEpoch) {
+      if (now - w.lastStartMs >= ResendMs) SendWatcherStart(s, w);
+    } else {
+      sent |= SendFrames(s, w.peer, w.recordsWanted, w.joinFrame, 0, false, keepAlive);
+    }
   }
   if (sent) s.lastSendMs = now;
   Confirm(s);  // a machine that just left no longer holds frames up
@@ -604,7 +686,7 @@ int TargetLead(const Session& s) {
 }
 
 void SubmitInput(Session& s, const MachineInput& local, uint32_t played, int lead) {
-  if (!s.loaded || s.ended != Ended::No) return;
+  if (!s.loaded || s.watching || s.ended != Ended::No) return;
   // The host played on without this machine's input, as it does for one that has just
   // joined: its input goes on from a frame the host has not reached yet, the frames
   // between standing for no input, as the host played them. They reach the host ahead
@@ -642,6 +724,7 @@ bool NextFrame(Session& s, const MachineInput& local, FrameRecord& out) {
 }
 
 void ReportHash(Session& s, uint32_t frame, uint64_t hash) {
+  if (s.watching) return;  // nothing counts on what it plays
   HashSlot* h = SlotFor(s, frame);
   if (!h) return;  // older than a frame already checked here
   h->haveMine = true;
@@ -656,9 +739,8 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash) {
 
 namespace {
 
-void SendPieces(Session& s, MsgType type, int machine, uint32_t frame, const std::vector<uint8_t>& bytes) {
-  const int peer = s.role == Role::Guest ? 0 : s.members[machine].peer;
-  if (bytes.empty() || bytes.size() > MaxStateBytes || (s.role == Role::Host && !s.members[machine].used)) return;
+void SendPieces(Session& s, MsgType type, int peer, uint32_t frame, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty() || bytes.size() > MaxStateBytes) return;
   Message m = Make(type, s.epoch);
   m.frame = frame;
   m.total = static_cast<uint32_t>(bytes.size());
@@ -672,12 +754,16 @@ void SendPieces(Session& s, MsgType type, int machine, uint32_t frame, const std
 }  // namespace
 
 void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes) {
-  SendPieces(s, MsgType::State, machine, frame, bytes);
+  if (s.role == Role::Host && !s.members[machine].used) return;
+  SendPieces(s, MsgType::State, s.role == Role::Guest ? 0 : s.members[machine].peer, frame, bytes);
 }
 
-void SendGame(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes) {
-  if (s.role != Role::Host || s.members[machine].left || s.members[machine].joinFrame != frame) return;
-  SendPieces(s, MsgType::Game, machine, frame, bytes);
+void SendGame(Session& s, const Session::GameWanted& to, const std::vector<uint8_t>& bytes) {
+  if (s.role != Role::Host || bytes.empty() || bytes.size() > MaxStateBytes) return;
+  const int k = MemberOf(s, to.peer);
+  const int w = WatcherOf(s, to.peer);
+  if (k >= 0 ? s.members[k].joinFrame != to.frame : w < 0 || s.watchers[w].joinFrame != to.frame) return;
+  SendPieces(s, MsgType::Game, to.peer, to.frame, bytes);
 }
 
 void Leave(Session& s) {
@@ -697,6 +783,7 @@ void Leave(Session& s) {
 std::string StatusLine(const Session& s) {
   if (s.role == Role::Guest && !s.started) return "joining...";
   if (!s.loaded) return "receiving the game...";
+  if (s.watching) return "watching " + std::to_string(s.machines) + " machines";
   std::string line;
   char part[48];
   for (int k = 0; k < s.machines; ++k) {
@@ -708,6 +795,7 @@ std::string StatusLine(const Session& s) {
     if (!line.empty()) line.append("  ");
     line.append(part);
   }
+  if (const int n = s.role == Role::Host ? Watchers(s) : 0) line += "  " + std::to_string(n) + " watching";
   return line;
 }
 

@@ -86,6 +86,18 @@ struct Member {
   StateTransfer state;          // its saved game, once its game has parted from the host's
 };
 
+// The host's view of a machine that only watches: it is sent the confirmed frames and
+// sends back nothing but how far it has them.
+struct Watching {
+  bool used = false;
+  int peer = -1;
+  bool inEpoch = false;  // has answered its start
+  uint32_t joinFrame = 0;
+  uint32_t recordsWanted = 0;
+  uint32_t lastHeardMs = 0;
+  uint32_t lastStartMs = 0;
+};
+
 struct HashSlot {
   uint32_t frame = 0;
   bool used = false;
@@ -119,6 +131,7 @@ struct Session {
   int me = 0;
   int machines = 1;
   bool started = false;  // a guest: welcomed; a host: always
+  bool watching = false;  // a guest that only watches: it plays the confirmed frames and sends no input
   Ended ended = Ended::No;
   std::string endLine;            // why, for the player
   std::vector<std::string> lines;  // who came and went, for the player
@@ -126,6 +139,7 @@ struct Session {
   std::vector<Desync> partings;    // the host: guests whose games parted from its own, to report
 
   Member members[MaxMachines];  // the host's
+  Watching watchers[MaxWatchers];  // the host's
   FrameRecord records[Ring];
   uint32_t recordsEnd = 0;  // frames [0, recordsEnd) confirmed
   uint32_t nextRun = 0;     // the next frame the game plays
@@ -146,7 +160,7 @@ struct Session {
   // The host: machines that joined and wait for the game as it stands before their first
   // frame, which the game sends them once it has played up to there.
   struct GameWanted {
-    int machine;
+    int peer;
     uint32_t frame;
   };
   std::vector<GameWanted> gamesWanted;
@@ -175,7 +189,7 @@ struct Session {
 };
 
 void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now);
-void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now);
+void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch = false);
 void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now);
 // The transport lost a peer for good.
 void PeerGone(Session& s, int peer);
@@ -201,8 +215,8 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash);
 // Sends this machine's saved game after `frame` to `machine` (a guest: to the host),
 // after a desync, so that both reports can name the fields that differ.
 void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes);
-// The game as it stands before `frame`, to a machine that joins there.
-void SendGame(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes);
+// The game as it stands before the frame a machine joins at, to that machine.
+void SendGame(Session& s, const Session::GameWanted& to, const std::vector<uint8_t>& bytes);
 // This machine leaves: tells the others.
 void Leave(Session& s);
 // Who is connected and their round trips, one line.

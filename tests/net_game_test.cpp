@@ -108,6 +108,33 @@ TEST_F(NetGame, AGuestStartedAgainTakesItsSeatBack) {
   ExpectRecordingReplays(machines[2]);  // from the game it was sent, its seat back at the same pass
 }
 
+// A machine that watches from the middle of a match plays the players' confirmed frames
+// behind them, sound and all; its own keys and pads play no part, and its Esc ends only
+// its own program.
+TEST_F(NetGame, AWatcherPlaysTheSameFramesBehindThePlayers) {
+#ifdef KOLBRIN_SANITIZED
+  GTEST_SKIP() << "minutes under the sanitizers; the release build plays it";
+#endif
+  Start(2, {50, 10, 5, 0});
+  ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Match && HostGame().match.matchFrame > 100; }, 4000));
+  machines.resize(3);
+  Boot(2, true);
+  ASSERT_TRUE(RunUntil([&] { return machines[2].online->session.loaded; }, 300)) << "never sent the game";
+  EXPECT_NE(net::StatusLine(Host().session).find("1 watching"), std::string::npos) << net::StatusLine(Host().session);
+  ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Title; }, 8000)) << "the match never finished";
+  finished = true;
+  RunUntil([] { return false; }, 200);
+  EXPECT_EQ(Host().session.machines, 2) << "a watcher takes no place";
+  ExpectSameHashes({0, 1, 2}, ShortMatch);
+  EXPECT_GT(machines[2].soundStarts, 0);
+  machines[2].escPasses = 5;
+  ASSERT_TRUE(RunUntil([&] { return !machines[2].runs; }, 100));
+  RunUntil([] { return false; }, 30);
+  EXPECT_TRUE(Host().active);
+  EXPECT_NE(Host().notice.find("a machine that watched left"), std::string::npos) << Host().notice;
+  ExpectRecordingReplays(machines[2]);
+}
+
 // A machine that leaves hands over the seats its own devices played, not one its idle
 // second pad is dealt while someone plays that seat from the keys on another machine.
 TEST_F(NetGame, ALeavingMachineHandsOverOnlyTheSeatsItPlayed) {

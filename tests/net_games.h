@@ -93,7 +93,7 @@ class NetGame : public ::testing::Test {
     RunUntil([&] { return Host().session.machines == count && AllStarted(); }, 2000);
     ASSERT_EQ(Host().session.machines, count);
   }
-  void Boot(int k) {
+  void Boot(int k, bool watch = false) {
     {
       Machine& m = machines[k];
       m.rng.seed(100 + k);
@@ -102,7 +102,7 @@ class NetGame : public ::testing::Test {
       m.online->tag = std::string("t").append(std::to_string(k));
       m.online->trace = true;
       if (k == 0) net::StartHost(m.online->session, "ABCDEF", {7}, 4242, now);
-      else net::StartGuest(m.online->session, "ABCDEF", {7}, now);
+      else net::StartGuest(m.online->session, "ABCDEF", {7}, now, watch);
     }
   }
 

@@ -12,7 +12,7 @@
 // What a game does for its session when machines join, for tests without one: the host
 // sends a stand-in for its game at once, a guest takes it when it is whole.
 inline void StandInForTheGame(net::Session& s) {
-  for (const net::Session::GameWanted& w : s.gamesWanted) net::SendGame(s, w.machine, w.frame, {1, 2, 3});
+  for (const net::Session::GameWanted& w : s.gamesWanted) net::SendGame(s, w, {1, 2, 3});
   s.gamesWanted.clear();
   if (s.started && !s.loaded && s.joinGame.complete) s.loaded = true;
 }

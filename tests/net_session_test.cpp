@@ -24,11 +24,11 @@ struct Machines {
   uint32_t now = 1000;
 
   Session& operator[](int k) { return *s[k]; }
-  void Add(const char* code, uint32_t assetSet = 42, uint32_t rules = 5) {
+  void Add(const char* code, uint32_t assetSet = 42, uint32_t rules = 5, bool watch = false) {
     s.push_back(std::make_unique<Session>());
     alive.push_back(true);
     if (s.size() == 1) StartHost(*s[0], "ABCDEF", {42, 5}, 99, now);
-    else StartGuest(*s.back(), code, {assetSet, rules}, now);
+    else StartGuest(*s.back(), code, {assetSet, rules}, now, watch);
   }
   // One 16 ms step of every machine still running.
   void Step() {
@@ -99,6 +99,15 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
   for (int k = 1; k <= 3; ++k) EXPECT_TRUE(m[k].started && m[k].me == k) << k;
   EXPECT_EQ(m[4].ended, Ended::Refused);
   EXPECT_NE(m[4].endLine.find("full"), std::string::npos);
+  // Eight more may watch, taking no place; a ninth is told the session is full.
+  for (int k = 0; k < MaxWatchers + 1; ++k) {
+    m.Add("ABCDEF", 42, 5, true);
+    m.Steps(10);
+  }
+  EXPECT_EQ(m[0].machines, 4);
+  for (int k = 5; k < 5 + MaxWatchers; ++k) EXPECT_TRUE(m[k].started && m[k].watching && m[k].loaded) << k;
+  EXPECT_EQ(m[5 + MaxWatchers].ended, Ended::Refused);
+  EXPECT_NE(m[0].lines.back().find("full"), std::string::npos) << m[0].lines.back();
 }
 
 // Every machine submits its own pattern of input each step; every machine must be
