@@ -347,6 +347,10 @@ void HostReceive(Session& s, int peer, Message& m) {
     else if (m.rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
     else if (!SameCode(m.code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
     if (no.reason == 0 && (MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0)) return;  // a copy: the start is on its way again
+    if (no.reason == 0 && !m.watch)
+      for (int k = 1; k < s.machines; ++k)
+        if (s.members[k].used && !s.members[k].left && s.now - s.members[k].lastHeardMs >= ReplacedAfterMs)
+          MemberLeft(s, k, "stopped answering");
     const int place = PlaceFor(s);
     if (no.reason == 0 && m.watch) {
       if (AdmitWatcher(s, peer)) {

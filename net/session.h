@@ -23,6 +23,9 @@ constexpr int MaxRollback = 24;     // frames played on predicted input at most:
 constexpr int MaxRttMs = 1000;      // a longer round trip counts as this: nobody can stretch the others' lead further
 constexpr uint32_t RefusalLineMs = 1000;  // refusals are told at most once in this time, the rest counted
 constexpr int RememberedRefusals = 16;
+// A machine silent this long when another knocks is taken for gone: most likely the one
+// knocking is it, started again.
+constexpr uint32_t ReplacedAfterMs = 1000;
 
 // What a build is: machines that differ in either are refused.
 struct Identity {
