@@ -25,7 +25,7 @@ uint32_t RenewAfter(uint32_t leaseSeconds) {
 }
 
 uint32_t RetryAfter(uint32_t leaseSeconds) {
-  return std::min(RenewRetrySeconds, std::max<uint32_t>(1, RenewAfter(leaseSeconds)));
+  return std::min(RenewRetrySeconds, std::max<uint32_t>(1, leaseSeconds / 4));
 }
 
 std::string ReachableLine(const std::string& address, uint16_t port) {
