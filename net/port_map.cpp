@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -64,6 +65,7 @@ void Say(const std::string& line) {
 struct Mapping {
   enum class Via { None, NatPmp, Upnp } via = Via::None;
   uint16_t localPort = 0;
+  uint32_t asked = MapLeaseSeconds;  // the lease asked for
   uint16_t publicPort = 0;
   uint32_t lease = 0;  // granted; 0: until removed
   std::string address;  // the router's outside address
@@ -141,7 +143,7 @@ bool MapNatPmp(Mapping& m, std::string& why, bool& refused) {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &answer.pnu.publicaddress.addr, text, sizeof text);
     m.address = text;
-    r = PmpMap(m, m.localPort, MapLeaseSeconds);
+    r = PmpMap(m, m.localPort, m.asked);
   }
   if (r < 0) {
     refused = PmpRefusal(r);
@@ -163,8 +165,14 @@ int UpnpAdd(Mapping& m, uint16_t publicPort) {
 }
 
 bool MapUpnp(Mapping& m, std::string& why, bool& refused) {
+  // Every kind of gateway asked for at once, and answers awaited once: SsdpWaitMs in
+  // all where nothing answers (upnpDiscover would wait that long for each kind in turn).
+  static const char* const kinds[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                                      "urn:schemas-upnp-org:device:InternetGatewayDevice:2",
+                                      "urn:schemas-upnp-org:service:WANIPConnection:1",
+                                      "urn:schemas-upnp-org:service:WANPPPConnection:1", nullptr};
   int error = 0;
-  UPNPDev* devices = upnpDiscover(SsdpWaitMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+  UPNPDev* devices = upnpDiscoverDevices(kinds, SsdpWaitMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error, 1);
   if (!devices) return why = "no answer", false;
   char lan[64] = {};
 #if MINIUPNPC_API_VERSION >= 18
@@ -184,8 +192,8 @@ bool MapUpnp(Mapping& m, std::string& why, bool& refused) {
     return why = "the router has no outside address", false;
   }
   m.address = address;
-  m.leaseText = std::to_string(MapLeaseSeconds);
-  m.lease = MapLeaseSeconds;
+  m.leaseText = std::to_string(m.asked);
+  m.lease = m.asked;
   // Another machine may hold the same outside port: the next few are tried.
   for (int k = 0; k < 8; ++k) {
     const uint16_t publicPort = static_cast<uint16_t>(m.localPort + k);
@@ -212,7 +220,7 @@ bool MapUpnp(Mapping& m, std::string& why, bool& refused) {
 // --- the thread ---------------------------------------------------------------------
 
 bool Renew(Mapping& m) {
-  if (m.via == Mapping::Via::NatPmp) return PmpMap(m, m.publicPort, MapLeaseSeconds) == 0;
+  if (m.via == Mapping::Via::NatPmp) return PmpMap(m, m.publicPort, m.asked) == 0;
   if (m.via == Mapping::Via::Upnp) return UpnpAdd(m, m.publicPort) == UPNPCOMMAND_SUCCESS;
   return false;
 }
@@ -257,15 +265,17 @@ bool Stopping(Mapper& mapper) {
   return mapper.stop;
 }
 
-void Run(Mapper& mapper, uint16_t port) {
+void Run(Mapper& mapper, uint16_t port, uint32_t lease) {
   Mapping m;
   m.localPort = port;
+  m.asked = lease;
   std::string pmpWhy, upnpWhy;
   bool pmpRefused = false, upnpRefused = false;
   bool mapped = MapNatPmp(m, pmpWhy, pmpRefused);
   if (!mapped && !Stopping(mapper)) {
     Mapping u;
     u.localPort = port;
+    u.asked = lease;
     mapped = MapUpnp(u, upnpWhy, upnpRefused);
     Release(m);
     m = u;
@@ -322,8 +332,14 @@ void StartPortMapping(uint16_t port) {
   Mapper& mapper = TheMapper();
   if (mapper.started) return;
   mapper.started = true;
+  // A test asks for a short lease, to see it renewed.
+  uint32_t lease = MapLeaseSeconds;
+  if (const char* asked = std::getenv("KOLBRIN_MAP_LEASE")) {
+    const long seconds = std::strtol(asked, nullptr, 10);
+    if (seconds >= 2 && seconds <= 86400) lease = static_cast<uint32_t>(seconds);
+  }
   try {
-    mapper.thread = std::thread(Run, std::ref(mapper), port);
+    mapper.thread = std::thread(Run, std::ref(mapper), port, lease);
   } catch (const std::system_error&) {
     Say("cannot start mapping the port on the router");
   }

@@ -17,7 +17,8 @@
 namespace net {
 
 // The lease asked for: a host that dies without removing its mapping leaves it behind
-// for at most this long.
+// for at most this long. KOLBRIN_MAP_LEASE=SECONDS (2 or more) in the environment asks
+// for another, so that a test sees renewals.
 constexpr uint32_t MapLeaseSeconds = 600;
 // The most the mapping's first answer may take: each of NAT-PMP and UPnP gives up after
 // its share of it.

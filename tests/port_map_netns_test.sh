@@ -13,11 +13,11 @@
 # namespace drops whatever is sent to an address outside these ranges.
 #
 # 1. NAT-PMP: `kolbrin --host` says `reachable at 1.2.3.4:PORT`, the router holds the
-#    mapping, a guest on the internet joins 1.2.3.4:PORT directly and plays until the host
+#    mapping (asked for a 4 s lease here, renewed every 2 s), a guest on the internet joins 1.2.3.4:PORT directly and plays until the host
 #    ends on SIGTERM; then the mapping is gone: not in the router's rules, and a datagram
 #    from a fresh source port no longer reaches the home side.
 # 2. No router that maps: one line says so, and the host plays on as before.
-# 3. UPnP-IGD alone (NAT-PMP off): the host maps its port; the display is lost (Xvfb ends)
+# 3. UPnP-IGD alone (NAT-PMP off): the host maps and renews; the display is lost (Xvfb ends)
 #    and the mapping is gone all the same.
 #
 # The games run in real windows on one Xvfb started outside the namespaces (-nolisten
@@ -48,6 +48,7 @@ host_ip=$lan.2
 stun_ip=$wan.10
 guest_ip=$wan.20
 table=kolbrin_upnp
+lease=4  # seconds: the host renews every 2 s (KOLBRIN_MAP_LEASE)
 
 source "$(dirname "$0")/../scripts/xsession.sh"
 guest_pid=""
@@ -174,6 +175,14 @@ stop_upnpd() {
   wait "$upnpd_pid" 2>/dev/null
   upnpd_pid=""
 }
+# Waits at most $2 seconds for miniupnpd to have logged the line $1 at least $3 times.
+wait_logged() {
+  local end=$(( $(now_ms) + $2 * 1000 ))
+  until [ "$(grep -c -- "$1" "$work/miniupnpd.log")" -ge "$3" ]; do
+    [ "$(now_ms)" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
 # The router's forwarding rule for outside port $1, if any.
 mapped() { in_ns "$router" nft list chain inet "$table" prerouting_miniupnpd >"$work/rules" 2>&1; grep -q "dport $1 " "$work/rules"; }
 
@@ -183,6 +192,7 @@ start_game() {
   local ns=$1 name=$2
   shift 2
   (cd "$data" && exec ip netns exec "$ns" env SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state-$name" \
+     KOLBRIN_MAP_LEASE="$lease" \
      "$game" "$@" >"$work/$name.out" 2>"$work/$name.err") &
   started_pid=$!
 }
@@ -223,7 +233,8 @@ say "host: $(grep -m1 reachable "$work/host.out")"
 public_port=$(reachable_port host)
 [ -n "$public_port" ] || fail "the reachable line: $(grep reachable "$work/host.out")"
 [ "$(grep -c '^kolbrin: ' "$work/host.out")" -eq 1 ] || fail "more than one line about the port: $(cat "$work/host.out")"
-grep -q "NAT-PMP port mapping request : $port->$host_ip:$port udp lifetime=600s" "$work/miniupnpd.log" ||
+asked="NAT-PMP port mapping request : $port->$host_ip:$port udp lifetime=${lease}s"
+grep -q "$asked" "$work/miniupnpd.log" ||
   fail "the mapping did not come by NAT-PMP: $(tail -20 "$work/miniupnpd.log")"
 mapped "$public_port" || fail "the router holds no mapping of port $public_port: $(cat "$work/rules")"
 answer_question "$game_pid" host
@@ -240,6 +251,8 @@ sleep 2  # they play in step for a while
 kill -0 "$guest_pid" 2>/dev/null || fail "the guest ended: $(cat "$work/guest.out" "$work/guest.err")"
 grep -q "left\|ended\|parted\|lost" "$work/host.out" "$work/guest.out" &&
   fail "the session broke: host $(cat "$work/host.out"); guest $(cat "$work/guest.out")"
+wait_logged "$asked" 5 3 || fail "the host did not renew its mapping: $(grep -c "$asked" "$work/miniupnpd.log") requests"
+say "the host renewed its $lease s lease $(( $(grep -c "$asked" "$work/miniupnpd.log") - 1 )) times while the guest played"
 end_game "$game_pid" host
 game_pid=""
 wait_line "$work/guest.out" 10 "the host left" || fail "the guest did not hear the host leave: $(cat "$work/guest.out")"
@@ -281,12 +294,13 @@ wait_line "$work/upnp.out" 15 "^kolbrin: " || fail "the host says nothing of its
 upnp_port=$(reachable_port upnp)
 [ -n "$upnp_port" ] || fail "the host did not map its port by UPnP: $(cat "$work/upnp.out")"
 say "host: $(grep -m1 reachable "$work/upnp.out")"
-grep -q "AddPortMapping: ext port $upnp_port to $host_ip:$port3 protocol UDP for: Kolbrin leaseduration=600" \
-  "$work/miniupnpd.log" || fail "the mapping did not come by UPnP: $(tail -20 "$work/miniupnpd.log")"
+added="AddPortMapping: ext port $upnp_port to $host_ip:$port3 protocol UDP for: Kolbrin leaseduration=$lease "
+grep -q "$added" "$work/miniupnpd.log" || fail "the mapping did not come by UPnP: $(tail -20 "$work/miniupnpd.log")"
 mapped "$upnp_port" || fail "the router holds no mapping of port $upnp_port"
 answer_question "$game_pid" upnp
 wait_window "Kolbrin" >/dev/null
-sleep 0.5
+wait_logged "$added" 6 2 || fail "the host did not renew its UPnP mapping"
+say "the host renewed its UPnP lease"
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=""
