@@ -23,6 +23,7 @@
 # The games run in real windows on one Xvfb started outside the namespaces (-nolisten
 # tcp: they reach it through its socket file). Skipped (77) without root, namespaces,
 # nftables or miniupnpd.
+# With KOLBRIN_KEEP=FOLDER set, the logs (miniupnpd's, each game's output) are copied there.
 # Usage: port_map_netns_test.sh GAME DATA_DIR NET_PROBE
 set -uo pipefail
 skip() { echo "skipped: $*"; exit 77; }
@@ -68,6 +69,8 @@ teardown() {
   cleanup
 }
 trap teardown EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 in_ns() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
 say() { echo "[$(( $(date +%s) - started )) s] $*"; }
 # Waits at most $2 seconds for file $1 to have a line matching $3.
@@ -183,8 +186,24 @@ wait_logged() {
     sleep 0.1
   done
 }
-# The router's forwarding rule for outside port $1, if any.
-mapped() { in_ns "$router" nft list chain inet "$table" prerouting_miniupnpd >"$work/rules" 2>&1; grep -q "dport $1 " "$work/rules"; }
+# The router's forwarding rule for outside port $1, if any: its chain read whole (a read
+# that fails is tried again), and the rule waited for up to 3 s when $2 is "wait".
+mapped() {
+  local end=$(( $(now_ms) + 3000 )) read=0
+  while :; do
+    if in_ns "$router" nft list chain inet "$table" prerouting_miniupnpd >"$work/rules" 2>&1 &&
+       grep -q "chain prerouting_miniupnpd" "$work/rules"; then
+      read=1
+      grep -q "dport $1 " "$work/rules" && return 0
+      [ "${2:-}" = wait ] || return 1
+    fi
+    if [ "$(now_ms)" -ge "$end" ]; then
+      [ "$read" -eq 1 ] && return 1
+      fail "cannot read the router's rules: $(cat "$work/rules")"
+    fi
+    sleep 0.1
+  done
+}
 
 # Starts a game in namespace $1 with output to $work/$2.out, the rest its arguments;
 # sets $started_pid. The question box is answered No, and its window waited for.
@@ -236,7 +255,7 @@ public_port=$(reachable_port host)
 asked="NAT-PMP port mapping request : $port->$host_ip:$port udp lifetime=${lease}s"
 grep -q "$asked" "$work/miniupnpd.log" ||
   fail "the mapping did not come by NAT-PMP: $(tail -20 "$work/miniupnpd.log")"
-mapped "$public_port" || fail "the router holds no mapping of port $public_port: $(cat "$work/rules")"
+mapped "$public_port" wait || fail "the router holds no mapping of port $public_port: $(cat "$work/rules")"
 answer_question "$game_pid" host
 code=$(sed -n 's/^hosting on port [0-9]*, code \([A-Z2-9]\{6\}\)$/\1/p' "$work/host.out")
 [ -n "$code" ] || fail "the host's first line: $(head -1 "$work/host.out")"
@@ -296,7 +315,7 @@ upnp_port=$(reachable_port upnp)
 say "host: $(grep -m1 reachable "$work/upnp.out")"
 added="AddPortMapping: ext port $upnp_port to $host_ip:$port3 protocol UDP for: Kolbrin leaseduration=$lease "
 grep -q "$added" "$work/miniupnpd.log" || fail "the mapping did not come by UPnP: $(tail -20 "$work/miniupnpd.log")"
-mapped "$upnp_port" || fail "the router holds no mapping of port $upnp_port"
+mapped "$upnp_port" wait || fail "the router holds no mapping of port $upnp_port: $(cat "$work/rules")"
 answer_question "$game_pid" upnp
 wait_window "Kolbrin" >/dev/null
 wait_logged "$added" 6 2 || fail "the host did not renew its UPnP mapping"
