@@ -253,6 +253,19 @@ struct Mapper {
   std::thread thread;
   bool started = false;
   std::atomic<bool> ended{false};
+
+  // Stops the thread, which removes the mapping; the first call waits for that.
+  void End() {
+    if (!started || ended.exchange(true)) return;
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+  // A program that ends through exit() without EndPortMapping still takes it back.
+  ~Mapper() { End(); }
 };
 
 Mapper& TheMapper() {
@@ -345,15 +358,6 @@ void StartPortMapping(uint16_t port) {
   }
 }
 
-void EndPortMapping() {
-  Mapper& mapper = TheMapper();
-  if (!mapper.started || mapper.ended.exchange(true)) return;
-  {
-    std::lock_guard lock(mapper.mutex);
-    mapper.stop = true;
-  }
-  mapper.wake.notify_all();
-  if (mapper.thread.joinable()) mapper.thread.join();
-}
+void EndPortMapping() { TheMapper().End(); }
 
 }  // namespace net

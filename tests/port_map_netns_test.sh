@@ -175,6 +175,7 @@ EOF
 stop_upnpd() {
   kill "$upnpd_pid" 2>/dev/null
   for _ in $(seq 100); do kill -0 "$upnpd_pid" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$upnpd_pid" 2>/dev/null
   wait "$upnpd_pid" 2>/dev/null
   upnpd_pid=""
 }
