@@ -323,16 +323,14 @@ void Run(Mapper& mapper, uint16_t port, uint32_t lease) {
     }
     if (mapper.wake.wait_for(lock, std::chrono::seconds(wait), stopped)) break;
     lock.unlock();
+    const uint16_t before = m.publicPort;
     const bool renewed = Renew(m);
+    // Said with the lock let go: a reader that is slow to take the line holds up nobody.
+    if (renewed && m.publicPort != before && IsPublicAddress(m.address)) Say(ReachableLine(m.address, m.publicPort));
+    if (!renewed && !failing) Say("the router did not renew the mapping of " + portText + "; trying again");
+    failing = !renewed;
+    wait = renewed ? RenewAfter(m.lease) : RetryAfter(m.lease);
     lock.lock();
-    if (renewed) {
-      failing = false;
-      wait = RenewAfter(m.lease);
-    } else {
-      if (!failing) Say("the router did not renew the mapping of " + portText + "; trying again");
-      failing = true;
-      wait = RetryAfter(m.lease);
-    }
   }
   lock.unlock();
   Remove(m);
