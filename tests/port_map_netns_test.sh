@@ -13,9 +13,11 @@
 # namespace drops whatever is sent to an address outside these ranges.
 #
 # 1. NAT-PMP: `kolbrin --host` says `reachable at 1.2.3.4:PORT`, the router holds the
-#    mapping (asked for a 4 s lease here, renewed every 2 s), a guest on the internet joins 1.2.3.4:PORT directly and plays until the host
-#    ends on SIGTERM; then the mapping is gone: not in the router's rules, and a datagram
-#    from a fresh source port no longer reaches the home side.
+#    mapping (asked for a 4 s lease here, renewed every 2 s), a guest on the internet
+#    joins 1.2.3.4:PORT directly and plays (the host's keys take both to player entry;
+#    both recordings replay to the same state hashes) until the host ends on SIGTERM;
+#    then the mapping is gone: not in the router's rules, and a datagram from a fresh
+#    source port no longer reaches the home side.
 # 2. No router that maps: one line says so, and the host plays on as before.
 # 3. UPnP-IGD alone (NAT-PMP off): the host maps and renews; the display is lost (Xvfb ends)
 #    and the mapping is gone all the same.
@@ -267,7 +269,12 @@ answer_question "$guest_pid" guest
 wait_line "$work/host.out" 20 "machine 2 joined" ||
   fail "the guest did not join through the mapping: host $(cat "$work/host.out"); guest $(cat "$work/guest.out" "$work/guest.err")"
 say "host: $(grep -m1 'machine 2 joined' "$work/host.out")"
-sleep 2  # they play in step for a while
+# They play in step: the host's keys take both from the title to player entry.
+host_window=$(xdotool search --all --pid "$game_pid" --name '^Kolbrin$' 2>/dev/null | head -1)
+[ -n "$host_window" ] || fail "no window of the host's"
+sleep 0.5
+press "$host_window" z z
+sleep 1.5
 kill -0 "$guest_pid" 2>/dev/null || fail "the guest ended: $(cat "$work/guest.out" "$work/guest.err")"
 grep -q "left\|ended\|parted\|lost" "$work/host.out" "$work/guest.out" &&
   fail "the session broke: host $(cat "$work/host.out"); guest $(cat "$work/guest.out")"
@@ -279,6 +286,20 @@ wait_line "$work/guest.out" 10 "the host left" || fail "the guest did not hear t
 say "guest: $(grep -m1 'the host left' "$work/guest.out")"
 end_game "$guest_pid" guest
 guest_pid=""
+# Each machine recorded the session: played back, the two games are the same at every
+# pass both recorded, keys and all.
+for side in host:m1 guest:m2; do
+  recording=$(ls "$work/state-${side%:*}"/kolbrin/session-*-"${side#*:}".replay 2>/dev/null | head -1)
+  [ -n "$recording" ] || fail "the ${side%:*} recorded no session"
+  (cd "$data" && timeout 60 "$game" --replay "$recording" --headless --trace) >"$work/${side%:*}.trace" ||
+    fail "the ${side%:*}'s recording does not replay"
+done
+passes=$(wc -l <"$work/host.trace")
+[ "$(wc -l <"$work/guest.trace")" -lt "$passes" ] && passes=$(wc -l <"$work/guest.trace")
+[ "$passes" -ge 120 ] || fail "the session lasted only $passes passes"
+cmp -s <(head -n "$passes" "$work/host.trace") <(head -n "$passes" "$work/guest.trace") ||
+  fail "the two machines' games differ: $(diff <(head -n "$passes" "$work/host.trace") <(head -n "$passes" "$work/guest.trace") | head -3)"
+say "host and guest played the same game: $passes passes, every state hash alike"
 mapped "$public_port" && fail "the mapping of port $public_port outlives the host"
 grep -q "NAT-PMP UDP port $public_port mapping removed" "$work/miniupnpd.log" ||
   fail "the host did not remove its mapping: $(tail -20 "$work/miniupnpd.log")"
