@@ -10,7 +10,8 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
-    "               [--host [--port N] [--no-map]] [--join HOST[:PORT] CODE] [--lang ja|en] [--patterns]";
+    "               [--host [--port N] [--no-map]] [--join HOST[:PORT] CODE] [--watch HOST[:PORT] CODE]\n"
+    "               [--lang ja|en] [--patterns]";
 
 // A port number of 1 to 65535, nothing else.
 bool ParsePort(const std::string& text, int& port) {
@@ -39,8 +40,10 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       options.mapPort = false;
     } else if (arg == "--port") {
       if (i + 1 >= argc || !ParsePort(argv[++i], options.port)) return error = "--port takes 1 to 65535", false;
-    } else if (arg == "--join") {
-      if (i + 2 >= argc || argv[i + 1][0] == '\0') return error = "--join needs HOST[:PORT] and the session code", false;
+    } else if (arg == "--join" || arg == "--watch") {
+      if (!options.join.empty()) return error = "--join and --watch go once, and not together", false;
+      options.watch = arg == "--watch";
+      if (i + 2 >= argc || argv[i + 1][0] == '\0') return error = arg + " needs HOST[:PORT] and the session code", false;
       options.join = argv[++i];
       options.code = argv[++i];
       if (options.code.size() != 6) return error = "a session code has six characters", false;
@@ -48,9 +51,9 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       const size_t colon = options.join.rfind(':');
       if (colon != std::string::npos && options.join.find(':') == colon) {
         if (!ParsePort(options.join.substr(colon + 1), options.joinPort))
-          return error = "--join takes HOST or HOST:PORT, the port 1 to 65535", false;
+          return error = arg + " takes HOST or HOST:PORT, the port 1 to 65535", false;
         options.join.resize(colon);
-        if (options.join.empty()) return error = "--join needs HOST[:PORT] and the session code", false;
+        if (options.join.empty()) return error = arg + " needs HOST[:PORT] and the session code", false;
       }
       for (char& c : options.code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     } else if (arg == "--record" || arg == "--replay") {

@@ -166,7 +166,7 @@ int RunOnline(const RunOptions& options) {
     online->corner = "port " + std::to_string(port) + "  code " + code;
     std::printf("hosting on port %u, code %s\n", port, code.c_str());
   } else {
-    std::printf("joining %s port %u\n", hostName.c_str(), port);
+    std::printf("%s %s port %u\n", options.watch ? "watching" : "joining", hostName.c_str(), port);
   }
   std::fflush(stdout);
   // On a thread of its own, while the question is answered; it only prints.
@@ -180,7 +180,7 @@ int RunOnline(const RunOptions& options) {
   }
   // The session's clock starts once the question is answered and the kit is up.
   if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now());
-  else net::StartGuest(online->session, code.c_str(), identity, now());
+  else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch);
   if (FirstPresent()) {
     shell::RawInput raw;
     for (;;) {
@@ -214,7 +214,11 @@ int RunReplay(const RunOptions& options) {
   shell::Assets assets = AssetsFor(options);
   if (!StartOrSay(*game, assets, 0, rec.seed)) return 1;
   if (options.headless) EndOnInterrupts();
-  game->settings = rec.settings;
+  if (!StartPlayback(*game, assets, rec, error)) {
+    std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
+    ShutDown();
+    return 2;
+  }
   PointsReport points;
   Playback playback;
   int status = 0;

@@ -16,7 +16,8 @@ struct RunOptions {
   bool host = false;     // --host [--port N] [--no-map]
   int port = 0;          // 0: the default
   bool mapPort = true;   // the host asks the home router to map its port
-  std::string join;      // --join HOST[:PORT] CODE: the host
+  std::string join;      // --join or --watch HOST[:PORT] CODE: the host
+  bool watch = false;    // --watch: this machine only watches
   int joinPort = 0;      // its port; 0: the default
   std::string code;     // upper case
   // How this machine shows the game; it never changes what is played.

@@ -9,6 +9,14 @@
 
 #include "net/session.h"
 
+// What a game does for its session when machines join, for tests without one: the host
+// sends a stand-in for its game at once, a guest takes it when it is whole.
+inline void StandInForTheGame(net::Session& s) {
+  for (const net::Session::GameWanted& w : s.gamesWanted) net::SendGame(s, w, {1, 2, 3});
+  s.gamesWanted.clear();
+  if (s.started && !s.loaded && s.joinGame.complete) s.loaded = true;
+}
+
 struct LinkConditions {
   int delayMs = 0;   // one way
   int jitterMs = 0;  // added at random, so later packets can overtake
@@ -35,8 +43,11 @@ struct Relay {
       bytes += static_cast<long>(out.bytes.size());
       const int copies = static_cast<int>(rng() % 100) < link.duplicatePercent ? 2 : 1;
       for (int c = 0; c < copies; ++c) {
-        if (static_cast<int>(rng() % 100) < link.lossPercent) continue;
-        const uint32_t jitter = link.jitterMs ? rng() % static_cast<uint32_t>(link.jitterMs + 1) : 0;
+        // Reliable packets come late, never not at all: the transport sends them again.
+        const bool lost = static_cast<int>(rng() % 100) < link.lossPercent;
+        if (lost && !out.reliable) continue;
+        uint32_t jitter = link.jitterMs ? rng() % static_cast<uint32_t>(link.jitterMs + 1) : 0;
+        if (lost) jitter += 2 * static_cast<uint32_t>(link.delayMs) + 50;  // a round trip and a resend later
         flight.push_back({now + static_cast<uint32_t>(link.delayMs) + jitter, machine, to, out.bytes});
       }
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/session.h"
+#include "tests/net_relay.h"
 
 namespace {
 
@@ -235,9 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       default:  // what the game keeps up to date, and what it reads
-        s.joinable = in.U8() & 1;
+        if (in.U8() & 1) StandInForTheGame(s);
         s.depth = in.U8();
-        s.restart = false;
         Look(s, i);
     }
     Settle(*w);
