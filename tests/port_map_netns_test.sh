@@ -294,12 +294,19 @@ for side in host:m1 guest:m2; do
   (cd "$data" && timeout 60 "$game" --replay "$recording" --headless --trace) >"$work/${side%:*}.trace" ||
     fail "the ${side%:*}'s recording does not replay"
 done
-passes=$(wc -l <"$work/host.trace")
-[ "$(wc -l <"$work/guest.trace")" -lt "$passes" ] && passes=$(wc -l <"$work/guest.trace")
-[ "$passes" -ge 120 ] || fail "the session lasted only $passes passes"
-cmp -s <(head -n "$passes" "$work/host.trace") <(head -n "$passes" "$work/guest.trace") ||
-  fail "the two machines' games differ: $(diff <(head -n "$passes" "$work/host.trace") <(head -n "$passes" "$work/guest.trace") | head -3)"
-say "host and guest played the same game: $passes passes, every state hash alike"
+# The guest's recording starts from the game as it stood when it joined: the host's
+# pass with that same state lines the two up.
+first=$(head -1 "$work/guest.trace" | cut -d' ' -f2)
+offset=$(grep -n " $first\$" "$work/host.trace" | head -1 | cut -d: -f1)
+[ -n "$offset" ] || fail "the guest's first state is none of the host's"
+tail -n +"$offset" "$work/host.trace" | cut -d' ' -f2 >"$work/host.hashes"
+cut -d' ' -f2 "$work/guest.trace" >"$work/guest.hashes"
+passes=$(wc -l <"$work/host.hashes")
+[ "$(wc -l <"$work/guest.hashes")" -lt "$passes" ] && passes=$(wc -l <"$work/guest.hashes")
+[ "$passes" -ge 100 ] || fail "the session lasted only $passes passes"
+cmp -s <(head -n "$passes" "$work/host.hashes") <(head -n "$passes" "$work/guest.hashes") ||
+  fail "the two machines' games differ: $(diff <(head -n "$passes" "$work/host.hashes") <(head -n "$passes" "$work/guest.hashes") | head -3)"
+say "host and guest played the same game: $passes passes together, every state hash alike"
 mapped "$public_port" && fail "the mapping of port $public_port outlives the host"
 grep -q "NAT-PMP UDP port $public_port mapping removed" "$work/miniupnpd.log" ||
   fail "the host did not remove its mapping: $(tail -20 "$work/miniupnpd.log")"
