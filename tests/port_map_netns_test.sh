@@ -249,9 +249,10 @@ start_upnpd yes
 say "miniupnpd runs on the router, its public address $public learnt by STUN"
 start_game "$home" host --host --port "$port"
 game_pid=$started_pid
+t0=$(now_ms)
 wait_line "$work/host.out" 10 "reachable at\|kolbrin:" || fail "the host says nothing of its port: $(cat "$work/host.out")"
 wait_line "$work/host.out" 10 "reachable at" || fail "the host did not map its port: $(cat "$work/host.out")"
-say "host: $(grep -m1 reachable "$work/host.out")"
+say "host: $(grep -m1 reachable "$work/host.out") (NAT-PMP, within $(( $(now_ms) - t0 )) ms of its start)"
 public_port=$(reachable_port host)
 [ -n "$public_port" ] || fail "the reachable line: $(grep reachable "$work/host.out")"
 [ "$(grep -c '^kolbrin: ' "$work/host.out")" -eq 1 ] || fail "more than one line about the port: $(cat "$work/host.out")"
@@ -280,8 +281,10 @@ grep -q "left\|ended\|parted\|lost" "$work/host.out" "$work/guest.out" &&
   fail "the session broke: host $(cat "$work/host.out"); guest $(cat "$work/guest.out")"
 wait_logged "$asked" 5 3 || fail "the host did not renew its mapping: $(grep -c "$asked" "$work/miniupnpd.log") requests"
 say "the host renewed its $lease s lease $(( $(grep -c "$asked" "$work/miniupnpd.log") - 1 )) times while the guest played"
+t0=$(now_ms)
 end_game "$game_pid" host
 game_pid=""
+say "the host ended $(( $(now_ms) - t0 )) ms after SIGTERM, its mapping removed on the way"
 wait_line "$work/guest.out" 10 "the host left" || fail "the guest did not hear the host leave: $(cat "$work/guest.out")"
 say "guest: $(grep -m1 'the host left' "$work/guest.out")"
 end_game "$guest_pid" guest
@@ -323,9 +326,10 @@ stop_upnpd
 port2=$(( port + 1 ))
 start_game "$home" lonely --host --port "$port2"
 game_pid=$started_pid
+t0=$(now_ms)
 wait_line "$work/lonely.out" 10 "^kolbrin: " || fail "the host says nothing of its port: $(cat "$work/lonely.out")"
 grep -q "^kolbrin: no router here maps ports" "$work/lonely.out" || fail "the host's line: $(cat "$work/lonely.out")"
-say "host: $(grep -m1 '^kolbrin: ' "$work/lonely.out")"
+say "host: $(grep -m1 '^kolbrin: ' "$work/lonely.out") (within $(( $(now_ms) - t0 )) ms)"
 answer_question "$game_pid" lonely
 wait_window "Kolbrin" >/dev/null
 sleep 0.5
@@ -338,10 +342,11 @@ start_upnpd no
 port3=$(( port + 2 ))
 start_game "$home" upnp --host --port "$port3"
 game_pid=$started_pid
+t0=$(now_ms)
 wait_line "$work/upnp.out" 15 "^kolbrin: " || fail "the host says nothing of its port: $(cat "$work/upnp.out")"
 upnp_port=$(reachable_port upnp)
 [ -n "$upnp_port" ] || fail "the host did not map its port by UPnP: $(cat "$work/upnp.out")"
-say "host: $(grep -m1 reachable "$work/upnp.out")"
+say "host: $(grep -m1 reachable "$work/upnp.out") (UPnP, within $(( $(now_ms) - t0 )) ms of its start)"
 added="AddPortMapping: ext port $upnp_port to $host_ip:$port3 protocol UDP for: Kolbrin leaseduration=$lease "
 grep -q "$added" "$work/miniupnpd.log" || fail "the mapping did not come by UPnP: $(tail -20 "$work/miniupnpd.log")"
 mapped "$upnp_port" wait || fail "the router holds no mapping of port $upnp_port: $(cat "$work/rules")"
@@ -349,6 +354,7 @@ answer_question "$game_pid" upnp
 wait_window "Kolbrin" >/dev/null
 wait_logged "$added" 6 2 || fail "the host did not renew its UPnP mapping"
 say "the host renewed its UPnP lease"
+t0=$(now_ms)
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=""
@@ -361,5 +367,5 @@ game_pid=""
 grep -q "lost the connection to the display" "$work/upnp.err" || fail "the host's last words: $(cat "$work/upnp.err")"
 mapped "$upnp_port" && fail "the mapping of port $upnp_port outlives the lost display"
 grep -q "DeletePortMapping: external port: $upnp_port, protocol: UDP" "$work/miniupnpd.log" || fail "the host did not remove its mapping: $(tail -20 "$work/miniupnpd.log")"
-say "a lost display takes the UPnP mapping back too"
+say "a lost display takes the UPnP mapping back too (the host ended within $(( $(now_ms) - t0 )) ms of it)"
 echo "port_map_netns_test: passed in $(( $(date +%s) - started )) s"
