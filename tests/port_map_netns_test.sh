@@ -18,7 +18,8 @@
 #    both recordings replay to the same state hashes) until the host ends on SIGTERM;
 #    then the mapping is gone: not in the router's rules, and a datagram from a fresh
 #    source port no longer reaches the home side.
-# 2. No router that maps: one line says so, and the host plays on as before.
+# 2. No router that maps, and a router that refuses: one line says so, and the host
+#    plays on as before.
 # 3. UPnP-IGD alone (NAT-PMP off): the host maps and renews; the display is lost (Xvfb ends)
 #    and the mapping is gone all the same.
 #
@@ -141,7 +142,8 @@ ip netns exec "$internet" "$probe" stun "$stun_ip" 3478 "$public" 170 >"$work/st
 stun_pid=$!
 wait_line "$work/stun.log" 5 "answering" || fail "the STUN responder did not start: $(cat "$work/stun.log")"
 
-# Starts miniupnpd on the router; $1: yes or no for NAT-PMP. It logs to $work/miniupnpd.log.
+# Starts miniupnpd on the router; $1: yes or no for NAT-PMP; $2: "deny" to refuse every
+# mapping. It logs to $work/miniupnpd.log.
 start_upnpd() {
   [ -f "$work/miniupnpd.log" ] && cat "$work/miniupnpd.log" >>"$work/miniupnpd-before.log"
   cat >"$work/miniupnpd.conf" <<EOF
@@ -163,7 +165,7 @@ upnp_nat_table_name=$table
 upnp_forward_chain=miniupnpd
 upnp_nat_chain=prerouting_miniupnpd
 upnp_nat_postrouting_chain=postrouting_miniupnpd
-allow 1024-65535 $lan.0/24 1024-65535
+$([ "${2:-}" = deny ] || echo "allow 1024-65535 $lan.0/24 1024-65535")
 deny 0-65535 0.0.0.0/0 0-65535
 EOF
   : >"$work/miniupnpd.log"
@@ -336,6 +338,25 @@ sleep 0.5
 kill -0 "$game_pid" 2>/dev/null || fail "the host without a mapping ended: $(cat "$work/lonely.err")"
 end_game "$game_pid" lonely
 game_pid=""
+
+# --- 2b. A router that refuses: one line says so, and the game goes on -----------------
+# By UPnP: miniupnpd answers a refused NAT-PMP request only after looking through every
+# other port for one it may give, for longer than a host waits.
+start_upnpd no deny
+start_game "$home" refused --host --port "$port2"
+game_pid=$started_pid
+wait_line "$work/refused.out" 10 "^kolbrin: " || fail "the host says nothing of its port: $(cat "$work/refused.out")"
+grep -q "^kolbrin: the router refused to map UDP port $port2 " "$work/refused.out" ||
+  fail "the host's line: $(cat "$work/refused.out")"
+[ "$(grep -c '^kolbrin: ' "$work/refused.out")" -eq 1 ] || fail "more than one line: $(cat "$work/refused.out")"
+say "host: $(grep -m1 '^kolbrin: ' "$work/refused.out")"
+answer_question "$game_pid" refused
+wait_window "Kolbrin" >/dev/null
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null || fail "the refused host ended: $(cat "$work/refused.err")"
+end_game "$game_pid" refused
+game_pid=""
+stop_upnpd
 
 # --- 3. UPnP-IGD alone; the display is lost, the mapping removed all the same ------------
 start_upnpd no
