@@ -10,7 +10,8 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
-    "               [--host [--port N]] [--join HOST[:PORT] CODE] [--watch HOST[:PORT] CODE] [--lang ja|en] [--patterns]";
+    "               [--host [--port N] [--no-map]] [--join HOST[:PORT] CODE] [--watch HOST[:PORT] CODE]\n"
+    "               [--lang ja|en] [--patterns]";
 
 // A port number of 1 to 65535, nothing else.
 bool ParsePort(const std::string& text, int& port) {
@@ -35,6 +36,8 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       options.patterns = true;
     } else if (arg == "--host") {
       options.host = true;
+    } else if (arg == "--no-map") {
+      options.mapPort = false;
     } else if (arg == "--port") {
       if (i + 1 >= argc || !ParsePort(argv[++i], options.port)) return error = "--port takes 1 to 65535", false;
     } else if (arg == "--join" || arg == "--watch") {
@@ -66,6 +69,7 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
   if (online && !(options.record.empty() && options.replay.empty()))
     return error = "an online session records itself; --record and --replay go without --host or --join", false;
   if (options.port != 0 && !options.host) return error = "--port goes with --host (join with HOST:PORT)", false;
+  if (!options.mapPort && !options.host) return error = "--no-map goes with --host", false;
   if ((options.headless || options.trace) && options.replay.empty())
     return error = "--headless and --trace go with --replay", false;
   return true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "game/playback.h"
 #include "game/replay.h"
 #include "net/enet_link.h"
+#include "net/port_map.h"
+#include "platform/display_loss.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -48,6 +51,22 @@ void EndOnInterrupts() {
     if (sigaction(s, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) std::signal(s, SIG_DFL);
   }
 }
+
+// A host's port mapping is taken back from the router however the online run ends:
+// every return of RunOnline (a quit, Ctrl-C and SIGTERM come as SDL's quit event)
+// passes this guard, and a lost display, which ends the program at once, its hook.
+struct PortMapGuard {
+  explicit PortMapGuard(uint16_t port) {
+    SetDisplayLossHook(net::EndPortMapping);
+    net::StartPortMapping(port);
+  }
+  ~PortMapGuard() {
+    net::EndPortMapping();
+    SetDisplayLossHook(nullptr);
+  }
+  PortMapGuard(const PortMapGuard&) = delete;
+  PortMapGuard& operator=(const PortMapGuard&) = delete;
+};
 
 // The start-up question's answer.
 int AskFullScreen(shell::Language language) {
@@ -150,6 +169,9 @@ int RunOnline(const RunOptions& options) {
     std::printf("%s %s port %u\n", options.watch ? "watching" : "joining", hostName.c_str(), port);
   }
   std::fflush(stdout);
+  // On a thread of its own, while the question is answered; it only prints.
+  std::optional<PortMapGuard> mapping;
+  if (options.host && options.mapPort) mapping.emplace(port);
   auto game = std::make_unique<Game>();
   shell::Assets assets = AssetsFor(options);
   if (!StartOrSay(*game, assets, AskFullScreen(options.language), seed)) {

@@ -13,8 +13,9 @@ struct RunOptions {
   std::string replay;  // --replay FILE
   bool headless = false;
   bool trace = false;
-  bool host = false;     // --host [--port N]
+  bool host = false;     // --host [--port N] [--no-map]
   int port = 0;          // 0: the default
+  bool mapPort = true;   // the host asks the home router to map its port
   std::string join;      // --join or --watch HOST[:PORT] CODE: the host
   bool watch = false;    // --watch: this machine only watches
   int joinPort = 0;      // its port; 0: the default

@@ -18,7 +18,7 @@ TEST(CommandLine, BadPortsAndAddressesAreRefused) {
   for (const char* args : {"--host --port 0", "--host --port 65536", "--host --port 12ab", "--join h:0 ABCDEF",
                            "--join h:99999 ABCDEF", "--join h:x ABCDEF", "--join h: ABCDEF", "--join :7777 ABCDEF",
                            "--join h:7777 ABCDEF --port 7778", "--watch h:0 ABCDEF", "--watch h ABC",
-                           "--join h ABCDEF --watch h ABCDEF"}) {
+                           "--join h ABCDEF --watch h ABCDEF", "--no-map", "--join h:7777 ABCDEF --no-map"}) {
     const std::string command = "'" KOLBRIN_BINARY "' " + std::string(args) + " 2>'" + err.string() + "' >/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << args;
