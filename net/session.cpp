@@ -649,6 +649,11 @@ void Tick(Session& s, uint32_t now) {
       MemberLeft(s, k, "stopped answering");
       continue;
     }
+    // The frames it still lacks are no longer kept.
+    if (s.recordsEnd - who.recordsWanted >= static_cast<uint32_t>(Ring - 1)) {
+      MemberLeft(s, k, "fell too far behind");
+      continue;
+    }
     // Packets that keep the connection alive but bring no input hold everyone up: after
     // as long as silence, that machine is left out just the same.
     const bool holdsUp = !who.joining && who.inputEnd <= s.recordsEnd && s.localEnd > s.recordsEnd;
@@ -670,6 +675,8 @@ void Tick(Session& s, uint32_t now) {
     if (!w.used) continue;
     if (now - w.lastHeardMs > SilenceMs) {
       WatcherLeft(s, w, "stopped answering");
+    } else if (s.recordsEnd - w.recordsWanted >= static_cast<uint32_t>(Ring - 1)) {
+      WatcherLeft(s, w, "fell too far behind");
     } else if (!w.inEpoch) {
       if (now - w.lastStartMs >= ResendMs) SendWatcherStart(s, w);
     } else {
