@@ -185,11 +185,13 @@ struct Run {
     for (int k = 1; k <= WatcherSlot; ++k) {
       if (!Loaded(k)) continue;
       auto& theirs = m[k].online->checkedStates;
-      for (const auto& [frame, bytes] : theirs) {
-        const auto same = std::find_if(host.begin(), host.end(), [&](const auto& h) { return h.first == frame; });
+      for (const auto& state : theirs) {
+        const uint32_t frame = state.first;
+        const auto same = std::find_if(host.begin(), host.end(), [frame](const auto& h) { return h.first == frame; });
         if (same == host.end()) continue;
         ++r.comparedStates;
-        if (same->second != bytes) Fail("machine " + std::to_string(k + 1) + "'s game parted at frame " + std::to_string(frame));
+        if (same->second != state.second)
+          Fail("machine " + std::to_string(k + 1) + "'s game parted at frame " + std::to_string(frame));
       }
       theirs.clear();
     }
