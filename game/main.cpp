@@ -1,16 +1,19 @@
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "game/run.h"
+#include "net/rendezvous.h"
 
 namespace {
 
 constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
-    "               [--host [--port N]] [--join HOST[:PORT] CODE] [--lang ja|en] [--patterns]";
+    "               [--host [--port N]] [--join HOST[:PORT] CODE | --join INVITE-CODE]\n"
+    "               [--coordinator HOST[:PORT]] [--lang ja|en] [--patterns]";
 
 // A port number of 1 to 65535, nothing else.
 bool ParsePort(const std::string& text, int& port) {
@@ -38,7 +41,17 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     } else if (arg == "--port") {
       if (i + 1 >= argc || !ParsePort(argv[++i], options.port)) return error = "--port takes 1 to 65535", false;
     } else if (arg == "--join") {
-      if (i + 2 >= argc || argv[i + 1][0] == '\0') return error = "--join needs HOST[:PORT] and the session code", false;
+      // An invite code alone, told from a host by its shape: sixteen characters of the
+      // codes' alphabet (dashes anywhere), no dot and no colon.
+      const std::string invite = i + 1 < argc ? net::ReadInviteCode(argv[i + 1]) : "";
+      if (!invite.empty()) {
+        options.invite = invite;
+        options.join = argv[++i];
+        options.code = invite.substr(net::InviteIdLength);
+        continue;
+      }
+      if (i + 2 >= argc || argv[i + 1][0] == '\0')
+        return error = "--join needs HOST[:PORT] and the session code, or an invite code", false;
       options.join = argv[++i];
       options.code = argv[++i];
       if (options.code.size() != 6) return error = "a session code has six characters", false;
@@ -51,6 +64,9 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
         if (options.join.empty()) return error = "--join needs HOST[:PORT] and the session code", false;
       }
       for (char& c : options.code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (arg == "--coordinator") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = "--coordinator needs HOST[:PORT]", false;
+      options.coordinator = argv[++i];
     } else if (arg == "--record" || arg == "--replay") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = arg + " needs a file name", false;
       (arg == "--record" ? options.record : options.replay) = argv[++i];
@@ -64,6 +80,13 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
   if (online && !(options.record.empty() && options.replay.empty()))
     return error = "an online session records itself; --record and --replay go without --host or --join", false;
   if (options.port != 0 && !options.host) return error = "--port goes with --host (join with HOST:PORT)", false;
+  if (!options.coordinator.empty() && !online)
+    return error = "--coordinator goes with --host or --join INVITE-CODE", false;
+  // The coordinator a player set up once; the command line's wins.
+  const char* fromEnvironment = std::getenv("KOLBRIN_COORDINATOR");
+  if (options.coordinator.empty() && online && fromEnvironment) options.coordinator = fromEnvironment;
+  if (!options.invite.empty() && options.coordinator.empty())
+    return error = "an invite code needs a coordinator: --coordinator HOST[:PORT] or KOLBRIN_COORDINATOR", false;
   if ((options.headless || options.trace) && options.replay.empty())
     return error = "--headless and --trace go with --replay", false;
   return true;

@@ -18,6 +18,8 @@ struct RunOptions {
   std::string join;      // --join HOST[:PORT] CODE: the host
   int joinPort = 0;      // its port; 0: the default
   std::string code;     // upper case
+  std::string invite;       // --join INVITE: the invite code's 16 characters, upper case
+  std::string coordinator;  // --coordinator HOST[:PORT], or KOLBRIN_COORDINATOR
   // How this machine shows the game; it never changes what is played.
   shell::Language language = shell::Language::Japanese;  // --lang ja|en
   bool patterns = false;                                  // --patterns

@@ -46,6 +46,12 @@ bool FillFromBase(Message& m, int columns, const MachineInput* base) {
   return true;
 }
 
+std::string RouteOf(const Session& s, int peer) {
+  for (const auto& [p, route] : s.routes)
+    if (p == peer) return route;
+  return "direct";
+}
+
 Message Make(MsgType type, uint32_t epoch = 0) {
   Message m;
   m.type = type;
@@ -281,7 +287,8 @@ void HostReceive(Session& s, int peer, Message& m) {
       return;
     }
     NewEpoch(s, peer);
-    s.lines.push_back("machine " + std::to_string(s.machines) + " joined; everyone starts from the title");
+    s.lines.push_back("machine " + std::to_string(s.machines) + " joined (" + RouteOf(s, peer) +
+                      "); everyone starts from the title");
     return;
   }
   if (m.type == MsgType::State) {
@@ -456,6 +463,12 @@ void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t no
   } else {
     ++s.dropped;
   }
+}
+
+void NoteRoute(Session& s, int peer, const std::string& route) {
+  std::erase_if(s.routes, [&](const auto& r) { return r.first == peer; });
+  if (s.routes.size() >= 64) s.routes.erase(s.routes.begin());  // strangers that never joined
+  s.routes.emplace_back(peer, route);
 }
 
 void PeerGone(Session& s, int peer) {
@@ -660,6 +673,9 @@ std::string StatusLine(const Session& s) {
     else std::snprintf(part, sizeof part, "%d guest", k + 1);
     if (!line.empty()) line.append("  ");
     line.append(part);
+    // Only the unusual ways are named: most lines stay short.
+    const std::string route = k == s.me ? "direct" : RouteOf(s, s.role == Role::Host ? s.members[k].peer : 0);
+    if (route != "direct") line.append(" " + route);
   }
   return line;
 }

@@ -1,0 +1,214 @@
+// kolbrin-coordinator: hands out invite codes, introduces guests to hosts and relays
+// where nothing else gets through. One thread, one epoll loop; what it decides is in
+// coordinator.cpp.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "tools/coordinator/coordinator.h"
+
+namespace {
+
+constexpr const char* Usage = "usage: kolbrin-coordinator [--port N] [--version]";
+constexpr int BurstPerSocket = 64;  // datagrams read from one socket before the others get a turn
+
+int OpenUdp(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  a.sin_port = htons(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+uint16_t PortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0 ? ntohs(a.sin_port) : 0;
+}
+
+sockaddr_in ToSockaddr(const net::Endpoint& e) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(e.address);
+  a.sin_port = htons(e.port);
+  return a;
+}
+
+bool ParsePort(const char* text, uint16_t& port) {
+  const std::string s = text ? text : "";
+  if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int n = std::stoi(s);
+  port = static_cast<uint16_t>(n);
+  return n >= 1 && n <= 65535;
+}
+
+// Relays hold a socket each: as many as the system lets this process have.
+void RaiseFileLimit() {
+  rlimit l{};
+  if (getrlimit(RLIMIT_NOFILE, &l) == 0 && l.rlim_cur < l.rlim_max) {
+    l.rlim_cur = l.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &l);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint16_t port = net::DefaultCoordinatorPort;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--version") {
+      std::printf("kolbrin-coordinator %s\n", KOLBRIN_VERSION);
+      return 0;
+    }
+    if (arg == "--port" && i + 1 < argc && ParsePort(argv[i + 1], port)) {
+      ++i;
+      continue;
+    }
+    std::fprintf(stderr, "kolbrin-coordinator: %s\n%s\n",
+                 arg == "--port" ? "--port takes 1 to 65535" : ("unknown option '" + arg + "'").c_str(), Usage);
+    return 2;
+  }
+  RaiseFileLimit();
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigprocmask(SIG_BLOCK, &stops, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  const int stopFd = signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
+  const int mainFd = OpenUdp(port);
+  const int probeFd = OpenUdp(0);
+  const int ep = epoll_create1(EPOLL_CLOEXEC);
+  if (mainFd < 0 || probeFd < 0 || stopFd < 0 || ep < 0) {
+    std::fprintf(stderr, "kolbrin-coordinator: cannot listen on UDP port %u: %s\n", port, std::strerror(errno));
+    return 1;
+  }
+  auto watch = [&](int fd) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    return epoll_ctl(ep, EPOLL_CTL_ADD, fd, &e) == 0;
+  };
+  watch(stopFd), watch(mainFd), watch(probeFd);
+
+  std::unordered_map<uint16_t, int> relayFds;  // by port
+  std::unordered_map<int, uint16_t> relayPorts;  // by socket
+  coordinator::Coordinator c;
+  c.random = coordinator::KernelRandom;
+  c.openRelay = [&]() -> uint16_t {
+    const int fd = OpenUdp(0);
+    if (fd < 0) return 0;
+    const uint16_t p = PortOf(fd);
+    if (p == 0 || !watch(fd)) {
+      close(fd);
+      return 0;
+    }
+    relayFds[p] = fd;
+    relayPorts[fd] = p;
+    return p;
+  };
+  c.closeRelay = [&](uint16_t p) {
+    auto it = relayFds.find(p);
+    if (it == relayFds.end()) return;
+    epoll_ctl(ep, EPOLL_CTL_DEL, it->second, nullptr);
+    close(it->second);
+    relayPorts.erase(it->second);
+    relayFds.erase(it);
+  };
+
+  const auto start = std::chrono::steady_clock::now();
+  auto now = [&] {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  auto flushOut = [&] {
+    for (const coordinator::Send& s : c.out) {
+      const int fd = s.socket == coordinator::From::Main    ? mainFd
+                     : s.socket == coordinator::From::Probe ? probeFd
+                     : relayFds.count(s.relayPort)          ? relayFds[s.relayPort]
+                                                            : -1;
+      if (fd < 0) continue;
+      const sockaddr_in to = ToSockaddr(s.to);
+      sendto(fd, s.bytes, s.size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    c.out.clear();
+    for (const std::string& line : c.log) std::printf("kolbrin-coordinator: %s\n", line.c_str());
+    if (!c.log.empty()) std::fflush(stdout);
+    c.log.clear();
+  };
+
+  std::printf("kolbrin-coordinator: listening on UDP port %u\n", port);
+  std::fflush(stdout);
+  uint32_t lastExpire = now();
+  bool running = true;
+  uint8_t buffer[2048];
+  epoll_event events[64];
+  while (running) {
+    const int n = epoll_wait(ep, events, 64, 500);
+    if (n < 0 && errno != EINTR) {
+      std::fprintf(stderr, "kolbrin-coordinator: %s\n", std::strerror(errno));
+      return 1;
+    }
+    for (int i = 0; i < n; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == stopFd) {
+        running = false;
+        continue;
+      }
+      const bool isRelay = relayPorts.count(fd) != 0;
+      if (fd != mainFd && !isRelay) {  // the probe socket: nothing it hears matters
+        while (recv(fd, buffer, sizeof buffer, 0) > 0) {}
+        continue;
+      }
+      const uint16_t relayPort = isRelay ? relayPorts[fd] : 0;
+      for (int k = 0; k < BurstPerSocket; ++k) {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        const ssize_t got = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&a), &len);
+        if (got < 0) break;
+        const net::Endpoint from{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+        const uint32_t t = now();
+        if (!isRelay) {
+          coordinator::HandleMain(c, from, buffer, static_cast<size_t>(got), t);
+          continue;
+        }
+        net::Endpoint to;
+        if (coordinator::HandleRelay(c, relayPort, from, buffer, static_cast<size_t>(got), t, to)) {
+          const sockaddr_in dest = ToSockaddr(to);
+          sendto(fd, buffer, static_cast<size_t>(got), 0, reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
+        }
+      }
+      flushOut();
+    }
+    if (now() - lastExpire >= 500) {
+      lastExpire = now();
+      coordinator::Expire(c, lastExpire);
+      flushOut();
+    }
+  }
+  std::printf("kolbrin-coordinator: stopping: %zu sessions registered, %zu relays open\n", c.registrations.size(),
+              c.relays.size());
+  std::fflush(stdout);
+  for (auto& [p, fd] : relayFds) close(fd);
+  close(mainFd), close(probeFd), close(stopFd), close(ep);
+  return 0;
+}
