@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xfonts-base xdotool x11-utils imagemagick
   dpkg-dev file lintian debootstrap
+  iproute2 iptables
 )
 packages+=("$@")  # more, from a script that needs them: another architecture's, say
 

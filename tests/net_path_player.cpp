@@ -34,13 +34,14 @@ constexpr int DecideBit = 0x20;  // a pad's button 2
 constexpr uint32_t LimitMs = 120000;
 constexpr int PassesAfter = 200;  // on the title at the end, for the other to catch up
 
-RawInput Script(bool host, const game::Game& g, const RawInput& last, bool finished, std::mt19937& rng) {
+// `waiting`: the host's guest has not joined yet.
+RawInput Script(bool host, const game::Game& g, const RawInput& last, bool waiting, std::mt19937& rng) {
   RawInput in;
   const bool up = last.keys == 0 && last.pads[0] == 0;  // a press goes down and up again
   if (!host) in.padCount = in.padSlotsUsed = 1;
   switch (g.scene) {
     case Scene::Title:
-      if (host && up && g.title.titleFrameCount >= 100 && !finished) {
+      if (host && up && g.title.titleFrameCount >= 100 && !waiting) {
         if (g.title.titlePhase != screens::TitleMenu) in.keys = GameKeyBit(KeyZ);
         else if (g.title.titleCursor != screens::EntryGameStart) in.keys = GameKeyBit(KeyDown);
         else in.keys = GameKeyBit(KeyZ);
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
   game::FirstPresent();
   while (now() < LimitMs && after < PassesAfter) {
     game::PumpOnlineLink(link, online->session, now(), 0);
-    if (game::ReadsInput(*g)) raw = Script(options.host, *g, raw, finished, rng);
+    if (game::ReadsInput(*g)) raw = Script(options.host, *g, raw, finished || online->session.machines < 2, rng);
     const long drawnBefore = KitFrameCount();
     if (!game::OnlinePass(*online, *g, assets, raw, now())) break;
     if (online->pass == 1) g->settings.timeLimit = ShortMatch;  // every machine, at the same pass
