@@ -67,6 +67,10 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     } else if (arg == "--coordinator") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = "--coordinator needs HOST[:PORT]", false;
       options.coordinator = argv[++i];
+      const size_t colon = options.coordinator.rfind(':');
+      int port = 0;
+      if (colon == 0 || (colon != std::string::npos && !ParsePort(options.coordinator.substr(colon + 1), port)))
+        return error = "--coordinator takes HOST or HOST:PORT, the port 1 to 65535", false;
     } else if (arg == "--record" || arg == "--replay") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = arg + " needs a file name", false;
       (arg == "--record" ? options.record : options.replay) = argv[++i];
