@@ -22,7 +22,8 @@
 namespace {
 
 constexpr const char* Usage = "usage: kolbrin-coordinator [--port N] [--version]";
-constexpr int BurstPerSocket = 64;  // datagrams read from one socket before the others get a turn
+constexpr int BurstPerSocket = 64;
+constexpr int ReceiveBuffer = 4 << 20;  // datagrams read from one socket before the others get a turn
 
 int OpenUdp(uint16_t port) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -35,6 +36,11 @@ int OpenUdp(uint16_t port) {
     close(fd);
     return -1;
   }
+  // Bursts of hosts and relayed datagrams wait here while the loop is busy; past the
+  // system's ceiling only where the process may (root).
+  const int size = ReceiveBuffer;
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   return fd;
 }
 
