@@ -106,7 +106,7 @@ TEST(CoordProtocol, HostileBytesAreRefusedAndLeaveTheMessageAlone) {
 }
 
 // A coordinator with counted randomness and made-up relay ports; answers by type.
-struct Fixture : ::testing::Test {
+struct CoordinatorLogic : ::testing::Test {
   Coordinator c;
   uint64_t counter = 1000;
   uint16_t nextPort = 40000;
@@ -156,7 +156,7 @@ struct Fixture : ::testing::Test {
   }
 };
 
-TEST_F(Fixture, AHostRegistersIsProbedAndItsGuestsAreIntroduced) {
+TEST_F(CoordinatorLogic, AHostRegistersIsProbedAndItsGuestsAreIntroduced) {
   CoordMessage m;
   m.type = CoordType::Register;
   m.nonce = 77;
@@ -197,7 +197,7 @@ TEST_F(Fixture, AHostRegistersIsProbedAndItsGuestsAreIntroduced) {
   }
 }
 
-TEST_F(Fixture, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) {
+TEST_F(CoordinatorLogic, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) {
   const CoordMessage reg = Register(host);
   CoordMessage keep;
   keep.type = CoordType::KeepAlive;
@@ -223,7 +223,7 @@ TEST_F(Fixture, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) {
   EXPECT_EQ(Join(guest, again.invite).type, CoordType::Introduce);
 }
 
-TEST_F(Fixture, AFloodFromOneAddressLeavesTheOthersServed) {
+TEST_F(CoordinatorLogic, AFloodFromOneAddressLeavesTheOthersServed) {
   long answered = 0;
   for (int i = 0; i < 2000; ++i) {
     CoordMessage j;
@@ -250,7 +250,7 @@ TEST_F(Fixture, AFloodFromOneAddressLeavesTheOthersServed) {
   EXPECT_LE(c.buckets.size(), coordinator::MaxBuckets);
 }
 
-TEST_F(Fixture, ARelayForwardsOnlyBetweenItsBoundPair) {
+TEST_F(CoordinatorLogic, ARelayForwardsOnlyBetweenItsBoundPair) {
   const CoordMessage reg = Register(host);
   const CoordMessage intro = Join(guest, reg.invite);
   CoordMessage ask;
