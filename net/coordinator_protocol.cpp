@@ -102,7 +102,7 @@ size_t EncodeCoord(const CoordMessage& m, uint8_t* out) {
     case CoordType::ProbeSeen: w.Invite(m.invite), w.U64(m.key), w.U8(m.side); break;
     case CoordType::Join: w.U64(m.nonce), w.Invite(m.invite), w.PadTo(CoordRequestBytes); break;
     case CoordType::Introduce: w.U64(m.nonce), w.U64(m.token), w.U8(m.route), w.Peer(m.peer); break;
-    case CoordType::Incoming: w.U64(m.token), w.U8(m.route), w.Peer(m.peer); break;
+    case CoordType::Incoming: w.U64(m.token), w.U64(m.key), w.U8(m.route), w.Peer(m.peer); break;
     case CoordType::Punch: w.U64(m.token), w.U8(m.side); break;
     case CoordType::RelayAsk: w.U64(m.token), w.PadTo(CoordRequestBytes); break;
     case CoordType::RelayOffer: w.U64(m.token), w.U64(m.key), w.U16(m.port); break;
@@ -137,6 +137,7 @@ CoordDecoded DecodeCoord(const uint8_t* data, size_t size, CoordMessage& out) {
     case CoordType::Incoming:
       if (m.type == CoordType::Introduce) m.nonce = r.U64();
       m.token = r.U64();
+      if (m.type == CoordType::Incoming) m.key = r.U64();
       m.route = r.U8();
       if (m.route != static_cast<uint8_t>(CoordRoute::Direct) && m.route != static_cast<uint8_t>(CoordRoute::Punch))
         r.bad = true;

@@ -31,7 +31,7 @@ enum class CoordType : uint8_t {
   ProbeSeen,     // host → coordinator: invite, key, side
   Join,          // guest → coordinator: nonce, invite; padded
   Introduce,     // coordinator → guest: nonce, token (the pair's), route, peer (the host)
-  Incoming,      // coordinator → host: token, route, peer (the guest)
+  Incoming,      // coordinator → host: token, key (the host's), route, peer (the guest)
   Punch,         // host ↔ guest: token, side (0 host, 1 guest)
   RelayAsk,      // guest → coordinator: token; padded
   RelayOffer,    // coordinator → host and guest: token, key (the relay's), port (the relay's)

@@ -106,7 +106,7 @@ void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMess
       return SendTo(link, r.coordinator, a);
     }
     case CoordType::Incoming: {
-      if (!FromCoordinator(r, d) || !r.registered) return;
+      if (!FromCoordinator(r, d) || !r.registered || m.key != r.key) return;
       auto it = std::find_if(r.guests.begin(), r.guests.end(), [&](const Introduced& g) { return g.token == m.token; });
       if (it == r.guests.end()) {
         if (r.guests.size() >= MaxIntroduced) r.guests.erase(r.guests.begin());

@@ -79,7 +79,7 @@ TEST(CoordProtocol, HostileBytesAreRefusedAndLeaveTheMessageAlone) {
       {"an invite with a zero", CoordType::KeepAlive, 6, 0, CoordDecoded::OutOfRange},
       {"padding not zero", CoordType::Join, 63, 1, CoordDecoded::OutOfRange},
       {"route 3", CoordType::Introduce, 22, 3, CoordDecoded::OutOfRange},
-      {"peer address 0", CoordType::Incoming, 18, 0, CoordDecoded::OutOfRange},  // its one nonzero byte gone
+      {"peer address 0", CoordType::Incoming, 26, 0, CoordDecoded::OutOfRange},  // its one nonzero byte gone
       {"side 2", CoordType::Punch, 14, 2, CoordDecoded::OutOfRange},
       {"both 2", CoordType::RelayBound, 15, 2, CoordDecoded::OutOfRange},
       {"reason 0", CoordType::Refused, 14, 0, CoordDecoded::OutOfRange},

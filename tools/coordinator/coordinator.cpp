@@ -181,6 +181,7 @@ void Join(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t 
   Queue(c, From::Main, from, a);
   CoordMessage h = Make(CoordType::Incoming);
   h.token = token;
+  h.key = r.key;  // a forged introduction would have the host punch whoever it names
   h.route = a.route;
   h.peer = from;
   Queue(c, From::Main, r.host, h);
