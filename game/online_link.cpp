@@ -94,10 +94,10 @@ bool OpenOnlineLink(const RunOptions& options, OnlineLink& o, const std::functio
 void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs) {
   net::Pump(o.link, s, now, waitMs);
   if (!o.rendezvous.on) return;
-  const bool had = !o.rendezvous.invite.empty();
+  const std::string had = o.rendezvous.invite;
   net::StepRendezvous(o.rendezvous, o.link, now);
   Say(o.rendezvous);
-  if (!had && !o.rendezvous.invite.empty()) MakeCorner(o);
+  if (had != o.rendezvous.invite) MakeCorner(o);
 }
 
 void CloseOnlineLink(OnlineLink& o, net::Session& s) {

@@ -90,6 +90,17 @@ void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMess
       r.lines.push_back("invite code " + ShowInviteCode(r.invite));
       return;
     case CoordType::Refused:
+      if (FromCoordinator(r, d) && r.registered && m.nonce == 0 &&
+          m.reason == static_cast<uint8_t>(CoordRefusal::UnknownInvite)) {
+        // The coordinator lost this session: a new registration, a new invite code.
+        r.lines.push_back("the coordinator no longer knows this session; registering again");
+        r.registered = false;
+        r.invite.clear();
+        r.nonce = Random64();
+        r.startMs = now;
+        r.lastSentMs = now - CoordResendMs;
+        return;
+      }
       if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.registered) return;
       r.lines.push_back(m.reason == static_cast<uint8_t>(CoordRefusal::Full)
                             ? "the coordinator has no room for another session; no invite code"

@@ -211,6 +211,14 @@ TEST_F(CoordinatorLogic, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) 
   EXPECT_TRUE(c.registrations.empty());
   EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Refused);
   EXPECT_NE(c.log.back().find("expired"), std::string::npos);
+  // The host, back, hears it is forgotten, and registers again.
+  keep.key = reg.key;
+  Send(host, keep);
+  auto out = Out();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].second.type, CoordType::Refused);
+  EXPECT_EQ(out[0].second.nonce, 0u);
+  EXPECT_EQ(out[0].second.reason, static_cast<uint8_t>(CoordRefusal::UnknownInvite));
 
   const CoordMessage again = Register(host, 9);
   keep.key = again.key;

@@ -80,7 +80,7 @@ router() {  # ns masquerade-options...
 }
 
 port=7778
-in_ns "$inet" "$coordinator" --port "$port" >"$work/coordinator.log" 2>&1 &
+in_ns "$inet" "$coordinator" --port "$port" --relay-ports 40000-40009 >"$work/coordinator.log" 2>&1 &
 pids+=($!)
 sleep 0.3
 
@@ -128,3 +128,4 @@ play relayed "via relay" 7779
 
 echo "--- coordinator"; cat "$work/coordinator.log"
 grep -q "relays between" "$work/coordinator.log" || fail "the coordinator never relayed"
+grep -q "opened a relay on port 4000[0-9]$" "$work/coordinator.log" || fail "the relay is not in its port range"

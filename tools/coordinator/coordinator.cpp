@@ -239,6 +239,12 @@ void HandleMain(Coordinator& c, const Endpoint& from, const uint8_t* data, size_
   switch (m.type) {
     case CoordType::Register: return Register(c, from, m, now);
     case CoordType::KeepAlive:
+      if (!c.registrations.count(std::string(m.invite, net::InviteIdLength))) {
+        // Forgotten (this coordinator restarted, or the host was silent too long): the
+        // host registers again. Costs what a guess costs.
+        Spend(c, from.address, UnknownInviteCost - 1, now);
+        return Refuse(c, from, 0, net::CoordRefusal::UnknownInvite);
+      }
       if (Registration* r = Owned(c, m)) {
         r->lastHeardMs = now;
         if (r->host != from) {

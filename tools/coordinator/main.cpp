@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: kolbrin-coordinator [--port N] [--version]";
+constexpr const char* Usage = "usage: kolbrin-coordinator [--port N] [--relay-ports LOW-HIGH] [--version]";
 constexpr int BurstPerSocket = 64;
 constexpr int ReceiveBuffer = 4 << 20;  // datagrams read from one socket before the others get a turn
 
@@ -75,10 +75,19 @@ void RaiseFileLimit() {
   }
 }
 
+// "LOW-HIGH", both ports, LOW <= HIGH.
+bool ParseRange(const char* text, uint16_t& low, uint16_t& high) {
+  const std::string s = text ? text : "";
+  const size_t dash = s.find('-');
+  return dash != std::string::npos && ParsePort(s.substr(0, dash).c_str(), low) &&
+         ParsePort(s.substr(dash + 1).c_str(), high) && low <= high;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   uint16_t port = net::DefaultCoordinatorPort;
+  uint16_t relayLow = 0, relayHigh = 0;  // 0: the system's ephemeral ports
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--version") {
@@ -89,8 +98,14 @@ int main(int argc, char** argv) {
       ++i;
       continue;
     }
-    std::fprintf(stderr, "kolbrin-coordinator: %s\n%s\n",
-                 arg == "--port" ? "--port takes 1 to 65535" : ("unknown option '" + arg + "'").c_str(), Usage);
+    if (arg == "--relay-ports" && i + 1 < argc && ParseRange(argv[i + 1], relayLow, relayHigh)) {
+      ++i;
+      continue;
+    }
+    const std::string why = arg == "--port"          ? "--port takes 1 to 65535"
+                            : arg == "--relay-ports" ? "--relay-ports takes LOW-HIGH, ports 1 to 65535"
+                                                     : "unknown option '" + arg + "'";
+    std::fprintf(stderr, "kolbrin-coordinator: %s\n%s\n", why.c_str(), Usage);
     return 2;
   }
   RaiseFileLimit();
@@ -120,8 +135,21 @@ int main(int argc, char** argv) {
   std::unordered_map<int, uint16_t> relayPorts;  // by socket
   coordinator::Coordinator c;
   c.random = coordinator::KernelRandom;
+  uint32_t nextRelay = relayLow;
   c.openRelay = [&]() -> uint16_t {
-    const int fd = OpenUdp(0);
+    int fd = -1;
+    if (relayLow == 0) {
+      fd = OpenUdp(0);
+    } else {
+      // The next free port of the range, round it: a port let go is taken again last.
+      const uint32_t span = relayHigh - relayLow + 1u;
+      for (uint32_t k = 0; k < span && fd < 0; ++k) {
+        const uint16_t p = static_cast<uint16_t>(relayLow + (nextRelay - relayLow + k) % span);
+        if (p == port || relayFds.count(p)) continue;
+        fd = OpenUdp(p);
+        if (fd >= 0) nextRelay = relayLow + (p - relayLow + 1u) % span;
+      }
+    }
     if (fd < 0) return 0;
     const uint16_t p = PortOf(fd);
     if (p == 0 || !watch(fd)) {
