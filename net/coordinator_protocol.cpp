@@ -109,6 +109,7 @@ size_t EncodeCoord(const CoordMessage& m, uint8_t* out) {
     case CoordType::RelayBind: w.U64(m.key), w.U8(m.side); break;
     case CoordType::RelayBound: w.U64(m.key), w.U8(m.side), w.U8(m.both); break;
     case CoordType::Refused: w.U64(m.nonce), w.U8(m.reason); break;
+    case CoordType::Redirect: w.U64(m.nonce), w.Peer(m.peer); break;
   }
   return w.at;
 }
@@ -121,7 +122,7 @@ CoordDecoded DecodeCoord(const uint8_t* data, size_t size, CoordMessage& out) {
   const uint8_t type = r.U8();
   if (r.shortRead) return CoordDecoded::Truncated;
   if (version != CoordVersion) return CoordDecoded::OtherVersion;
-  if (type < static_cast<uint8_t>(CoordType::Register) || type > static_cast<uint8_t>(CoordType::Refused))
+  if (type < static_cast<uint8_t>(CoordType::Register) || type > static_cast<uint8_t>(CoordType::Redirect))
     return CoordDecoded::BadType;
   CoordMessage m;
   m.type = static_cast<CoordType>(type);
@@ -155,6 +156,7 @@ CoordDecoded DecodeCoord(const uint8_t* data, size_t size, CoordMessage& out) {
       m.nonce = r.U64(), m.reason = r.U8();
       if (m.reason < 1 || m.reason > static_cast<uint8_t>(CoordRefusal::SlowDown)) r.bad = true;
       break;
+    case CoordType::Redirect: m.nonce = r.U64(), m.peer = r.Peer(); break;
   }
   if (r.shortRead) return CoordDecoded::Truncated;
   if (r.bad) return CoordDecoded::OutOfRange;

@@ -38,6 +38,7 @@ enum class CoordType : uint8_t {
   RelayBind,     // host or guest → relay: key, side
   RelayBound,    // relay → host or guest: key, side, both (the other side is bound too)
   Refused,       // coordinator → a request's sender: nonce (or token), reason
+  Redirect,      // coordinator → guest: nonce, peer (the coordinator of the group that holds the session)
 };
 
 enum class CoordRoute : uint8_t { Direct = 1, Punch = 2 };

@@ -217,6 +217,14 @@ void GuestTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMes
       r.phaseMs = now;
       r.lastSentMs = now - PunchEveryMs;
       return;
+    case CoordType::Redirect:
+      if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.phase != JoinPhase::Asking || r.redirected) return;
+      // Another coordinator of the group holds the session: from now on that one is asked.
+      r.redirected = true;
+      r.coordinator = m.peer;
+      r.lastSentMs = now - CoordResendMs;
+      r.lines.push_back("the session is held by another coordinator; asking it");
+      return;
     case CoordType::Refused:
       if (!FromCoordinator(r, d) || (m.nonce != r.nonce && m.nonce != r.token) || r.phase == JoinPhase::Ready) return;
       r.phase = JoinPhase::Failed;

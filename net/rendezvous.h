@@ -67,6 +67,7 @@ struct Rendezvous {
   Endpoint hostAt;   // as the coordinator named it
   Endpoint reached;  // where the transport connects, once Ready
   std::string route;
+  bool redirected = false;  // sent on once to the coordinator that holds the session
   uint64_t relayKey = 0;
   Endpoint relay;
   std::string error;  // why it Failed

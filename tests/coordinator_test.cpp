@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "net/coordinator_protocol.h"
@@ -41,7 +42,8 @@ constexpr CoordType AllTypes[] = {CoordType::Register,  CoordType::Registered, C
                                   CoordType::Unregister, CoordType::Probe,     CoordType::ProbeSeen,
                                   CoordType::Join,      CoordType::Introduce,  CoordType::Incoming,
                                   CoordType::Punch,     CoordType::RelayAsk,   CoordType::RelayOffer,
-                                  CoordType::RelayBind, CoordType::RelayBound, CoordType::Refused};
+                                  CoordType::RelayBind, CoordType::RelayBound, CoordType::Refused,
+                                  CoordType::Redirect};
 
 TEST(CoordProtocol, EveryMessageComesBackAsSentAndEveryCutOrLengthenedOneIsRefused) {
   for (CoordType type : AllTypes) {
@@ -74,7 +76,7 @@ TEST(CoordProtocol, HostileBytesAreRefusedAndLeaveTheMessageAlone) {
       {"magic", CoordType::Punch, 0, 0x00, CoordDecoded::BadMagic},
       {"version", CoordType::Punch, 4, 2, CoordDecoded::OtherVersion},
       {"type 0", CoordType::Punch, 5, 0, CoordDecoded::BadType},
-      {"type past the last", CoordType::Punch, 5, 16, CoordDecoded::BadType},
+      {"type past the last", CoordType::Punch, 5, 17, CoordDecoded::BadType},
       {"an invite letter outside the alphabet", CoordType::Join, 14, 'I', CoordDecoded::OutOfRange},
       {"an invite with a zero", CoordType::KeepAlive, 6, 0, CoordDecoded::OutOfRange},
       {"padding not zero", CoordType::Join, 63, 1, CoordDecoded::OutOfRange},
@@ -311,6 +313,49 @@ TEST_F(CoordinatorLogic, ARelayForwardsOnlyBetweenItsBoundPair) {
   coordinator::Expire(c, now);
   EXPECT_EQ(closed, std::vector<uint16_t>{port});
   EXPECT_FALSE(relay(guestAtRelay, data));
+}
+
+// A group's shared list as a map: ids another coordinator holds send guests there; an
+// id taken in the group is not handed out twice; the list follows registrations.
+TEST_F(CoordinatorLogic, InSharedModeGuestsAreSentToTheCoordinatorThatHoldsTheSession) {
+  std::map<std::string, Endpoint> list;
+  const Endpoint self{0x0a0000fe, 7778}, other{0x0a0000fd, 7778};
+  int refreshed = 0;
+  c.self = self;
+  c.shared.claim = [&](const std::string& id) { return list.emplace(id, self).second; };
+  c.shared.refresh = [&](const std::string&) { ++refreshed; };
+  c.shared.forget = [&](const std::string& id) { list.erase(id); };
+  c.shared.find = [&](const std::string& id) -> std::optional<Endpoint> {
+    auto it = list.find(id);
+    return it == list.end() ? std::nullopt : std::optional<Endpoint>(it->second);
+  };
+  // The first id this coordinator would make is another's already.
+  uint64_t bits = counter * 0x9e3779b97f4a7c15ull;
+  std::string taken;
+  for (int i = 0; i < InviteIdLength; ++i, bits >>= 5) taken += CodeAlphabet[bits & 31];
+  list[taken] = other;
+  const CoordMessage reg = Register(host);
+  ASSERT_EQ(reg.type, CoordType::Registered);
+  EXPECT_NE(std::string(reg.invite, InviteIdLength), taken);
+  EXPECT_EQ(list.at(std::string(reg.invite, InviteIdLength)), self);
+
+  const CoordMessage sent = Join(guest, taken.c_str());
+  EXPECT_EQ(sent.type, CoordType::Redirect);
+  EXPECT_EQ(sent.nonce, 2u);
+  EXPECT_EQ(sent.peer, other);
+  EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Introduce) << "its own are introduced here";
+  EXPECT_EQ(Join(stranger, "ZZZZZZZZZZ").type, CoordType::Refused);
+
+  CoordMessage keep;
+  keep.type = CoordType::KeepAlive;
+  std::memcpy(keep.invite, reg.invite, InviteIdLength);
+  keep.key = reg.key;
+  Send(host, keep);
+  EXPECT_EQ(refreshed, 1);
+  keep.type = CoordType::Unregister;
+  Send(host, keep);
+  EXPECT_EQ(list.count(std::string(reg.invite, InviteIdLength)), 0u);
+  EXPECT_EQ(list.count(taken), 1u) << "another's entry stays";
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ std::string NewInvite(Coordinator& c) {
     uint64_t bits = c.random();
     std::string id;
     for (int i = 0; i < net::InviteIdLength; ++i, bits >>= 5) id += net::CodeAlphabet[bits & 31];
-    if (!c.registrations.count(id)) return id;
+    if (!c.registrations.count(id) && (!c.shared.claim || c.shared.claim(id))) return id;
   }
 }
 
@@ -101,6 +101,7 @@ void Drop(Coordinator& c, const std::string& invite, const char* why) {
   if (--c.perAddress[it->second.host.address] <= 0) c.perAddress.erase(it->second.host.address);
   std::erase_if(c.pairs, [&](const auto& p) { return p.second.invite == invite && p.second.relayPort == 0; });
   c.byNonce.erase(it->second.nonce);
+  if (c.shared.forget) c.shared.forget(invite);
   c.registrations.erase(it);
 }
 
@@ -147,6 +148,16 @@ void Join(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t 
   const std::string invite(m.invite, net::InviteIdLength);
   auto it = c.registrations.find(invite);
   if (it == c.registrations.end()) {
+    if (c.shared.find) {
+      const std::optional<Endpoint> holder = c.shared.find(invite);
+      if (holder && *holder != c.self) {
+        CoordMessage a = Make(CoordType::Redirect);
+        a.nonce = m.nonce;
+        a.peer = *holder;
+        ++c.redirected;
+        return Queue(c, From::Main, from, a);
+      }
+    }
     Spend(c, from.address, UnknownInviteCost - 1, now);
     return Refuse(c, from, m.nonce, net::CoordRefusal::UnknownInvite);
   }
@@ -247,6 +258,7 @@ void HandleMain(Coordinator& c, const Endpoint& from, const uint8_t* data, size_
       }
       if (Registration* r = Owned(c, m)) {
         r->lastHeardMs = now;
+        if (c.shared.refresh) c.shared.refresh(std::string(m.invite, net::InviteIdLength));
         if (r->host != from) {
           // The host's router gave it another port: guests are sent there from now on.
           if (--c.perAddress[r->host.address] <= 0) c.perAddress.erase(r->host.address);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +82,16 @@ struct Send {
   size_t size = 0;
 };
 
+// Shared mode: invite ids listed where every coordinator of a group finds them, with
+// the coordinator that holds each; a guest that asks another is sent on to that one.
+// Empty functions: this coordinator keeps its registrations to itself.
+struct Directory {
+  std::function<bool(const std::string& invite)> claim;  // false: the id is taken in the group
+  std::function<void(const std::string& invite)> refresh;
+  std::function<void(const std::string& invite)> forget;
+  std::function<std::optional<Endpoint>(const std::string& invite)> find;  // who holds it
+};
+
 struct Coordinator {
   std::unordered_map<std::string, Registration> registrations;  // by invite id
   std::unordered_map<uint64_t, std::string> byNonce;            // invite ids by their Register's nonce
@@ -93,10 +104,12 @@ struct Coordinator {
   std::function<uint64_t()> random;
   std::function<uint16_t()> openRelay;  // 0: none to be had
   std::function<void(uint16_t)> closeRelay;
+  Directory shared;
+  Endpoint self;  // in shared mode: this coordinator's address as players reach it
   std::vector<Send> out;
   std::vector<std::string> log;
   uint32_t nextNumber = 1;
-  long badPackets = 0, floodRefused = 0;
+  long badPackets = 0, floodRefused = 0, redirected = 0;
 };
 
 // A datagram on the main port.

@@ -18,10 +18,15 @@
 #include <unordered_map>
 
 #include "tools/coordinator/coordinator.h"
+#ifdef KOLBRIN_REDIS
+#include "tools/coordinator/directory.h"
+#endif
 
 namespace {
 
-constexpr const char* Usage = "usage: kolbrin-coordinator [--port N] [--relay-ports LOW-HIGH] [--version]";
+constexpr const char* Usage =
+    "usage: kolbrin-coordinator [--port N] [--relay-ports LOW-HIGH]\n"
+    "                           [--redis HOST:PORT|SOCKET --public ADDRESS:PORT] [--version]";
 constexpr int BurstPerSocket = 64;
 constexpr int ReceiveBuffer = 4 << 20;  // datagrams read from one socket before the others get a turn
 
@@ -88,6 +93,7 @@ bool ParseRange(const char* text, uint16_t& low, uint16_t& high) {
 int main(int argc, char** argv) {
   uint16_t port = net::DefaultCoordinatorPort;
   uint16_t relayLow = 0, relayHigh = 0;  // 0: the system's ephemeral ports
+  std::string redis, publicAt;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--version") {
@@ -102,12 +108,37 @@ int main(int argc, char** argv) {
       ++i;
       continue;
     }
+    if ((arg == "--redis" || arg == "--public") && i + 1 < argc && argv[i + 1][0] != '\0') {
+      (arg == "--redis" ? redis : publicAt) = argv[++i];
+      continue;
+    }
     const std::string why = arg == "--port"          ? "--port takes 1 to 65535"
                             : arg == "--relay-ports" ? "--relay-ports takes LOW-HIGH, ports 1 to 65535"
+                            : arg == "--redis"       ? "--redis takes HOST:PORT or the path of a Unix socket"
+                            : arg == "--public"      ? "--public takes ADDRESS:PORT"
                                                      : "unknown option '" + arg + "'";
     std::fprintf(stderr, "kolbrin-coordinator: %s\n%s\n", why.c_str(), Usage);
     return 2;
   }
+  // Shared mode: the group finds this coordinator by the address players reach it at.
+  net::Endpoint self;
+  if (!redis.empty() || !publicAt.empty()) {
+    unsigned a, b, c, d, p;
+    char tail;
+    if (redis.empty() || std::sscanf(publicAt.c_str(), "%u.%u.%u.%u:%u%c", &a, &b, &c, &d, &p, &tail) != 5 ||
+        a > 255 || b > 255 || c > 255 || d > 255 || p == 0 || p > 65535) {
+      std::fprintf(stderr, "kolbrin-coordinator: --redis and --public ADDRESS:PORT (an IPv4 address) go together\n%s\n",
+                   Usage);
+      return 2;
+    }
+    self = {a << 24 | b << 16 | c << 8 | d, static_cast<uint16_t>(p)};
+  }
+#ifndef KOLBRIN_REDIS
+  if (!redis.empty()) {
+    std::fprintf(stderr, "kolbrin-coordinator: this build has no Redis (hiredis was missing)\n");
+    return 2;
+  }
+#endif
   RaiseFileLimit();
   sigset_t stops;
   sigemptyset(&stops);
@@ -174,6 +205,22 @@ int main(int argc, char** argv) {
     return static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   };
+#ifdef KOLBRIN_REDIS
+  coordinator::RedisDirectory directory;
+  if (!redis.empty()) {
+    directory.where = redis;
+    directory.self = publicAt;
+    directory.log = &c.log;
+    directory.now = now;
+    std::string error;
+    if (!coordinator::OpenDirectory(directory, error)) {
+      std::fprintf(stderr, "kolbrin-coordinator: %s\n", error.c_str());
+      return 1;
+    }
+    c.shared = coordinator::DirectoryOf(directory);
+    c.self = self;
+  }
+#endif
   auto flushOut = [&] {
     for (const coordinator::Send& s : c.out) {
       const int fd = s.socket == coordinator::From::Main    ? mainFd
@@ -190,7 +237,8 @@ int main(int argc, char** argv) {
     c.log.clear();
   };
 
-  std::printf("kolbrin-coordinator: listening on UDP port %u\n", port);
+  std::printf("kolbrin-coordinator: listening on UDP port %u%s\n", port,
+              redis.empty() ? "" : (", sharing sessions through Redis at " + redis + " as " + publicAt).c_str());
   std::fflush(stdout);
   uint32_t lastExpire = now();
   bool running = true;
@@ -239,10 +287,16 @@ int main(int argc, char** argv) {
       flushOut();
     }
   }
-  std::printf("kolbrin-coordinator: stopping: %zu sessions registered, %zu relays open\n", c.registrations.size(),
-              c.relays.size());
+  std::printf("kolbrin-coordinator: stopping: %zu sessions registered, %zu relays open, %ld guests sent on to another\n",
+              c.registrations.size(), c.relays.size(), c.redirected);
   std::fflush(stdout);
   for (auto& [p, fd] : relayFds) close(fd);
+  // The group stops sending guests here at once.
+  if (c.shared.forget)
+    for (const auto& [invite, r] : c.registrations) c.shared.forget(invite);
+#ifdef KOLBRIN_REDIS
+  coordinator::CloseDirectory(directory);
+#endif
   close(mainFd), close(probeFd), close(stopFd), close(ep);
   return 0;
 }
