@@ -29,7 +29,7 @@ void Await(OnlineLink& o, const std::function<uint32_t()>& now, uint32_t limitMs
 
 void MakeCorner(OnlineLink& o) {
   o.corner = "port " + std::to_string(o.port) + "  code " + o.code;
-  if (!o.rendezvous.invite.empty()) o.corner += "  invite " + net::ShowInviteCode(o.rendezvous.invite);
+  if (!o.rendezvous.invite.empty()) o.corner += "; invite " + net::ShowInviteCode(o.rendezvous.invite);
 }
 
 bool OpenHostLink(const RunOptions& options, OnlineLink& o, const std::function<uint32_t()>& now,

@@ -663,7 +663,7 @@ void Leave(Session& s) {
 
 std::string StatusLine(const Session& s) {
   if (s.role == Role::Guest && !s.started) return "joining...";
-  std::string line;
+  std::string line, ways;
   char part[48];
   for (int k = 0; k < s.machines; ++k) {
     const int rtt = s.role == Role::Host ? s.members[k].rttMs : (k == 0 ? s.rttMs : -1);
@@ -673,11 +673,12 @@ std::string StatusLine(const Session& s) {
     else std::snprintf(part, sizeof part, "%d guest", k + 1);
     if (!line.empty()) line.append("  ");
     line.append(part);
-    // Only the unusual ways are named: most lines stay short.
-    const std::string route = k == s.me ? "direct" : RouteOf(s, s.role == Role::Host ? s.members[k].peer : 0);
-    if (route != "direct") line.append(" " + route);
+    // Only the unusual ways are named, in a clause of their own: the line fits the screen.
+    const bool there = k != s.me && (s.role == Role::Guest ? k == 0 : !s.members[k].left);
+    const std::string route = there ? RouteOf(s, s.role == Role::Host ? s.members[k].peer : 0) : "direct";
+    if (route != "direct") ways.append((ways.empty() ? "; " : ", ") + std::to_string(k + 1) + " " + route);
   }
-  return line;
+  return line + ways;
 }
 
 }  // namespace net

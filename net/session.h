@@ -195,7 +195,8 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash);
 void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes);
 // This machine leaves: tells the others.
 void Leave(Session& s);
-// Who is connected and their round trips, one line.
+// Who is connected and their round trips, one line; then, after "; ", the machines
+// reached other than directly ("2 punched, 3 via relay").
 std::string StatusLine(const Session& s);
 // Frames of input read ahead of the game this machine aims for.
 int TargetLead(const Session& s);

@@ -261,4 +261,31 @@ TEST(InviteCodes, AreReadWhateverTheCaseAndDashesAndShownGrouped) {
   EXPECT_EQ(ShowInviteCode("QWERTYUPASABCDEF"), "QWERT-YUPAS-ABCDEF");
 }
 
+// The way a machine came is named where the player reads who is there: the host's join
+// line, and after "; " on the status line, only the ways other than direct.
+TEST(Routes, AreNamedInTheJoinLineAndTheStatusLine) {
+  Session host, guest;
+  StartHost(host, "ABCDEF", {7}, 42, 0);
+  StartGuest(guest, "ABCDEF", {7}, 0);
+  NoteRoute(host, 5, "via relay");  // the transport's peer 5 came through the relay
+  NoteRoute(guest, 0, "punched");
+  for (uint32_t now = 16; now < 2000 && !guest.started; now += 16) {
+    Tick(guest, now);
+    for (const Outgoing& out : guest.outbox) Receive(host, 5, out.bytes.data(), out.bytes.size(), now);
+    guest.outbox.clear();
+    Tick(host, now);
+    for (const Outgoing& out : host.outbox) Receive(guest, 0, out.bytes.data(), out.bytes.size(), now);
+    host.outbox.clear();
+  }
+  ASSERT_TRUE(guest.started);
+  ASSERT_FALSE(host.lines.empty());
+  EXPECT_EQ(host.lines.back(), "machine 2 joined (via relay); everyone starts from the title");
+  const std::string hostLine = StatusLine(host), guestLine = StatusLine(guest);
+  EXPECT_EQ(hostLine.substr(hostLine.find(';')), "; 2 via relay") << hostLine;
+  EXPECT_EQ(guestLine.substr(guestLine.find(';')), "; 1 punched") << guestLine;
+  Session alone;
+  StartHost(alone, "ABCDEF", {7}, 42, 0);
+  EXPECT_EQ(StatusLine(alone).find(';'), std::string::npos) << "nothing to name";
+}
+
 }  // namespace
