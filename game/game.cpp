@@ -46,6 +46,19 @@ void RestartGame(Game& g, const Assets& a, uint32_t seed) {
   PlayMusic(g.music, a, Track::Title);
 }
 
+void ResumeMusic(Game& g, const Assets& a) {
+  const int state = g.music.musicState;
+  StopMusic(g.music);
+  if (state == MusicNone) return;
+  // The match's own track plays while it is played, the title's everywhere else.
+  const bool inPlay = g.scene == Scene::Match && g.match.matchFrame < g.match.settings.timeLimit;
+  PlayMusic(g.music, a, inPlay ? Track::Match : Track::Title);
+  if (state == MusicLoaded && g.music.musicState == MusicPlaying) {
+    ::HaltSound(g.music.musicHandle);
+    g.music.musicState = MusicLoaded;
+  }
+}
+
 bool FirstPresent() { return PresentFrame() == 0; }
 
 bool ReadsInput(const Game& g) { return g.wipe.step < 0; }

@@ -20,6 +20,9 @@ int StartUp(Game& game, shell::Assets& assets, int answer, uint32_t seed);
 // The game as the program starts it, with this seed (pictures it held freed, the title
 // music from its start): every machine of an online session starts so.
 void RestartGame(Game& game, const shell::Assets& assets, uint32_t seed);
+// After a saved game is loaded: the music it had going plays on this machine (the track
+// from its start; where in it the other machine was is not kept).
+void ResumeMusic(Game& game, const shell::Assets& assets);
 // The part of start-up after the kit: the font, every picture and sound.
 void LoadResources(shell::Assets& assets);
 

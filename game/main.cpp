@@ -12,8 +12,9 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
-    "               [--host [--port N]] [--join HOST[:PORT] CODE | --join INVITE-CODE]\n"
-    "               [--coordinator HOST[:PORT]] [--lang ja|en] [--patterns]";
+    "               [--host [--port N] [--no-map]] [--join HOST[:PORT] CODE] [--watch HOST[:PORT] CODE]\n"
+    "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]]\n"
+    "               [--lang ja|en] [--patterns]";
 
 // A port number of 1 to 65535, nothing else.
 bool ParsePort(const std::string& text, int& port) {
@@ -38,9 +39,13 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       options.patterns = true;
     } else if (arg == "--host") {
       options.host = true;
+    } else if (arg == "--no-map") {
+      options.mapPort = false;
     } else if (arg == "--port") {
       if (i + 1 >= argc || !ParsePort(argv[++i], options.port)) return error = "--port takes 1 to 65535", false;
-    } else if (arg == "--join") {
+    } else if (arg == "--join" || arg == "--watch") {
+      if (!options.join.empty()) return error = "--join and --watch go once, and not together", false;
+      options.watch = arg == "--watch";
       // An invite code alone, told from a host by its shape: sixteen characters of the
       // codes' alphabet (dashes anywhere), no dot and no colon.
       const std::string invite = i + 1 < argc ? net::ReadInviteCode(argv[i + 1]) : "";
@@ -51,7 +56,7 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
         continue;
       }
       if (i + 2 >= argc || argv[i + 1][0] == '\0')
-        return error = "--join needs HOST[:PORT] and the session code, or an invite code", false;
+        return error = arg + " needs HOST[:PORT] and the session code, or an invite code", false;
       options.join = argv[++i];
       options.code = argv[++i];
       if (options.code.size() != 6) return error = "a session code has six characters", false;
@@ -59,9 +64,9 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       const size_t colon = options.join.rfind(':');
       if (colon != std::string::npos && options.join.find(':') == colon) {
         if (!ParsePort(options.join.substr(colon + 1), options.joinPort))
-          return error = "--join takes HOST or HOST:PORT, the port 1 to 65535", false;
+          return error = arg + " takes HOST or HOST:PORT, the port 1 to 65535", false;
         options.join.resize(colon);
-        if (options.join.empty()) return error = "--join needs HOST[:PORT] and the session code", false;
+        if (options.join.empty()) return error = arg + " needs HOST[:PORT] and the session code", false;
       }
       for (char& c : options.code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     } else if (arg == "--coordinator") {
@@ -84,8 +89,9 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
   if (online && !(options.record.empty() && options.replay.empty()))
     return error = "an online session records itself; --record and --replay go without --host or --join", false;
   if (options.port != 0 && !options.host) return error = "--port goes with --host (join with HOST:PORT)", false;
+  if (!options.mapPort && !options.host) return error = "--no-map goes with --host", false;
   if (!options.coordinator.empty() && !online)
-    return error = "--coordinator goes with --host or --join INVITE-CODE", false;
+    return error = "--coordinator goes with --host or an invite code", false;
   // The coordinator a player set up once; the command line's wins.
   const char* fromEnvironment = std::getenv("KOLBRIN_COORDINATOR");
   if (options.coordinator.empty() && online && fromEnvironment) options.coordinator = fromEnvironment;

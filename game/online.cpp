@@ -18,6 +18,7 @@
 #include "match/fingerprint.h"
 #include "net/merge.h"
 #include "platform/kit.h"
+#include "platform/kit_test.h"
 #include "present/match_scene.h"
 #include "present/views.h"
 #include "screens/options.h"
@@ -39,10 +40,11 @@ void Notice(Online& o, const std::string& line) {
 
 void CloseRecording(Online& o) { CloseSessionRecording(o.writer, o.pass); }
 
-void BeginSessionRecording(Online& o, const match::MatchSettings& settings) {
+// From the game's start, or from the game as it stood when this machine joined.
+void BeginSessionRecording(Online& o, const Game& g, bool fromHere) {
   CloseRecording(o);
   o.recording = OpenSessionRecording(o.writer, o.stateDir, o.tag, o.session.epoch, o.session.me + 1, o.session.seed,
-                                     settings);
+                                     g.settings, fromHere ? SaveGameBytes(g) : std::vector<uint8_t>{});
 }
 
 // The recording so far, closed as a whole recording, and the frame with both hashes,
@@ -90,9 +92,10 @@ int DepartedSeats(const Online& o, const Game& g, const net::FrameRecord& r, int
     if (k != machine && !r.m[k].left) stayers |= 1 << k;
   int seats = 0;
   const int first = net::FirstSlot(r, machine);
+  const Seating& seat = o.seating;
   for (int s = 0; s < match::SeatCount; ++s) {
-    const bool its = o.deal.held ? (o.deal.owner[s] == machine || (o.playedBy[s] >> machine & 1)) &&
-                                       (o.playedBy[s] & stayers) == 0
+    const bool its = seat.deal.held ? (seat.deal.owner[s] == machine || (seat.playedBy[s] >> machine & 1)) &&
+                                          (seat.playedBy[s] & stayers) == 0
                                  : s >= first && s < first + r.m[machine].raw.padCount;
     if (its && g.match.players[s].participation == match::Participation::Human) seats |= 1 << s;
   }
@@ -141,33 +144,63 @@ bool SameInput(const net::FrameRecord& a, const net::FrameRecord& b) {
   return true;
 }
 
-// Before a frame: who plays which seat, and the seats of machines gone since the last
-// frame go to the computer at normal strength; returns them, for the recording.
-int ApplyDepartures(Online& o, Game& g, const net::FrameRecord& r) {
-  if (o.deal.held) net::NoteWhoPlays(r, o.deal, o.playedBy);
-  int seats = 0;
+// Seats handed over before a frame (bit s: seat s + 1).
+struct Handovers {
+  int toComputer = 0;  // their machine left
+  int back = 0;        // a machine took the place of the one that left them
+};
+
+// Before a frame: who plays which seat; the seats of machines gone since the last frame
+// go to the computer at normal strength, and those of a machine whose place another has
+// taken go back to their players. Returns them, for the recording.
+Handovers ApplyDepartures(Online& o, Game& g, const net::FrameRecord& r) {
+  Seating& seat = o.seating;
+  if (seat.deal.held) net::NoteWhoPlays(r, seat.deal, seat.playedBy);
+  Handovers h;
   for (int k = 0; k < r.machines; ++k) {
-    if (r.m[k].left && !o.wasLeft[k]) seats |= DepartedSeats(o, g, r, k);
-    o.wasLeft[k] = r.m[k].left;
+    if (r.m[k].left && !seat.wasLeft[k]) {
+      const int seats = DepartedSeats(o, g, r, k);
+      h.toComputer |= seats;
+      if (seat.deal.held) seat.handedOver[k] = seats;
+    } else if (!r.m[k].left && seat.wasLeft[k]) {
+      h.back |= seat.handedOver[k] & ~h.toComputer;
+      seat.handedOver[k] = 0;
+    }
+    seat.wasLeft[k] = r.m[k].left;
   }
-  SeatsToComputer(g, seats);
-  return seats;
+  SeatsToComputer(g, h.toComputer);
+  SeatsToPlayers(g, h.back);
+  return h;
 }
 
 // After a frame: the pad slots are dealt as a match starts, for the whole match.
 void DealForTheMatch(Online& o, const Game& g, const net::FrameRecord& r) {
+  Seating& seat = o.seating;
   const bool inMatch = g.scene == shell::Scene::Match;
-  if (inMatch == o.deal.held) return;
-  o.deal = inMatch ? net::DealPads(r) : net::PadDeal{};
-  std::fill(std::begin(o.playedBy), std::end(o.playedBy), 0);
+  if (inMatch == seat.deal.held) return;
+  seat.deal = inMatch ? net::DealPads(r) : net::PadDeal{};
+  std::fill(std::begin(seat.playedBy), std::end(seat.playedBy), 0);
+  std::fill(std::begin(seat.handedOver), std::end(seat.handedOver), 0);
+}
+
+// A machine that joined is sent the game as it stands before its first frame, once this
+// machine's confirmed game has got there.
+void SendGames(Online& o, uint32_t frame, const Game& before, const Seating& seating) {
+  std::erase_if(o.session.gamesWanted, [&](const net::Session::GameWanted& w) {
+    if (w.frame != frame) return w.frame < frame;  // passed by: its machine has gone again
+    net::SendGame(o.session, w, SaveJoinBytes(before, seating));
+    return true;
+  });
 }
 
 // A pass of the session's game whose input is confirmed: recorded, hashed, checked.
-// `seats`: those that went to the computer before the pass.
-void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merged, int seats, const Game& after) {
+// `h`: the seats handed over before the pass; `after`, `seating`: as the pass left them.
+void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merged, Handovers h, const Game& after,
+               const Seating& seating) {
   if (o.writer.file && merged) RecordInput(o.writer, o.pass, *merged);
-  if (o.writer.file && seats != 0) RecordSeatsToComputer(o.writer, o.pass, seats);
+  if (o.writer.file && (h.toComputer | h.back) != 0) RecordSeats(o.writer, o.pass, h.toComputer, h.back);
   ++o.pass;
+  if (r && !o.session.gamesWanted.empty()) SendGames(o, r->frame + 1, after, seating);
   const bool checked = r && (r->frame + 1) % net::HashInterval == 0;
   const bool recorded = o.writer.file && o.pass % ReplayHashInterval == 0;
   if (!checked && !recorded && !o.trace) return;
@@ -205,10 +238,10 @@ void Hear(Online& o, Game& g, const shell::Assets& a, uint32_t frame, const shel
 }
 
 // A frame of plain play, drawn only when it is the one this pass shows. Returns the
-// seats that went to the computer.
-int PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord& r, const shell::RawInput& merged,
+// seats handed over.
+Handovers PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord& r, const shell::RawInput& merged,
               bool draw) {
-  const int seats = ApplyDepartures(o, g, r);
+  const Handovers seats = ApplyDepartures(o, g, r);
   if (draw) ClearTarget();
   shell::TakeInput(g.input, merged);
   const int shown = g.match.matchFrame;
@@ -220,22 +253,6 @@ int PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord
   DrawOverlay(o, g);
   PresentFrame();
   return seats;
-}
-
-// The options a start carries, so that a join does not undo what the host chose.
-void CarrySettings(net::Session& s, const match::MatchSettings& m) {
-  s.options[0] = static_cast<uint32_t>(m.timeLimit);
-  s.options[1] = m.eventsOn;
-  s.options[2] = static_cast<uint32_t>(m.missRate);
-}
-match::MatchSettings CarriedSettings(const net::Session& s) {
-  match::MatchSettings m;
-  if (s.options[0] == 0) return m;  // a host that had not yet played a pass: the defaults
-  m.timeLimit = static_cast<int>(std::min<uint32_t>(s.options[0], 1u << 30));
-  m.eventsOn = static_cast<uint8_t>(s.options[1] != 0);
-  m.missRate = static_cast<int>(std::min<uint32_t>(s.options[2], 1000));
-  screens::ClampSettings(m);
-  return m;
 }
 
 // Counts the passes that found no frame to play; returns `played`.
@@ -265,21 +282,21 @@ bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
   bool myEsc = false;
   if (o.predictedCount == 0 && s.nextRun < s.recordsEnd) {
     net::FrameRecord r = s.records[s.nextRun % net::Ring];
-    const shell::RawInput merged = net::Merge(r, o.deal, s.me, g.scene == shell::Scene::Title, myEsc);
+    const shell::RawInput merged = net::Merge(r, o.seating.deal, s.me, g.scene == shell::Scene::Title, myEsc);
     if (!Plain(g, merged)) {
       if (!draw) return false;  // a hand-over or a sweep: played as always, and only shown
       net::TakeConfirmed(s, r);
       const bool leaving = MyEscOnTitle(o, g, myEsc);
-      const int seats = ApplyDepartures(o, g, r);
+      const Handovers seats = ApplyDepartures(o, g, r);
       if (!LocalPass(o, g, a, merged) || leaving) o.quit = true;
       DealForTheMatch(o, g, r);
-      Confirmed(o, &r, &merged, seats, g);
+      Confirmed(o, &r, &merged, seats, g, o.seating);
       return true;
     }
     net::TakeConfirmed(s, r);
     o.myEscDown = myEsc;
-    const int seats = PlayPlain(o, g, a, r, merged, draw);
-    Confirmed(o, &r, &merged, seats, g);
+    const Handovers seats = PlayPlain(o, g, a, r, merged, draw);
+    Confirmed(o, &r, &merged, seats, g, o.seating);
     return true;
   }
   if (o.predictedCount >= net::MaxRollback || s.ended != net::Ended::No) return false;
@@ -290,14 +307,15 @@ bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
   r.frame = frame;
   r.machines = s.machines;
   if (frame < s.localEnd) r.m[s.me] = s.local[frame % net::Ring];
-  const shell::RawInput merged = net::Merge(r, o.deal, s.me, false, myEsc);
+  const shell::RawInput merged = net::Merge(r, o.seating.deal, s.me, false, myEsc);
   if (!Plain(g, merged)) return false;
   Predicted& p = o.predicted[(o.predictedHead + o.predictedCount++) % net::MaxRollback];
   p.used = r;
   p.before = g;
-  std::copy(std::begin(o.wasLeft), std::end(o.wasLeft), p.wasLeft);
-  std::copy(std::begin(o.playedBy), std::end(o.playedBy), p.playedBy);
-  p.seats = PlayPlain(o, g, a, r, merged, draw);
+  p.seating = o.seating;
+  const Handovers h = PlayPlain(o, g, a, r, merged, draw);
+  p.seats = h.toComputer;
+  p.back = h.back;
   return true;
 }
 
@@ -324,18 +342,19 @@ bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
     }
     net::FrameRecord r;
     net::TakeConfirmed(s, r);
-    const shell::RawInput merged = net::Merge(r, o.deal, s.me, false, o.myEscDown);
-    const int seats = p.seats;
+    const shell::RawInput merged = net::Merge(r, o.seating.deal, s.me, false, o.myEscDown);
+    const Handovers seats{p.seats, p.back};
     --o.predictedCount;
     o.predictedHead = (o.predictedHead + 1) % net::MaxRollback;
-    Confirmed(o, &r, &merged, seats, o.predictedCount > 0 ? o.predicted[o.predictedHead].before : g);
+    const bool more = o.predictedCount > 0;
+    Confirmed(o, &r, &merged, seats, more ? o.predicted[o.predictedHead].before : g,
+              more ? o.predicted[o.predictedHead].seating : o.seating);
   }
   if (wrong) {
     const int again = o.predictedCount;
     const Predicted& first = o.predicted[o.predictedHead];
     g = first.before;
-    std::copy(std::begin(first.wasLeft), std::end(first.wasLeft), o.wasLeft);
-    std::copy(std::begin(first.playedBy), std::end(first.playedBy), o.playedBy);
+    o.seating = first.seating;
     o.predictedCount = 0;
     o.predictedHead = 0;
     ++o.rollbacks;
@@ -384,33 +403,40 @@ std::string NewSessionCode() {
 
 namespace {
 
+// A joining machine's game becomes the one the host sent: it plays on from there, with
+// the host's music, and its own recording starts from it.
+void TakeTheGame(Online& o, Game& g, const shell::Assets& a) {
+  net::Session& s = o.session;
+  std::string error;
+  if (!LoadJoinBytes(s.joinGame.bytes.data(), s.joinGame.bytes.size(), g, o.seating, error)) {
+    net::Leave(s);
+    s.ended = net::Ended::Refused;
+    s.endLine = "the host's game could not be read: " + error;
+    return;
+  }
+  s.joinGame = net::StateTransfer{};
+  s.loaded = true;
+  ResumeMusic(g, a);
+}
+
 bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
   net::Session& s = o.session;
   if (o.noticePasses > 0) --o.noticePasses;
   if (o.active) {
     for (const std::string& line : s.lines) Notice(o, line);
     s.lines.clear();
-    if (s.restart) {
-      s.restart = false;
-      RestartGame(g, a, s.seed);
-      g.settings = CarriedSettings(s);
-      CloseRecording(o);  // closed on the passes it holds, before they are counted afresh
-      o.pass = 0;
-      o.predictedCount = o.predictedHead = 0;
-      o.heard.clear();
-      o.confirmedHashes.clear();
-      o.checkedStates.clear();
-      o.waitingReports.clear();
-      std::fill(std::begin(o.wasLeft), std::end(o.wasLeft), false);
-      o.deal = net::PadDeal{};
-      std::fill(std::begin(o.playedBy), std::end(o.playedBy), 0);
-      o.myEscDown = false;
-      BeginSessionRecording(o, g.settings);
+    if (s.started && !s.loaded && s.joinGame.complete) TakeTheGame(o, g, a);
+    if (s.loaded && !o.begun) {
+      o.begun = true;
+      BeginSessionRecording(o, g, s.role == net::Role::Guest);
+    }
+    // A machine that joins where this one's confirmed game stands now.
+    if (!s.gamesWanted.empty()) {
+      const bool ahead = o.predictedCount > 0;
+      const Predicted& p = o.predicted[o.predictedHead];
+      SendGames(o, s.nextRun, ahead ? p.before : g, ahead ? p.seating : o.seating);
     }
   }
-  // After a start is taken up: it carried the options its machines start with.
-  s.joinable = g.scene == shell::Scene::Title && g.wipe.step < 0;
-  if (s.role == net::Role::Host && s.joinable) CarrySettings(s, g.settings);
   for (const net::Desync& d : s.partings) WriteDesyncReport(o, d);
   s.partings.clear();
   if (o.active && s.ended != net::Ended::No) {
@@ -426,15 +452,26 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
       return LocalPass(o, g, a, esc) || !(o.quit = true);
     }
   }
-  if (!o.active || !s.started) {
+  if (!o.active || !s.loaded) {
     if (!o.active) return LocalPass(o, g, a, local) || !(o.quit = true);
-    return !local.quit || !(o.quit = true);  // a guest waiting to be welcomed
+    return !local.quit || !(o.quit = true);  // a guest waiting to be welcomed and sent the game
   }
   if (local.quit) {
     net::Leave(s);
     return !(o.quit = true);
   }
-  if (ReadsInput(g) && (o.predictedCount > 0 || Plain(g, shell::RawInput{}))) return AheadPass(o, g, a, local);
+  if (s.watching) {
+    // Its keys and pads play no part; Esc ends its own program.
+    const bool esc = (local.keys & shell::GameKeyBit(shell::KeyEsc)) != 0;
+    const bool pressed = esc && !o.watcherEscDown;
+    o.watcherEscDown = esc;
+    if (pressed) {
+      net::Leave(s);
+      return !(o.quit = true);
+    }
+  } else if (ReadsInput(g) && (o.predictedCount > 0 || Plain(g, shell::RawInput{}))) {
+    return AheadPass(o, g, a, local);
+  }
   o.depth16 = s.depth = 0;  // in step: nobody plays ahead
   shell::RawInput merged;
   if (ReadsInput(g)) {
@@ -443,12 +480,12 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     mine.raw = net::PackPads(local);
     if (!NoteWait(o, net::NextFrame(s, mine, r))) return true;
     bool myEsc = false;
-    merged = net::Merge(r, o.deal, s.me, g.scene == shell::Scene::Title, myEsc);
+    merged = net::Merge(r, o.seating.deal, s.me, g.scene == shell::Scene::Title, myEsc);
     const bool myEscOnTitle = MyEscOnTitle(o, g, myEsc);
-    const int seats = ApplyDepartures(o, g, r);
+    const Handovers seats = ApplyDepartures(o, g, r);
     const bool goesOn = LocalPass(o, g, a, merged);
     DealForTheMatch(o, g, r);
-    Confirmed(o, &r, &merged, seats, g);
+    Confirmed(o, &r, &merged, seats, g, o.seating);
     if (myEscOnTitle || !goesOn) {
       net::Leave(s);
       CloseRecording(o);
@@ -457,7 +494,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     return true;
   }
   const bool goesOn = LocalPass(o, g, a, merged);
-  Confirmed(o, nullptr, nullptr, 0, g);
+  Confirmed(o, nullptr, nullptr, {}, g, o.seating);
   return goesOn || !(o.quit = true);
 }
 
@@ -465,7 +502,16 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
 
 bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local, uint32_t now) {
   o.session.now = now;
-  const bool goesOn = PassBody(o, g, a, local);
+  bool goesOn = PassBody(o, g, a, local);
+  // A machine far behind the confirmed frames (one that has just joined) plays a few
+  // more a pass, unpaced, until it is up with the others.
+  const net::Session& s = o.session;
+  if (goesOn && o.active && s.loaded && s.recordsEnd - s.nextRun > CatchUpBehind) {
+    KitSetPacing(false);
+    for (int extra = 0; goesOn && extra < CatchUpPasses && s.recordsEnd - s.nextRun > CatchUpBehind; ++extra)
+      goesOn = PassBody(o, g, a, local);
+    KitSetPacing(true);
+  }
   if (!o.waitingReports.empty()) NameTheDifferences(o);
   // After the pass, so what it read leaves at once.
   if (o.active) net::Tick(o.session, now);

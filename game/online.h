@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/replay.h"
+#include "game/seating.h"
 #include "game/session_files.h"
 #include "game/state.h"
 #include "net/merge.h"
@@ -24,27 +25,27 @@ namespace game {
 // most once in so many passes.
 constexpr int HoldDepth = 8;
 constexpr int HoldEvery = 30;
+// A machine this many confirmed frames behind plays up to this many passes more a pass.
+constexpr uint32_t CatchUpBehind = 12;
+constexpr int CatchUpPasses = 4;
 
 // A frame played ahead on predicted input: what it was played with, and the game
 // before it, to go back to when the prediction turns out wrong.
 struct Predicted {
   net::FrameRecord used;
   Game before;
-  bool wasLeft[net::MaxMachines] = {};
-  int playedBy[match::SeatCount] = {};
-  int seats = 0;  // went to the computer before it
+  Seating seating;
+  int seats = 0, back = 0;  // went to the computer, and back to their players, before it
 };
 
 struct Online {
   net::Session session;
   bool active = true;  // false once the session is over: the game goes on alone
   bool quit = false;   // this machine's program ends
-  bool wasLeft[net::MaxMachines] = {};
-  // The pad slots held for the match, and which machines' devices played each seat in
-  // it (bit k: machine k): a machine that leaves hands over only its own seats.
-  net::PadDeal deal;
-  int playedBy[match::SeatCount] = {};
+  Seating seating;
+  bool begun = false;      // recording: from the start, or from the game a joining machine was sent
   bool myEscDown = false;  // in the last confirmed frame
+  bool watcherEscDown = false;  // a machine that only watches: in the last pass
   std::string stateDir;  // recordings and reports; empty: none
   std::string tag;       // tells this program's files from another's
   ReplayWriter writer;

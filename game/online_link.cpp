@@ -56,14 +56,14 @@ bool OpenGuestLink(const RunOptions& options, OnlineLink& o, const std::function
   if (options.invite.empty()) {
     o.port = static_cast<uint16_t>(options.joinPort != 0 ? options.joinPort : net::DefaultPort);
     if (!net::OpenGuest(o.link, options.join, o.port, error)) return false;
-    std::printf("joining %s port %u\n", options.join.c_str(), o.port);
+    std::printf("%s %s port %u\n", options.watch ? "watching" : "joining", options.join.c_str(), o.port);
     std::fflush(stdout);
     return true;
   }
   net::Endpoint coordinator;
   if (!net::ResolveCoordinator(options.coordinator, coordinator, error)) return false;
   if (!net::OpenGuestSocket(o.link, error)) return false;
-  std::printf("joining by invite code through %s\n", options.coordinator.c_str());
+  std::printf("%s by invite code through %s\n", options.watch ? "watching" : "joining", options.coordinator.c_str());
   std::fflush(stdout);
   net::Rendezvous& r = o.rendezvous;
   net::StartJoining(r, o.link, coordinator, options.invite.substr(0, net::InviteIdLength), now());

@@ -1,6 +1,7 @@
 #include "game/playback.h"
 
 #include "game/game.h"
+#include "game/state_wire.h"
 
 namespace game {
 
@@ -12,12 +13,31 @@ void SeatsToComputer(Game& g, int seats) {
   }
 }
 
+void SeatsToPlayers(Game& g, int seats) {
+  for (int s = 0; s < match::SeatCount; ++s)
+    if (seats >> s & 1) g.match.players[s].participation = match::Participation::Human;
+}
+
+bool StartPlayback(Game& g, const shell::Assets& a, const Recording& rec, std::string& error) {
+  RestartGame(g, a, rec.seed);
+  g.settings = rec.settings;
+  if (rec.start.empty()) return true;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(rec.start.data());
+  if (!LoadGameBytes(bytes, rec.start.size(), g, error)) {
+    error = "the recording's saved game cannot be read: " + error;
+    return false;
+  }
+  ResumeMusic(g, a);
+  return true;
+}
+
 bool TakeRecordedPass(Game& g, const Recording& rec, Playback& p, long pass) {
   p.due = ReadRecordedPass(rec, p.cursor, pass);
-  if (!p.due.input && p.due.seats == 0) return true;
+  if (!p.due.input && p.due.seats == 0 && p.due.back == 0) return true;
   if (!ReadsInput(g)) return false;
   if (p.due.input) p.raw = p.due.raw;
   SeatsToComputer(g, p.due.seats);
+  SeatsToPlayers(g, p.due.back);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "game/replay.h"
 #include "game/state.h"
+#include "shell/assets.h"
 #include "shell/input.h"
 
 namespace game {
@@ -10,6 +11,13 @@ namespace game {
 // Seats (bit s: seat s + 1) whose machine left an online session: the computer plays
 // them at normal strength from then on.
 void SeatsToComputer(Game& game, int seats);
+// Seats the computer played since their machine left, back to their players: another
+// machine took its place.
+void SeatsToPlayers(Game& game, int seats);
+
+// The game as a recording starts: from the seed and the options, or from the saved game
+// it holds. False, with one line in `error`, when that cannot be read.
+bool StartPlayback(Game& game, const shell::Assets& assets, const Recording& recording, std::string& error);
 
 struct Playback {
   RecordingCursor cursor;

@@ -160,7 +160,7 @@ BodyLine ParseBodyLine(std::string_view line, RawInput& raw) {
   if (!CleanLine(line) || !words.Next(first)) return b;
   if (first == "h" || first == "c" || first == "end") {
     const Kind kind = first == "h" ? Kind::Hash : first == "c" ? Kind::Handover : Kind::End;
-    if (ParsePassAndHex(words, b.number, b.value, kind == Kind::Handover ? 0xf : UINT64_MAX) &&
+    if (ParsePassAndHex(words, b.number, b.value, kind == Kind::Handover ? 0xff : UINT64_MAX) &&
         (kind != Kind::Handover || b.value != 0))
       b.kind = kind;
   } else if (ParseCount(first, b.number) && ParseFields(words, raw)) {
@@ -253,6 +253,19 @@ void RecordSettings(ReplayWriter& w, const match::MatchSettings& s) {
                std::to_string(s.missRate) + "\n");
 }
 
+void RecordStartState(ReplayWriter& w, const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  for (size_t at = 0; at < bytes.size(); at += StartStateBytesPerLine) {
+    std::string line = "g ";
+    for (size_t i = at; i < std::min(bytes.size(), at + StartStateBytesPerLine); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      line += digits[b >> 4];
+      line += digits[b & 15];
+    }
+    Write(w, line + "\n");
+  }
+}
+
 void RecordInput(ReplayWriter& w, long pass, const RawInput& raw) {
   if (pass > 0 && raw == w.last) return;
   std::string line = std::to_string(pass - w.lastChange);
@@ -278,8 +291,8 @@ void RecordHash(ReplayWriter& w, long pass, uint64_t hash) {
   if (FlushRecording(w)) w.written = pass;
 }
 
-void RecordSeatsToComputer(ReplayWriter& w, long pass, int seats) {
-  Write(w, "c " + std::to_string(pass) + " " + Hex(static_cast<uint64_t>(seats)) + "\n");
+void RecordSeats(ReplayWriter& w, long pass, int toComputer, int back) {
+  Write(w, "c " + std::to_string(pass) + " " + Hex(static_cast<uint64_t>((toComputer & 0xf) | (back & 0xf) << 4)) + "\n");
   w.lastPass = std::max(w.lastPass, pass);
 }
 
@@ -384,6 +397,19 @@ bool ParseRecording(std::string text, Recording& rec, std::string& error) {
         words.Next(extra))
       return damaged();
     rec.settings = {static_cast<int>(values[0]), static_cast<uint8_t>(values[1]), static_cast<int>(values[2])};
+    take();
+  }
+  while (nextLine() && line.rfind("g ", 0) == 0) {
+    ++lineNumber;
+    const std::string_view hex = line.substr(2);
+    if (hex.empty() || hex.size() % 2 != 0 || hex.size() > 2 * StartStateBytesPerLine ||
+        rec.start.size() + hex.size() / 2 > MaxStartStateBytes)
+      return damaged("is not a piece of a saved game");
+    for (size_t i = 0; i < hex.size(); i += 2) {
+      uint64_t byte = 0;
+      if (!ParseHex(hex.substr(i, 2), byte, 0xff)) return damaged("is not a piece of a saved game");
+      rec.start += static_cast<char>(byte);
+    }
     take();
   }
   rec.body = at;
@@ -492,7 +518,8 @@ RecordedPass ReadRecordedPass(const Recording& rec, RecordingCursor& c, long pas
     Advance(rec, c.change, Kind::Change, c.raw);
   }
   if (Take(rec, c.handover, Kind::Handover, unused, pass)) {
-    p.seats = static_cast<int>(c.handover.value);
+    p.seats = static_cast<int>(c.handover.value & 0xf);
+    p.back = static_cast<int>(c.handover.value >> 4);
     Advance(rec, c.handover, Kind::Handover, unused);
   }
   if (Take(rec, c.hash, Kind::Hash, unused, pass)) {

@@ -7,13 +7,17 @@
 //   settings 18000 1 5        optional: the options the game starts with (time limit in
 //                             frames, events 0/1, miss rate %) where they are not the
 //                             defaults: an online session's
+//   g 4b4c4253...             optional, any number: the game as it stood at the start, as
+//                             saved bytes in hex (96 a line): a machine that joined an
+//                             online session in the middle of it
 //   0 n1                      passes since the last change, then the fields that changed:
 //   37 k1000                  k keys (bit i: GameKeys[i]), 0:..3: pad state words,
 //   12 k0 1:20                n pads connected, s their slots (bit p: pad p + 1),
 //                             q the window was closed
 //   h 59 8c1f0e2d4b6a7390     the state hash after pass 59
 //   c 1200 2                  before pass 1200 the seats of bit s (seat s + 1) go to
-//                             the computer: their machine left an online session
+//                             the computer: their machine left an online session; bit
+//                             s + 4: back to their players, whose machine came back
 //   end 3602 5e0c97a1d2b3f481 passes, FNV-1a of every byte before this line
 //
 // A recording is written out at every hash line, so a program that dies leaves a file
@@ -42,6 +46,8 @@ constexpr int64_t MaxReplayBytes = int64_t{64} << 20;
 constexpr int64_t MaxReplayPasses = int64_t{24} * 60 * 60 * 60;
 // The longest line the writer makes is under 60 characters.
 constexpr size_t MaxReplayLine = 200;
+constexpr size_t StartStateBytesPerLine = 96;
+constexpr size_t MaxStartStateBytes = size_t{1} << 16;  // a saved game is about 25 KB
 
 struct InputChange {
   long pass;
@@ -54,6 +60,7 @@ struct Recording {
   std::string text;  // the whole file
   uint32_t seed = 0;
   match::MatchSettings settings;  // as the game starts
+  std::string start;              // the saved game it starts from; empty: the start-up's
   long passes = 0;                // passes to play
   bool cutOff = false;            // no closing line: `passes` ends after its last state hash
   size_t body = 0, bodyEnd = 0;   // the lines after the header, up to the closing line or the cut
@@ -63,7 +70,8 @@ struct Recording {
 struct RecordedPass {
   bool input = false;  // the input changes at this pass ...
   shell::RawInput raw;  // ... to this, for this pass and on
-  int seats = 0;        // before the pass these go to the computer (bit s: seat s + 1)
+  int seats = 0;        // before the pass these go to the computer (bit s: seat s + 1) ...
+  int back = 0;         // ... and these back to their players
   bool hashed = false;  // the state hash after the pass ...
   uint64_t hash = 0;    // ... was this
 };
@@ -108,12 +116,14 @@ bool BeginRecording(ReplayWriter& writer, const std::string& path, uint32_t seed
 bool BeginRecordingInto(ReplayWriter& writer, int fd, const std::string& path, uint32_t seed, std::string& error);
 // The options the game starts with, right after BeginRecording.
 void RecordSettings(ReplayWriter& writer, const match::MatchSettings& settings);
+// The game as it stands at the start, saved, right after RecordSettings.
+void RecordStartState(ReplayWriter& writer, const std::string& bytes);
 // The input read in pass `pass`; written only when it differs from the last.
 void RecordInput(ReplayWriter& writer, long pass, const shell::RawInput& raw);
 // Writes everything out: a copy of the file then holds all of the session up to here.
 void RecordHash(ReplayWriter& writer, long pass, uint64_t hash);
-// Seats that go to the computer before pass `pass`.
-void RecordSeatsToComputer(ReplayWriter& writer, long pass, int seats);
+// Seats that go to the computer, and back to their players, before pass `pass`.
+void RecordSeats(ReplayWriter& writer, long pass, int toComputer, int back);
 // Writes out what is pending; false once writing failed.
 bool FlushRecording(ReplayWriter& writer);
 // The line that would close the recording after `passes` passes now: empty when it

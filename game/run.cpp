@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "game/playback.h"
 #include "game/replay.h"
 #include "game/online_link.h"
+#include "net/port_map.h"
+#include "platform/display_loss.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -48,6 +51,22 @@ void EndOnInterrupts() {
     if (sigaction(s, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) std::signal(s, SIG_DFL);
   }
 }
+
+// A host's port mapping is taken back from the router however the online run ends:
+// every return of RunOnline (a quit, Ctrl-C and SIGTERM come as SDL's quit event)
+// passes this guard, and a lost display, which ends the program at once, its hook.
+struct PortMapGuard {
+  explicit PortMapGuard(uint16_t port) {
+    SetDisplayLossHook(net::EndPortMapping);
+    net::StartPortMapping(port);
+  }
+  ~PortMapGuard() {
+    net::EndPortMapping();
+    SetDisplayLossHook(nullptr);
+  }
+  PortMapGuard(const PortMapGuard&) = delete;
+  PortMapGuard& operator=(const PortMapGuard&) = delete;
+};
 
 // The start-up question's answer.
 int AskFullScreen(shell::Language language) {
@@ -135,6 +154,9 @@ int RunOnline(const RunOptions& options) {
   online->tag = std::to_string(getpid());
   const std::string& code = link.code;
   online->corner = link.corner;
+  // On a thread of its own, while the question is answered; it only prints.
+  std::optional<PortMapGuard> mapping;
+  if (options.host && options.mapPort) mapping.emplace(link.port);
   auto game = std::make_unique<Game>();
   shell::Assets assets = AssetsFor(options);
   if (!StartOrSay(*game, assets, AskFullScreen(options.language), seed)) {
@@ -143,7 +165,7 @@ int RunOnline(const RunOptions& options) {
   }
   // The session's clock starts once the question is answered and the kit is up.
   if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now());
-  else net::StartGuest(online->session, code.c_str(), identity, now());
+  else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch);
   if (!link.route.empty()) net::NoteRoute(online->session, 0, link.route);
   if (FirstPresent()) {
     shell::RawInput raw;
@@ -178,7 +200,11 @@ int RunReplay(const RunOptions& options) {
   shell::Assets assets = AssetsFor(options);
   if (!StartOrSay(*game, assets, 0, rec.seed)) return 1;
   if (options.headless) EndOnInterrupts();
-  game->settings = rec.settings;
+  if (!StartPlayback(*game, assets, rec, error)) {
+    std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
+    ShutDown();
+    return 2;
+  }
   PointsReport points;
   Playback playback;
   int status = 0;

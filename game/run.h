@@ -13,9 +13,11 @@ struct RunOptions {
   std::string replay;  // --replay FILE
   bool headless = false;
   bool trace = false;
-  bool host = false;     // --host [--port N]
+  bool host = false;     // --host [--port N] [--no-map]
   int port = 0;          // 0: the default
-  std::string join;      // --join HOST[:PORT] CODE: the host
+  bool mapPort = true;   // the host asks the home router to map its port
+  std::string join;      // --join or --watch HOST[:PORT] CODE: the host
+  bool watch = false;    // --watch: this machine only watches
   int joinPort = 0;      // its port; 0: the default
   std::string code;     // upper case
   std::string invite;       // --join INVITE: the invite code's 16 characters, upper case

@@ -233,7 +233,8 @@ void PruneStateDir(const std::string& dir, StateFileKind kind, int keep) {
 }
 
 std::string OpenSessionRecording(ReplayWriter& writer, const std::string& dir, const std::string& tag, uint32_t epoch,
-                                 int machine, uint32_t seed, const match::MatchSettings& settings) {
+                                 int machine, uint32_t seed, const match::MatchSettings& settings,
+                                 const std::vector<uint8_t>& start) {
   if (writer.file || dir.empty() || !ValidTag(tag)) return "";
   const int dfd = OpenDir(dir);
   if (dfd < 0) return "";
@@ -254,6 +255,7 @@ std::string OpenSessionRecording(ReplayWriter& writer, const std::string& dir, c
     return "";
   }
   RecordSettings(writer, settings);
+  RecordStartState(writer, std::string(start.begin(), start.end()));
   close(dfd);
   PruneStateDir(dir, StateFileKind::SessionRecording, KeptRecordings);
   return path;

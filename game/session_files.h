@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "game/replay.h"
@@ -31,7 +32,8 @@ bool MakeStateDir(const std::string& dir, std::string& error);
 // hash, locked while it runs; then the newest KeptRecordings of them are kept. Returns
 // its path; empty when none could be made (said on standard error).
 std::string OpenSessionRecording(ReplayWriter& writer, const std::string& dir, const std::string& tag, uint32_t epoch,
-                                 int machine, uint32_t seed, const match::MatchSettings& settings);
+                                 int machine, uint32_t seed, const match::MatchSettings& settings,
+                                 const std::vector<uint8_t>& start = {});
 // Closes a running recording with its closing line after `passes` passes (a failure is
 // said on standard error). Nothing when none runs.
 void CloseSessionRecording(ReplayWriter& writer, long passes);

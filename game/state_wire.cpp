@@ -100,14 +100,55 @@ struct LayoutId {
   size_t bytes;
 };
 
+template <class T>
 LayoutId TheLayout() {
   static const LayoutId layout = [] {
     Layout l;
-    auto probe = std::make_unique<Game>();
+    auto probe = std::make_unique<T>();
     match::Walk(l, *probe);
     return LayoutId{static_cast<uint32_t>(l.fnv.hash ^ l.fnv.hash >> 32), l.bytes};
   }();
   return layout;
+}
+
+template <class T>
+void Save(const T& record, std::vector<uint8_t>& out) {
+  const LayoutId layout = TheLayout<T>();
+  Writer w;
+  w.out = std::move(out);
+  w.out.reserve(w.out.size() + 8 + layout.bytes);
+  w.Word(WireMagic);
+  w.Word(layout.id);
+  match::Walk(w, const_cast<T&>(record));  // nothing is written through it
+  out = std::move(w.out);
+}
+
+template <class T>
+size_t SavedSize() {
+  return 8 + TheLayout<T>().bytes;
+}
+
+// Exactly `size` bytes of a saved T; `record` keeps its own values.
+template <class T>
+bool Load(const uint8_t* data, size_t size, T& record, std::string& error) {
+  const LayoutId layout = TheLayout<T>();
+  Reader r{data, size};
+  if (r.Word() != WireMagic || r.Word() != layout.id) {
+    error = "not a saved game of this build";
+    return false;
+  }
+  if (size != 8 + layout.bytes) {
+    error = "a saved game of the wrong length";
+    return false;
+  }
+  auto loaded = std::make_unique<T>(record);
+  match::Walk(r, *loaded);
+  if (r.bad) {
+    error = "a saved game with a value out of its range";
+    return false;
+  }
+  record = *loaded;
+  return true;
 }
 
 // Every compared value with its path, as text.
@@ -138,33 +179,39 @@ struct Flat {
 }  // namespace
 
 std::vector<uint8_t> SaveGameBytes(const Game& g) {
-  const LayoutId layout = TheLayout();
-  Writer w;
-  w.out.reserve(8 + layout.bytes);
-  w.Word(WireMagic);
-  w.Word(layout.id);
-  match::Walk(w, const_cast<Game&>(g));  // nothing is written through it
-  return std::move(w.out);
+  std::vector<uint8_t> out;
+  Save(g, out);
+  return out;
 }
 
 bool LoadGameBytes(const uint8_t* data, size_t size, Game& g, std::string& error) {
-  const LayoutId layout = TheLayout();
-  Reader r{data, size};
-  if (r.Word() != WireMagic || r.Word() != layout.id) {
-    error = "not a saved game of this build";
-    return false;
-  }
-  if (size != 8 + layout.bytes) {
+  return Load(data, size, g, error);
+}
+
+std::vector<uint8_t> SaveJoinBytes(const Game& g, const Seating& seating) {
+  std::vector<uint8_t> out;
+  Save(g, out);
+  Save(seating, out);
+  return out;
+}
+
+bool LoadJoinBytes(const uint8_t* data, size_t size, Game& g, Seating& seating, std::string& error) {
+  const size_t gameSize = SavedSize<Game>();
+  if (size != gameSize + SavedSize<Seating>()) {
     error = "a saved game of the wrong length";
     return false;
   }
-  auto loaded = std::make_unique<Game>(g);  // keeps this machine's own values
-  match::Walk(r, *loaded);
-  if (r.bad) {
-    error = "a saved game with a value out of its range";
-    return false;
-  }
-  g = *loaded;
+  auto game = std::make_unique<Game>(g);
+  Seating seats = seating;
+  if (!Load(data, gameSize, *game, error) || !Load(data + gameSize, size - gameSize, seats, error)) return false;
+  for (int slot = 0; slot < shell::PadSlots; ++slot)
+    if (seats.deal.owner[slot] < -1 || seats.deal.owner[slot] >= net::MaxMachines || seats.deal.index[slot] < 0 ||
+        seats.deal.index[slot] >= shell::PadSlots) {
+      error = "a saved game with a value out of its range";
+      return false;
+    }
+  g = *game;
+  seating = seats;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/seating.h"
 #include "game/state.h"
 
 namespace game {
@@ -18,6 +19,11 @@ std::vector<uint8_t> SaveGameBytes(const Game& game);
 // `error`, for bytes of another layout or length or with a value out of its range, and
 // then `game` is as it was.
 bool LoadGameBytes(const uint8_t* data, size_t size, Game& game, std::string& error);
+
+// What a machine that joins an online session is sent: the game, then who plays which
+// seat, each with its own header.
+std::vector<uint8_t> SaveJoinBytes(const Game& game, const Seating& seating);
+bool LoadJoinBytes(const uint8_t* data, size_t size, Game& game, Seating& seating, std::string& error);
 
 // The fields whose values differ, first to last, at most `most` of them, as
 // "match.players[2].leaderX: 212.5 vs 213"; values kept only to save work, and each

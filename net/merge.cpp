@@ -22,6 +22,8 @@ PadDeal DealPads(const FrameRecord& r) {
   deal.held = true;
   int slot = 0;
   for (int k = 0; k < r.machines; ++k)
+    if (!r.m[k].left) deal.players |= 1 << k;
+  for (int k = 0; k < r.machines; ++k)
     for (int p = 0; p < r.m[k].raw.padCount && slot < shell::PadSlots; ++p, ++slot) {
       deal.owner[slot] = k;
       deal.index[slot] = p;
@@ -50,7 +52,8 @@ int FirstSlot(const FrameRecord& r, int machine) {
 shell::RawInput Merge(const FrameRecord& r, const PadDeal& held, int me, bool onTitle, bool& myEsc) {
   shell::RawInput out;
   myEsc = me < r.machines && (r.m[me].raw.keys & EscBit) != 0;
-  for (int k = 0; k < r.machines; ++k) out.keys |= onTitle ? r.m[k].raw.keys & ~EscBit : r.m[k].raw.keys;
+  for (int k = 0; k < r.machines; ++k)
+    if (!held.held || (held.players >> k & 1)) out.keys |= onTitle ? r.m[k].raw.keys & ~EscBit : r.m[k].raw.keys;
   const PadDeal deal = held.held ? held : DealPads(r);
   for (int slot = 0; slot < shell::PadSlots; ++slot) {
     const int k = deal.owner[slot];
@@ -68,7 +71,7 @@ void NoteWhoPlays(const FrameRecord& r, const PadDeal& deal, int playedBy[shell:
     if (k >= 0 && k < r.machines && deal.index[seat] < r.m[k].raw.padCount && r.m[k].raw.pads[deal.index[seat]] != 0)
       playedBy[seat] |= 1 << k;
     for (int j = 0; j < r.machines; ++j)
-      if (r.m[j].raw.keys & SeatKeyBits(seat)) playedBy[seat] |= 1 << j;
+      if ((deal.players >> j & 1) && (r.m[j].raw.keys & SeatKeyBits(seat))) playedBy[seat] |= 1 << j;
   }
 }
 

@@ -14,7 +14,19 @@ struct PadDeal {
   bool held = false;
   int owner[shell::PadSlots] = {-1, -1, -1, -1};
   int index[shell::PadSlots] = {};
+  // The machines there when it was dealt (bit k: machine k): one that joins in the
+  // middle of the match watches it, its keys doing nothing, unless it takes the place of
+  // one that left.
+  int players = 0;
 };
+
+template <class V>
+void Describe(V& v, PadDeal& d) {
+  v("held", d.held);
+  v("owner", d.owner);
+  v("index", d.index);
+  v("players", d.players);
+}
 
 // The slots as they stand in `record`: each machine's pads in machine order.
 PadDeal DealPads(const FrameRecord& record);

@@ -171,15 +171,16 @@ size_t Encode(const Message& m, uint8_t* out) {
       w.U32(m.assetSet);
       w.Bytes(m.code, CodeLength);
       if (m.version >= 3) w.U32(m.rules);  // earlier builds ended their hello with the code
+      if (m.version >= 4) w.U8(m.watch ? 1 : 0);
       break;
     case MsgType::Refuse:
     case MsgType::Leave: w.U8(m.reason); break;
     case MsgType::Start:
       w.U32(m.epoch);
       w.U32(m.seed);
+      w.U32(m.frame);
       w.U8(m.you);
       w.U8(m.machines);
-      for (uint32_t o : m.options) w.U32(o);
       break;
     case MsgType::Inputs:
     case MsgType::Frames: {
@@ -194,6 +195,7 @@ size_t Encode(const Message& m, uint8_t* out) {
       w.U8(m.count);
       if (frames) w.U8(m.machines);
       w.U8(m.depth);
+      if (frames) w.U8(m.notWaited ? 1 : 0);
       for (int c = 0; c < columns; ++c) PutColumn(w, m, c);
       break;
     }
@@ -210,6 +212,7 @@ size_t Encode(const Message& m, uint8_t* out) {
     case MsgType::Ping:
     case MsgType::Pong: w.U32(m.frame); break;
     case MsgType::State:
+    case MsgType::Game:
       if (m.length > StateChunkBytes) return 0;
       w.U32(m.epoch);
       w.U32(m.frame);
@@ -230,7 +233,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
   m.version = r.U8();
   const uint8_t type = r.U8();
   if (r.shortRead) return Decoded::Truncated;
-  if (type < static_cast<uint8_t>(MsgType::Hello) || type > static_cast<uint8_t>(MsgType::State)) return Decoded::BadType;
+  if (type < static_cast<uint8_t>(MsgType::Hello) || type > static_cast<uint8_t>(MsgType::Game)) return Decoded::BadType;
   m.type = static_cast<MsgType>(type);
   // Hello and Refuse keep their layout in every version, so a build that differs is told so.
   if (m.version != ProtocolVersion && m.type != MsgType::Hello && m.type != MsgType::Refuse)
@@ -240,16 +243,21 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
       m.assetSet = r.U32();
       for (char& c : m.code) c = static_cast<char>(r.U8());
       if (m.version >= 3) m.rules = r.U32();
+      if (m.version >= 4) {
+        const uint8_t watch = r.U8();
+        if (!r.shortRead && watch > 1) return Decoded::OutOfRange;
+        m.watch = watch == 1;
+      }
       break;
     case MsgType::Refuse:
     case MsgType::Leave: m.reason = r.U8(); break;
     case MsgType::Start:
       m.epoch = r.U32();
       m.seed = r.U32();
+      m.frame = r.U32();
       m.you = r.U8();
       m.machines = r.U8();
-      for (uint32_t& o : m.options) o = r.U32();
-      if (!r.shortRead && (m.machines < 2 || m.machines > MaxMachines || m.you >= m.machines))
+      if (!r.shortRead && (m.machines < 2 || m.machines > MaxMachines || (m.you >= m.machines && m.you != Watcher) || m.frame > MaxFrame))
         return Decoded::OutOfRange;
       break;
     case MsgType::Inputs:
@@ -262,8 +270,10 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
       m.count = r.U8();
       m.machines = frames ? r.U8() : 1;
       m.depth = r.U8();
+      const uint8_t notWaited = frames ? r.U8() : 0;
+      m.notWaited = notWaited == 1;
       if (r.shortRead) return Decoded::Truncated;
-      if (bad || m.count > MaxFramesPerPacket || m.machines < 1 || m.machines > MaxMachines || m.ack > MaxFrame ||
+      if (bad || notWaited > 1 || m.count > MaxFramesPerPacket || m.machines < 1 || m.machines > MaxMachines || m.ack > MaxFrame ||
           m.first > MaxFrame - MaxFramesPerPacket)
         return Decoded::OutOfRange;
       for (int c = 0; c < m.machines; ++c)
@@ -286,6 +296,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
     case MsgType::Ping:
     case MsgType::Pong: m.frame = r.U32(); break;
     case MsgType::State:
+    case MsgType::Game:
       m.epoch = r.U32();
       m.frame = r.U32();
       m.total = r.U32();

@@ -11,19 +11,20 @@
 namespace net {
 
 constexpr uint32_t Magic = 0x4e424c4b;  // "KLBN" little-endian
-constexpr uint8_t ProtocolVersion = 3;
+constexpr uint8_t ProtocolVersion = 4;
 constexpr int MaxMachines = 4;
 constexpr int MaxFramesPerPacket = 32;  // a round trip of 250 ms and some jitter
 constexpr int MaxPacketBytes = 1200;  // one datagram on any path
 constexpr uint32_t MaxFrame = 1u << 30;
 constexpr int CodeLength = 6;
-constexpr int OptionWords = 3;  // the game's options, which a start carries to everyone
 constexpr int StateChunkBytes = 1024;       // of a saved game, in one packet
 constexpr uint32_t MaxStateBytes = 1 << 16;  // a saved game is about 25 KB
+constexpr int MaxWatchers = 8;
+constexpr uint8_t Watcher = 0xff;  // a start's `you` for a machine that only watches
 
 enum class MsgType : uint8_t {
   Hello = 1,   // guest → host: asset set, code, rules
-  Start,       // host → guest: a session (re)starts from the title with this seed
+  Start,       // host → guest: welcome; it plays from `frame` on, from the game sent it
   Refuse,      // host → guest: why not
   Inputs,      // guest → host: that machine's inputs for a range of frames
   Frames,      // host → guest: every machine's input for a range of confirmed frames
@@ -33,6 +34,7 @@ enum class MsgType : uint8_t {
   Ping,
   Pong,
   State,       // either way: a piece of the sender's saved game at a frame (for a desync report)
+  Game,        // host → guest: a piece of the game as it stands before the joiner's first frame
 };
 
 enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Busy, Rules };
@@ -53,11 +55,11 @@ struct Message {
   uint32_t assetSet = 0;
   char code[CodeLength] = {};
   uint32_t rules = 0;  // a fingerprint of the rules this build plays by; from version 3 on
-  // Start
+  bool watch = false;  // it only watches; from version 4 on
+  // Start (frame: the first it plays; you: Watcher for a machine that only watches)
   uint32_t seed = 0;
   uint8_t you = 0;
   uint8_t machines = 0;
-  uint32_t options[OptionWords] = {};
   // Refuse, Leave
   uint8_t reason = 0;
   // Inputs and Frames: frames [first, first + count); ack: the first frame the sender
@@ -73,12 +75,16 @@ struct Message {
   // Inputs: how far the sender plays ahead of its confirmed frames, in quarter frames;
   // Frames: the least of every machine's.
   uint8_t depth = 0;
+  // Frames: the receiver has just joined and its input is not waited for yet; it goes on
+  // from a frame far enough ahead.
+  bool notWaited = false;
   // Hash, Desync (frame; hash, otherHash; machine), Ping and Pong (frame: sender's ms)
   uint32_t frame = 0;
   uint64_t hash = 0;
   uint64_t otherHash = 0;
   uint8_t machine = 0;
-  // State (frame: the frame it was saved after): bytes [offset, offset + length) of total
+  // State (frame: the frame it was saved after), Game (frame: the first frame played from
+  // it): bytes [offset, offset + length) of total
   uint32_t total = 0;
   uint32_t offset = 0;
   uint16_t length = 0;

@@ -37,10 +37,10 @@ uint8_t SameAsBase(const Message& m, int c, const MachineInput& base) {
 
 // Puts the receiver's own copy of the frame before a message's first into the frames
 // said to hold it; false when that frame is not (or no longer) here.
-bool FillFromBase(Message& m, int columns, const MachineInput* base) {
+bool FillFromBase(Message& m, int columns, const MachineInput* base, int baseColumns) {
   for (int c = 0; c < columns; ++c) {
     if (m.sameAsBase[c] == 0) continue;
-    if (!base) return false;
+    if (!base || c >= baseColumns) return false;
     for (int i = 0; i < m.sameAsBase[c]; ++i) m.frames[i][c] = base[c];
   }
   return true;
@@ -104,12 +104,6 @@ void TakePiece(StateTransfer& t, const Message& m) {
   t.complete = t.pieces == (count >= 64 ? ~0ull : (1ull << count) - 1);
 }
 
-int ActiveGuests(const Session& s) {
-  int n = 0;
-  for (int k = 1; k < MaxMachines; ++k) n += s.members[k].used && !s.members[k].left;
-  return n;
-}
-
 int MemberOf(const Session& s, int peer) {
   for (int k = 1; k < MaxMachines; ++k)
     if (s.members[k].used && !s.members[k].left && s.members[k].peer == peer) return k;
@@ -125,45 +119,88 @@ void ClearFrames(Session& s) {
 void SendStart(Session& s, int k) {
   Message m = Make(MsgType::Start, s.epoch);
   m.seed = s.seed;
+  m.frame = s.members[k].joinFrame;
   m.you = static_cast<uint8_t>(k);
   m.machines = static_cast<uint8_t>(s.machines);
-  std::copy(std::begin(s.options), std::end(s.options), m.options);
   Send(s, s.members[k].peer, m, true);
   s.members[k].lastStartMs = s.now;
 }
 
-// Everyone starts over from the title: the machines still here in the order they came,
-// then the one joining.
-void NewEpoch(Session& s, int joiningPeer) {
-  Member kept[MaxMachines];
+// A joining machine's place: that of the machine that left earliest, so that one that
+// comes back takes its seats again; else a new one; -1 when all four are here.
+int PlaceFor(const Session& s) {
+  int k = -1;
+  for (int j = 1; j < s.machines; ++j)
+    if (s.members[j].left && (k < 0 || s.members[j].leftAs < s.members[k].leftAs)) k = j;
+  return k >= 0 ? k : s.machines < MaxMachines ? s.machines : -1;
+}
+
+// Everyone plays on; the machine joins at the next frame to be confirmed and is sent the
+// game as it stands there once the host's own game has played up to it.
+void Admit(Session& s, int k, int peer) {
+  Member& m = s.members[k];
+  m = Member{};
+  m.used = true;
+  m.peer = peer;
+  m.joining = true;
+  m.joinFrame = m.inputEnd = m.recordsWanted = m.heldAt = s.recordsEnd;
+  m.lastHeardMs = m.heldSinceMs = s.now;
+  if (k == s.machines) ++s.machines;
+  for (HashSlot& h : s.hashes) h.haveTheirs[k] = false;  // its place's last machine's
+  std::erase_if(s.gamesWanted, [peer](const Session::GameWanted& w) { return w.peer == peer; });
+  s.gamesWanted.push_back({peer, m.joinFrame});
+  SendStart(s, k);
+}
+
+void SendWatcherStart(Session& s, Watching& w) {
+  Message m = Make(MsgType::Start, s.epoch);
+  m.seed = s.seed;
+  m.frame = w.joinFrame;
+  m.you = Watcher;
+  m.machines = static_cast<uint8_t>(std::max(s.machines, 2));
+  Send(s, w.peer, m, true);
+  w.lastStartMs = s.now;
+}
+
+int Watchers(const Session& s) {
   int n = 0;
-  for (Member& m : s.members)
-    if (m.used && !m.left && n < MaxMachines) kept[n++] = m;
-  if (n < MaxMachines) {
-    kept[n] = Member{};
-    kept[n++].peer = joiningPeer;
+  for (const Watching& w : s.watchers) n += w.used;
+  return n;
+}
+
+// A machine that only watches: sent the game as it stands, then the confirmed frames.
+bool AdmitWatcher(Session& s, int peer) {
+  for (Watching& w : s.watchers) {
+    if (w.used) continue;
+    w = Watching{};
+    w.used = true;
+    w.peer = peer;
+    w.joinFrame = w.recordsWanted = s.recordsEnd;
+    w.lastHeardMs = s.now;
+    std::erase_if(s.gamesWanted, [peer](const Session::GameWanted& g) { return g.peer == peer; });
+    s.gamesWanted.push_back({peer, w.joinFrame});
+    SendWatcherStart(s, w);
+    return true;
   }
-  for (int k = 0; k < MaxMachines; ++k) {
-    Member& m = s.members[k];
-    m = Member{};
-    if (k >= n) continue;
-    m.used = true;
-    m.peer = kept[k].peer;
-    m.lastHeardMs = m.heldSinceMs = s.now;
-    m.rttMs = kept[k].rttMs;
-  }
-  s.machines = n;
-  ++s.epoch;
-  s.seed = s.seed * 1664525u + 1013904223u + s.epoch;
-  s.restart = true;
-  ClearFrames(s);
-  for (int k = 1; k < n; ++k) SendStart(s, k);
+  return false;
+}
+
+int WatcherOf(const Session& s, int peer) {
+  for (int i = 0; i < MaxWatchers; ++i)
+    if (s.watchers[i].used && s.watchers[i].peer == peer) return i;
+  return -1;
+}
+
+void WatcherLeft(Session& s, Watching& w, const char* why) {
+  w = Watching{};
+  s.lines.push_back(std::string("a machine that watched ") + why + "; " + std::to_string(Watchers(s)) + " watching");
 }
 
 void MemberLeft(Session& s, int k, const std::string& why) {
   Member& m = s.members[k];
   if (!m.used || m.left) return;
   m.left = true;
+  m.leftAs = ++s.departures;
   s.lines.push_back("machine " + std::to_string(k + 1) + " " + why + "; its seats go to the computer");
 }
 
@@ -203,25 +240,43 @@ void CheckHashes(Session& s, HashSlot& h) {
   }
 }
 
-// The host confirms every frame for which it has every machine's input.
+// Its inputs that follow on from those it has.
+void Absorb(Member& m) {
+  while (m.haveInput[m.inputEnd % Ring] && m.inputFrame[m.inputEnd % Ring] == m.inputEnd) {
+    m.haveInput[m.inputEnd % Ring] = false;
+    ++m.inputEnd;
+  }
+}
+
+// The host confirms every frame for which it has every machine's input; a joining
+// machine's missing input is no input, until its own catches up.
 void Confirm(Session& s) {
   for (;;) {
     const uint32_t f = s.recordsEnd;
     if (f >= s.nextRun + Ring - 1) return;
+    for (int k = 0; k < s.machines; ++k) {
+      const Member& m = s.members[k];
+      if (k == s.me ? f >= s.localEnd : !m.left && !m.joining && f >= m.inputEnd) return;
+    }
     FrameRecord r;
     r.frame = f;
     r.machines = s.machines;
     for (int k = 0; k < s.machines; ++k) {
       Member& m = s.members[k];
       if (k == s.me) {
-        if (f >= s.localEnd) return;
         r.m[k] = s.local[f % Ring];
       } else if (m.left) {
         r.m[k] = MachineInput{};
         r.m[k].raw.padCount = m.lastConfirmed.raw.padCount;
         r.m[k].left = true;
       } else {
-        if (f >= m.inputEnd) return;
+        if (f >= m.inputEnd) {
+          m.inputs[f % Ring] = MachineInput{};
+          m.inputFrame[f % Ring] = f;
+          ++m.inputEnd;
+          Absorb(m);
+        }
+        if (m.inputEnd > f + 1) m.joining = false;
         r.m[k] = m.inputs[f % Ring];
       }
     }
@@ -238,6 +293,32 @@ void SendPing(Session& s, int peer, PingLog& log) {
   log.sent[log.next] = s.now;
   log.open[log.next] = true;
   log.next = (log.next + 1) % 2;
+}
+
+// The confirmed frames from `first` on that a machine still needs, as many as fit, with
+// `ack`: its own inputs the host has. False when there was nothing to send.
+bool SendFrames(Session& s, int peer, uint32_t first, uint32_t joinFrame, uint32_t ack, bool notWaited,
+                bool keepAlive) {
+  const uint32_t pending = s.recordsEnd - first;
+  if (pending == 0 && !keepAlive) return false;
+  Message m = Make(MsgType::Frames, s.epoch);
+  m.ack = ack;
+  m.first = first;
+  // One packet's frames hold as many machines each: a join starts a new packet.
+  const int columns = pending > 0 ? s.records[m.first % Ring].machines : s.machines;
+  m.machines = static_cast<uint8_t>(columns);
+  while (m.count < std::min<uint32_t>(pending, MaxFramesPerPacket) &&
+         s.records[(m.first + m.count) % Ring].machines == columns)
+    ++m.count;
+  m.depth = static_cast<uint8_t>(std::clamp(s.leastDepth, 0, 255));
+  m.notWaited = notWaited;
+  for (int i = 0; i < m.count; ++i)
+    for (int j = 0; j < columns; ++j) m.frames[i][j] = s.records[(m.first + i) % Ring].m[j];
+  const FrameRecord& base = s.records[(m.first - 1) % Ring];
+  if (m.first > joinFrame && base.frame == m.first - 1)
+    for (int j = 0; j < std::min(columns, base.machines); ++j) m.sameAsBase[j] = SameAsBase(m, j, base.m[j]);
+  Send(s, peer, m);
+  return true;
 }
 
 // A ping is answered at once; a pong's round trip joins the running estimate, but only
@@ -271,11 +352,20 @@ void HostReceive(Session& s, int peer, Message& m) {
     else if (m.assetSet != s.id.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
     else if (m.rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
     else if (!SameCode(m.code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
-    const int k = MemberOf(s, peer);
-    if (no.reason == 0 && k >= 0) return;  // a copy of its hello: the start is on its way again
-    if (no.reason == 0 && ActiveGuests(s) >= MaxMachines - 1) no.reason = static_cast<uint8_t>(RefuseReason::Full);
-    // A join starts everyone over, so it waits until nobody is in the middle of anything.
-    if (no.reason == 0 && !s.joinable) no.reason = static_cast<uint8_t>(RefuseReason::Busy);
+    if (no.reason == 0 && (MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0)) return;  // a copy: the start is on its way again
+    if (no.reason == 0 && !m.watch)
+      for (int k = 1; k < s.machines; ++k)
+        if (s.members[k].used && !s.members[k].left && s.now - s.members[k].lastHeardMs >= ReplacedAfterMs)
+          MemberLeft(s, k, "stopped answering");
+    const int place = PlaceFor(s);
+    if (no.reason == 0 && m.watch) {
+      if (AdmitWatcher(s, peer)) {
+        s.lines.push_back("a machine is watching; " + std::to_string(Watchers(s)) + " watching");
+        return;
+      }
+      no.reason = static_cast<uint8_t>(RefuseReason::Full);
+    }
+    if (no.reason == 0 && place < 0) no.reason = static_cast<uint8_t>(RefuseReason::Full);
     if (no.reason != 0) {
       static const char* const why[] = {"", "a wrong session code", "the session is full",
                                         "a different protocol version", "a different asset set",
@@ -286,9 +376,10 @@ void HostReceive(Session& s, int peer, Message& m) {
       Send(s, peer, no, true, true);
       return;
     }
-    NewEpoch(s, peer);
-    s.lines.push_back("machine " + std::to_string(s.machines) + " joined (" + RouteOf(s, peer) +
-                      "); everyone starts from the title");
+    const bool back = s.members[place].left;
+    Admit(s, place, peer);
+    s.lines.push_back("machine " + std::to_string(place + 1) + " joined (" + RouteOf(s, peer) + ")" +
+                      (back ? " in the place of the one that left" : ""));
     return;
   }
   if (m.type == MsgType::State) {
@@ -300,7 +391,18 @@ void HostReceive(Session& s, int peer, Message& m) {
   }
   const int k = MemberOf(s, peer);
   if (k < 0) {
-    ++s.dropped;
+    // A watcher says only how far it has the frames, or that it leaves.
+    const int i = WatcherOf(s, peer);
+    Watching* w = i >= 0 ? &s.watchers[i] : nullptr;
+    if (w && m.type == MsgType::Inputs && m.epoch == s.epoch && m.count == 0) {
+      w->lastHeardMs = s.now;
+      w->inEpoch = true;
+      w->recordsWanted = std::clamp(m.ack, w->recordsWanted, s.recordsEnd);
+    } else if (w && m.type == MsgType::Leave) {
+      WatcherLeft(s, *w, "left");
+    } else {
+      ++s.dropped;
+    }
     return;
   }
   Member& who = s.members[k];
@@ -309,8 +411,8 @@ void HostReceive(Session& s, int peer, Message& m) {
     case MsgType::Inputs: {
       if (m.epoch != s.epoch) return;
       const uint32_t before = m.first - 1;
-      const bool haveBase = m.first > 0 && before < who.inputEnd && who.inputFrame[before % Ring] == before;
-      if (!FillFromBase(m, 1, haveBase ? &who.inputs[before % Ring] : nullptr)) return;
+      const bool haveBase = m.first > who.joinFrame && before < who.inputEnd && who.inputFrame[before % Ring] == before;
+      if (!FillFromBase(m, 1, haveBase ? &who.inputs[before % Ring] : nullptr, 1)) return;
       who.inEpoch = true;
       who.depth = m.depth;
       who.recordsWanted = std::clamp(m.ack, who.recordsWanted, s.recordsEnd);
@@ -321,10 +423,8 @@ void HostReceive(Session& s, int peer, Message& m) {
         who.inputFrame[f % Ring] = f;
         who.haveInput[f % Ring] = true;
       }
-      while (who.haveInput[who.inputEnd % Ring] && who.inputFrame[who.inputEnd % Ring] == who.inputEnd) {
-        who.haveInput[who.inputEnd % Ring] = false;
-        ++who.inputEnd;
-      }
+      Absorb(who);
+      if (who.inputEnd > s.recordsEnd) who.joining = false;  // caught up: from here on it is waited for
       Confirm(s);
       break;
     }
@@ -366,37 +466,41 @@ void GuestReceive(Session& s, Message& m) {
     }
     case MsgType::Start:
       if (s.started && m.epoch <= s.epoch) return;
+      if ((m.you == Watcher) != s.watching) return;
       s.started = true;
       s.epoch = m.epoch;
       s.seed = m.seed;
-      s.me = m.you;
+      s.me = s.watching ? MaxMachines : m.you;
       s.machines = m.machines;
-      std::copy(std::begin(m.options), std::end(m.options), s.options);
-      s.restart = true;
       ClearFrames(s);
+      s.joinFrame = s.recordsEnd = s.nextRun = s.localEnd = s.inputAcked = m.frame;
+      if (s.joinGame.frame != m.frame) s.joinGame = StateTransfer{};
       return;
     default: break;
   }
   if (!s.started) return;
   switch (m.type) {
     case MsgType::Frames: {
-      if (m.epoch != s.epoch || m.machines != s.machines) {
+      // Machines join at a frame: from there on, every frame holds one more.
+      if (m.epoch != s.epoch || (!s.watching && m.machines <= s.me)) {
         if (m.epoch == s.epoch) ++s.dropped;
         return;
       }
       s.inputAcked = std::clamp(m.ack, s.inputAcked, s.localEnd);
       s.leastDepth = m.depth;
+      s.notWaited = m.notWaited;
       const uint32_t before = m.first - 1;
       const FrameRecord& base = s.records[before % Ring];
-      const bool haveBase = m.first > 0 && before < s.recordsEnd && base.frame == before;
-      if (!FillFromBase(m, s.machines, haveBase ? base.m : nullptr)) return;
+      const bool haveBase = m.first > s.joinFrame && before < s.recordsEnd && base.frame == before;
+      if (!FillFromBase(m, m.machines, haveBase ? base.m : nullptr, haveBase ? base.machines : 0)) return;
       for (int i = 0; i < m.count; ++i) {
         const uint32_t f = m.first + static_cast<uint32_t>(i);
         if (f != s.recordsEnd || f >= s.nextRun + Ring - 1) continue;
         FrameRecord& r = s.records[f % Ring];
+        r = FrameRecord{};
         r.frame = f;
-        r.machines = s.machines;
-        for (int k = 0; k < s.machines; ++k) r.m[k] = m.frames[i][k];
+        r.machines = s.machines = m.machines;
+        for (int k = 0; k < m.machines; ++k) r.m[k] = m.frames[i][k];
         ++s.recordsEnd;
       }
       break;
@@ -427,14 +531,16 @@ void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, 
   s.id = id;
   s.now = now;
   s.seed = seed;
-  s.started = true;
+  s.started = s.loaded = true;
+  s.epoch = 1;
   s.members[0].used = true;
   s.machines = 1;
 }
 
-void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now) {
+void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch) {
   s = Session{};
   s.role = Role::Guest;
+  s.watching = watch;
   std::memcpy(s.code, code, CodeLength);
   s.id = id;
   s.now = s.lastHeardMs = now;
@@ -445,6 +551,13 @@ void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t no
   s.now = now;
   Message m;
   const bool ok = Decode(data, size, m) == Decoded::Ok;
+  // The game a joining guest is sent may overtake its welcome on a link that reorders.
+  if (ok && m.type == MsgType::Game && s.role == Role::Guest && peer == 0 && !s.loaded && s.ended == Ended::No &&
+      (!s.started || (m.epoch == s.epoch && m.frame == s.joinFrame))) {
+    s.lastHeardMs = now;
+    TakePiece(s.joinGame, m);
+    return;
+  }
   // A guest whose game parted from the host's still takes the host's saved game.
   if (ok && m.type == MsgType::State && s.role == Role::Guest && peer == 0 && m.epoch == s.epoch &&
       (s.ended == Ended::No || s.ended == Ended::Desync)) {
@@ -480,10 +593,11 @@ void PeerGone(Session& s, int peer) {
   }
   const int k = MemberOf(s, peer);
   if (k >= 0) MemberLeft(s, k, "left");
+  if (const int i = WatcherOf(s, peer); i >= 0) WatcherLeft(s, s.watchers[i], "left");
 }
 
 bool KnowsPeer(const Session& s, int peer) {
-  return s.role == Role::Guest ? peer == 0 : MemberOf(s, peer) >= 0;
+  return s.role == Role::Guest ? peer == 0 : MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0;
 }
 
 void Tick(Session& s, uint32_t now) {
@@ -500,6 +614,7 @@ void Tick(Session& s, uint32_t now) {
         Message m = Make(MsgType::Hello);
         m.assetSet = s.id.assetSet;
         m.rules = s.id.rules;
+        m.watch = s.watching;
         std::memcpy(m.code, s.code, CodeLength);
         Send(s, 0, m);
         s.lastHelloMs = now;
@@ -514,7 +629,7 @@ void Tick(Session& s, uint32_t now) {
       m.first = s.inputAcked;
       m.count = static_cast<uint8_t>(std::min<uint32_t>(pending, MaxFramesPerPacket));
       for (int i = 0; i < m.count; ++i) m.frames[i][0] = s.local[(m.first + i) % Ring];
-      if (m.first > 0) m.sameAsBase[0] = SameAsBase(m, 0, s.local[(m.first - 1) % Ring]);
+      if (m.first > s.joinFrame) m.sameAsBase[0] = SameAsBase(m, 0, s.local[(m.first - 1) % Ring]);
       Send(s, 0, m);
       s.lastSendMs = now;
     }
@@ -525,7 +640,7 @@ void Tick(Session& s, uint32_t now) {
       m.hash = s.hashes[(s.hashFrame / HashInterval) % HashSlots].mine;
       Send(s, 0, m);
     }
-    if (now - s.lastPingMs >= PingMs) {
+    if (now - s.lastPingMs >= PingMs && !s.watching) {
       SendPing(s, 0, s.pings);
       s.lastPingMs = now;
     }
@@ -549,7 +664,7 @@ void Tick(Session& s, uint32_t now) {
     }
     // Packets that keep the connection alive but bring no input hold everyone up: after
     // as long as silence, that machine is left out just the same.
-    const bool holdsUp = who.inputEnd <= s.recordsEnd && s.localEnd > s.recordsEnd;
+    const bool holdsUp = !who.joining && who.inputEnd <= s.recordsEnd && s.localEnd > s.recordsEnd;
     if (!holdsUp || who.inputEnd != who.heldAt) {
       who.heldAt = who.inputEnd;
       who.heldSinceMs = now;
@@ -561,23 +676,18 @@ void Tick(Session& s, uint32_t now) {
       if (now - who.lastStartMs >= ResendMs) SendStart(s, k);
       continue;
     }
-    const uint32_t pending = s.recordsEnd - who.recordsWanted;
-    if (pending > 0 || keepAlive) {
-      Message m = Make(MsgType::Frames, s.epoch);
-      m.ack = who.inputEnd;
-      m.first = who.recordsWanted;
-      m.count = static_cast<uint8_t>(std::min<uint32_t>(pending, MaxFramesPerPacket));
-      m.machines = static_cast<uint8_t>(s.machines);
-      m.depth = static_cast<uint8_t>(std::clamp(s.leastDepth, 0, 255));
-      for (int i = 0; i < m.count; ++i)
-        for (int j = 0; j < s.machines; ++j) m.frames[i][j] = s.records[(m.first + i) % Ring].m[j];
-      const FrameRecord& base = s.records[(m.first - 1) % Ring];
-      if (m.first > 0 && base.frame == m.first - 1)
-        for (int j = 0; j < s.machines; ++j) m.sameAsBase[j] = SameAsBase(m, j, base.m[j]);
-      Send(s, who.peer, m);
-      sent = true;
-    }
+    sent |= SendFrames(s, who.peer, who.recordsWanted, who.joinFrame, who.inputEnd, who.joining, keepAlive);
     if (ping) SendPing(s, who.peer, who.pings);
+  }
+  for (Watching& w : s.watchers) {
+    if (!w.used) continue;
+    if (now - w.lastHeardMs > SilenceMs) {
+      WatcherLeft(s, w, "stopped answering");
+    } else if (!w.inEpoch) {
+      if (now - w.lastStartMs >= ResendMs) SendWatcherStart(s, w);
+    } else {
+      sent |= SendFrames(s, w.peer, w.recordsWanted, w.joinFrame, 0, false, keepAlive);
+    }
   }
   if (sent) s.lastSendMs = now;
   Confirm(s);  // a machine that just left no longer holds frames up
@@ -593,7 +703,16 @@ int TargetLead(const Session& s) {
 }
 
 void SubmitInput(Session& s, const MachineInput& local, uint32_t played, int lead) {
-  if (!s.started || s.ended != Ended::No) return;
+  if (!s.loaded || s.watching || s.ended != Ended::No) return;
+  // The host played on without this machine's input, as it does for one that has just
+  // joined: its input goes on from a frame the host has not reached yet, the frames
+  // between standing for no input, as the host played them. They reach the host ahead
+  // of its own input, and from then on it waits for this machine like any other.
+  if (s.role == Role::Guest && s.notWaited && s.localEnd < s.recordsEnd + static_cast<uint32_t>(TargetLead(s))) {
+    const uint32_t from = s.recordsEnd + 2 * static_cast<uint32_t>(TargetLead(s));
+    for (; s.localEnd < from; ++s.localEnd) s.local[s.localEnd % Ring] = MachineInput{};
+    s.inputAcked = std::max(s.inputAcked, s.recordsEnd);
+  }
   const bool room = s.localEnd - s.inputAcked < static_cast<uint32_t>(Ring - 1) &&
                     s.localEnd < s.nextRun + static_cast<uint32_t>(Ring - 1);
   if (s.localEnd >= played + static_cast<uint32_t>(lead) || !room) return;
@@ -606,7 +725,7 @@ void SubmitInput(Session& s, const MachineInput& local, uint32_t played, int lea
 }
 
 bool TakeConfirmed(Session& s, FrameRecord& out) {
-  if (!s.started || s.ended != Ended::No || s.nextRun >= s.recordsEnd) return false;
+  if (!s.loaded || s.ended != Ended::No || s.nextRun >= s.recordsEnd) return false;
   out = s.records[s.nextRun % Ring];
   ++s.nextRun;
   return true;
@@ -622,6 +741,7 @@ bool NextFrame(Session& s, const MachineInput& local, FrameRecord& out) {
 }
 
 void ReportHash(Session& s, uint32_t frame, uint64_t hash) {
+  if (s.watching) return;  // nothing counts on what it plays
   HashSlot* h = SlotFor(s, frame);
   if (!h) return;  // older than a frame already checked here
   h->haveMine = true;
@@ -634,10 +754,11 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash) {
   }
 }
 
-void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes) {
-  const int peer = s.role == Role::Guest ? 0 : s.members[machine].peer;
-  if (bytes.empty() || bytes.size() > MaxStateBytes || (s.role == Role::Host && !s.members[machine].used)) return;
-  Message m = Make(MsgType::State, s.epoch);
+namespace {
+
+void SendPieces(Session& s, MsgType type, int peer, uint32_t frame, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty() || bytes.size() > MaxStateBytes) return;
+  Message m = Make(type, s.epoch);
   m.frame = frame;
   m.total = static_cast<uint32_t>(bytes.size());
   for (m.offset = 0; m.offset < m.total; m.offset += StateChunkBytes) {
@@ -645,6 +766,21 @@ void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_
     std::copy(bytes.begin() + m.offset, bytes.begin() + m.offset + m.length, m.chunk);
     Send(s, peer, m, true);
   }
+}
+
+}  // namespace
+
+void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes) {
+  if (s.role == Role::Host && !s.members[machine].used) return;
+  SendPieces(s, MsgType::State, s.role == Role::Guest ? 0 : s.members[machine].peer, frame, bytes);
+}
+
+void SendGame(Session& s, const Session::GameWanted& to, const std::vector<uint8_t>& bytes) {
+  if (s.role != Role::Host || bytes.empty() || bytes.size() > MaxStateBytes) return;
+  const int k = MemberOf(s, to.peer);
+  const int w = WatcherOf(s, to.peer);
+  if (k >= 0 ? s.members[k].joinFrame != to.frame : w < 0 || s.watchers[w].joinFrame != to.frame) return;
+  SendPieces(s, MsgType::Game, to.peer, to.frame, bytes);
 }
 
 void Leave(Session& s) {
@@ -663,6 +799,8 @@ void Leave(Session& s) {
 
 std::string StatusLine(const Session& s) {
   if (s.role == Role::Guest && !s.started) return "joining...";
+  if (!s.loaded) return "receiving the game...";
+  if (s.watching) return "watching " + std::to_string(s.machines) + " machines";
   std::string line, ways;
   char part[48];
   for (int k = 0; k < s.machines; ++k) {
@@ -678,6 +816,7 @@ std::string StatusLine(const Session& s) {
     const std::string route = there ? RouteOf(s, s.role == Role::Host ? s.members[k].peer : 0) : "direct";
     if (route != "direct") ways.append((ways.empty() ? "; " : ", ") + std::to_string(k + 1) + " " + route);
   }
+  if (const int n = s.role == Role::Host ? Watchers(s) : 0) line += "  " + std::to_string(n) + " watching";
   return line + ways;
 }
 

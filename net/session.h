@@ -24,6 +24,9 @@ constexpr int MaxRollback = 24;     // frames played on predicted input at most:
 constexpr int MaxRttMs = 1000;      // a longer round trip counts as this: nobody can stretch the others' lead further
 constexpr uint32_t RefusalLineMs = 1000;  // refusals are told at most once in this time, the rest counted
 constexpr int RememberedRefusals = 16;
+// A machine silent this long when another knocks is taken for gone: most likely the one
+// knocking is it, started again.
+constexpr uint32_t ReplacedAfterMs = 1000;
 
 // What a build is: machines that differ in either are refused.
 struct Identity {
@@ -65,6 +68,11 @@ struct Member {
   bool left = false;
   int peer = -1;
   bool inEpoch = false;         // has answered the current start
+  // Joined while the others played on: until its input catches up with the confirmed
+  // frames, it stands for no input at all, so nobody waits for it.
+  bool joining = false;
+  uint32_t joinFrame = 0;       // the first frame it plays
+  uint32_t leftAs = 0;          // the how-manieth machine to leave: the earliest one's place is taken first
   uint32_t lastHeardMs = 0;
   uint32_t lastStartMs = 0;
   // Since when its missing input has held up confirmation, without its inputs moving on.
@@ -80,6 +88,18 @@ struct Member {
   PingLog pings;
   int depth = 0;                // as it last told, in quarter frames
   StateTransfer state;          // its saved game, once its game has parted from the host's
+};
+
+// The host's view of a machine that only watches: it is sent the confirmed frames and
+// sends back nothing but how far it has them.
+struct Watching {
+  bool used = false;
+  int peer = -1;
+  bool inEpoch = false;  // has answered its start
+  uint32_t joinFrame = 0;
+  uint32_t recordsWanted = 0;
+  uint32_t lastHeardMs = 0;
+  uint32_t lastStartMs = 0;
 };
 
 struct HashSlot {
@@ -115,7 +135,7 @@ struct Session {
   int me = 0;
   int machines = 1;
   bool started = false;  // a guest: welcomed; a host: always
-  bool restart = false;  // a new epoch: the game starts over from the title with `seed`
+  bool watching = false;  // a guest that only watches: it plays the confirmed frames and sends no input
   Ended ended = Ended::No;
   std::string endLine;            // why, for the player
   std::vector<std::string> lines;  // who came and went, for the player
@@ -126,6 +146,7 @@ struct Session {
   std::vector<Desync> partings;    // the host: guests whose games parted from its own, to report
 
   Member members[MaxMachines];  // the host's
+  Watching watchers[MaxWatchers];  // the host's
   FrameRecord records[Ring];
   uint32_t recordsEnd = 0;  // frames [0, recordsEnd) confirmed
   uint32_t nextRun = 0;     // the next frame the game plays
@@ -137,6 +158,20 @@ struct Session {
   int rttMs = 0;            // a guest: to the host
   PingLog pings;            // a guest: to the host
   StateTransfer hostState;  // a guest: the host's saved game, once this one has parted from it
+  // A guest: the game as it stood before its first frame, `joinFrame`; the game loads it
+  // once complete and says so in `loaded`.
+  StateTransfer joinGame;
+  uint32_t joinFrame = 0;
+  bool loaded = false;
+  bool notWaited = false;  // as the host last said: its input is not waited for yet
+  // The host: machines that joined and wait for the game as it stands before their first
+  // frame, which the game sends them once it has played up to there.
+  struct GameWanted {
+    int peer;
+    uint32_t frame;
+  };
+  std::vector<GameWanted> gamesWanted;
+  uint32_t departures = 0;
   HashSlot hashes[HashSlots];
   int hashSends = 0;        // a guest: copies of the last hash still to send
   uint32_t hashFrame = 0;
@@ -146,10 +181,6 @@ struct Session {
   // machine whose clock runs fast plays further ahead than the others.
   int depth = 0;
   int leastDepth = 0;
-  bool joinable = true;  // the host: a join would interrupt nothing (the game keeps it up to date)
-  // The game's options everyone starts with: the host's (the game keeps them up to
-  // date), a guest's from the host's start.
-  uint32_t options[OptionWords] = {};
 
   // The host: refusals not yet told, and the peers refused lately, whose further
   // packets are dropped unanswered.
@@ -165,7 +196,7 @@ struct Session {
 };
 
 void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now);
-void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now);
+void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch = false);
 void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now);
 // How a peer reached this machine, for the lines the player reads.
 void NoteRoute(Session& s, int peer, const std::string& route);
@@ -193,6 +224,8 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash);
 // Sends this machine's saved game after `frame` to `machine` (a guest: to the host),
 // after a desync, so that both reports can name the fields that differ.
 void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes);
+// The game as it stands before the frame a machine joins at, to that machine.
+void SendGame(Session& s, const Session::GameWanted& to, const std::vector<uint8_t>& bytes);
 // This machine leaves: tells the others.
 void Leave(Session& s);
 // Who is connected and their round trips, one line; then, after "; ", the machines

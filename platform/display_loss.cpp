@@ -10,13 +10,21 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/display_loss.h"
 #include "platform/system_internal.h"
 
 namespace {
+void (*lastHook)() = nullptr;
+
 [[noreturn]] void Lost(const char* what) {
   char line[256];
   const int n = std::snprintf(line, sizeof line, "%s: %s\n", program_invocation_short_name, what);
   if (n > 0) (void)!write(STDERR_FILENO, line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1));
+  // Taken first, so that a hook that loses the display again does not run twice.
+  if (void (*last)() = lastHook) {
+    lastHook = nullptr;
+    last();
+  }
   // Every thread ends with the process here, nothing is torn down under one, and no
   // handler that might talk to the dead display runs.
   _exit(1);
@@ -36,6 +44,8 @@ int OnRequestFailed(Display*, XErrorEvent* e) {
   Lost(what);
 }
 }  // namespace
+
+void SetDisplayLossHook(void (*last)()) { lastHook = last; }
 
 void WatchDisplay() {
   static bool watching = false;

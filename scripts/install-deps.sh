@@ -10,7 +10,8 @@ packages=(
   libfontconfig-dev fonts-noto-cjk libx11-dev
   libvorbis-dev libmp3lame-dev libmpg123-dev libpng-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libenet-dev
+  libenet-dev libnatpmp-dev libminiupnpc-dev
+  iproute2 nftables miniupnpd-nftables
   clang libclang-rt-14-dev
   xvfb xfonts-base xdotool x11-utils imagemagick
   dpkg-dev file lintian debootstrap

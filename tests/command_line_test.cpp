@@ -17,7 +17,8 @@ TEST(CommandLine, BadPortsAndAddressesAreRefused) {
   const fs::path err = fs::temp_directory_path() / ("kolbrin-args-" + std::to_string(getpid()));
   for (const char* args : {"--host --port 0", "--host --port 65536", "--host --port 12ab", "--join h:0 ABCDEF",
                            "--join h:99999 ABCDEF", "--join h:x ABCDEF", "--join h: ABCDEF", "--join :7777 ABCDEF",
-                           "--join h:7777 ABCDEF --port 7778"}) {
+                           "--join h:7777 ABCDEF --port 7778", "--watch h:0 ABCDEF", "--watch h ABC",
+                           "--join h ABCDEF --watch h ABCDEF", "--no-map", "--join h:7777 ABCDEF --no-map"}) {
     const std::string command = "'" KOLBRIN_BINARY "' " + std::string(args) + " 2>'" + err.string() + "' >/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << args;

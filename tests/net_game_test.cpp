@@ -80,6 +80,61 @@ TEST_F(NetGame, AGuestKilledInTheMatchLeavesItsSeatToTheComputer) {
   ExpectRecordingReplays(machines[1]);  // its seat handed over at the same pass
 }
 
+// A guest killed in the match and started again with the same join takes the place of
+// the machine that left, and with it its seat back from the computer.
+TEST_F(NetGame, AGuestStartedAgainTakesItsSeatBack) {
+#ifdef KOLBRIN_SANITIZED
+  GTEST_SKIP() << "minutes under the sanitizers; the release build plays it";
+#endif
+  Start(3, {30, 10, 5, 0});
+  ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Match && HostGame().match.matchFrame > 100; }, 4000));
+  machines[2].alive = false;
+  ASSERT_TRUE(RunUntil([&] { return HostGame().match.players[1].participation == match::Participation::Computer; },
+                       net::SilenceMs / 16 + 200));
+  machines[2] = Machine{};  // the program started again
+  Boot(2);
+  ASSERT_TRUE(RunUntil([&] { return machines[2].online->session.loaded; }, 300)) << "never sent the game";
+  ASSERT_TRUE(RunUntil([&] { return HostGame().match.players[1].participation == match::Participation::Human; }, 60));
+  EXPECT_NE(Host().notice.find("in the place of the one that left"), std::string::npos) << Host().notice;
+  // Its pad moves its leader again.
+  const match::Match& m = machines[2].game->match;
+  const float x = m.players[1].leaderX, y = m.players[1].leaderY;
+  RunUntil([] { return false; }, 120);
+  EXPECT_TRUE(m.players[1].leaderX != x || m.players[1].leaderY != y) << "its leader stands still";
+  ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Title; }, 8000)) << "the match never finished";
+  finished = true;
+  RunUntil([] { return false; }, 200);
+  ExpectSameHashes({0, 1, 2}, ShortMatch);
+  ExpectRecordingReplays(machines[2]);  // from the game it was sent, its seat back at the same pass
+}
+
+// A machine that watches from the middle of a match plays the players' confirmed frames
+// behind them, sound and all; its own keys and pads play no part, and its Esc ends only
+// its own program.
+TEST_F(NetGame, AWatcherPlaysTheSameFramesBehindThePlayers) {
+#ifdef KOLBRIN_SANITIZED
+  GTEST_SKIP() << "minutes under the sanitizers; the release build plays it";
+#endif
+  Start(2, {50, 10, 5, 0});
+  ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Match && HostGame().match.matchFrame > 100; }, 4000));
+  machines.resize(3);
+  Boot(2, true);
+  ASSERT_TRUE(RunUntil([&] { return machines[2].online->session.loaded; }, 300)) << "never sent the game";
+  EXPECT_NE(net::StatusLine(Host().session).find("1 watching"), std::string::npos) << net::StatusLine(Host().session);
+  ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Title; }, 8000)) << "the match never finished";
+  finished = true;
+  RunUntil([] { return false; }, 200);
+  EXPECT_EQ(Host().session.machines, 2) << "a watcher takes no place";
+  ExpectSameHashes({0, 1, 2}, ShortMatch);
+  EXPECT_GT(machines[2].soundStarts, 0);
+  machines[2].escPasses = 5;
+  ASSERT_TRUE(RunUntil([&] { return !machines[2].runs; }, 100));
+  RunUntil([] { return false; }, 30);
+  EXPECT_TRUE(Host().active);
+  EXPECT_NE(Host().notice.find("a machine that watched left"), std::string::npos) << Host().notice;
+  ExpectRecordingReplays(machines[2]);
+}
+
 // A machine that leaves hands over the seats its own devices played, not one its idle
 // second pad is dealt while someone plays that seat from the keys on another machine.
 TEST_F(NetGame, ALeavingMachineHandsOverOnlyTheSeatsItPlayed) {
@@ -147,24 +202,35 @@ TEST_F(NetGame, EscOnTheTitleEndsOnlyThePressersProgram) {
   EXPECT_NE(Host().notice.find("machine 2 left"), std::string::npos) << Host().notice;
 }
 
-// A join starts everyone over from the title, with the options the host had chosen.
-TEST_F(NetGame, AJoinKeepsTheHostsOptions) {
+// A machine that joins while the others choose their seats is sent the game as it
+// stands: nobody starts over, and it plays on with the options the host chose.
+TEST_F(NetGame, AMachineJoiningDuringTheEntryScreenStartsNobodyOver) {
   shorten = false;
-  Start(2, {10, 2, 0, 0});
+  machines.resize(1);
+  Boot(0);
   const match::MatchSettings chosen{5 * 3600, 0, 30};
-  for (Machine& m : machines) m.game->settings = chosen;  // as if chosen on the options screen
-  machines.resize(3);
+  HostGame().settings = chosen;  // as if chosen on the options screen
+  machines.resize(3);  // the host waits for all three to take their seats
+  machines[2].alive = false;
+  Boot(1);
+  // Machine 2's player has taken seat 1.
+  ASSERT_TRUE(RunUntil([&] {
+    return machines[1].online->session.loaded && HostGame().scene == Scene::Entry &&
+           HostGame().match.players[0].participation == match::Participation::Human;
+  }, 3000));
+  machines[2].alive = true;
   Boot(2);
-  ASSERT_TRUE(RunUntil([&] { return Host().session.machines == 3 && AllStarted(); }, 2000));
-  RunUntil([] { return false; }, 200);
+  ASSERT_TRUE(RunUntil([&] { return Host().session.machines == 3 && AllStarted(); }, 500));
   for (Machine& m : machines) {
+    EXPECT_NE(m.game->scene, Scene::Title) << "started over";
+    EXPECT_EQ(m.game->match.players[0].participation, match::Participation::Human) << "the entry started over";
     EXPECT_EQ(m.game->settings.timeLimit, chosen.timeLimit);
-    EXPECT_EQ(m.game->settings.eventsOn, chosen.eventsOn);
     EXPECT_EQ(m.game->settings.missRate, chosen.missRate);
-    EXPECT_TRUE(m.online->active) << m.online->notice;
   }
-  ExpectSameHashes({0, 1, 2}, 150);
-  ExpectRecordingReplays(machines[2]);
+  RunUntil([] { return false; }, 300);
+  for (Machine& m : machines) EXPECT_TRUE(m.online->active) << m.online->notice;
+  ExpectSameHashes({0, 1, 2}, 300);
+  ExpectRecordingReplays(machines[2]);  // from the game it was sent
 }
 
 TEST_F(NetGame, AHostKilledLeavesEachGuestPlayingOnAlone) {

@@ -93,7 +93,7 @@ class NetGame : public ::testing::Test {
     RunUntil([&] { return Host().session.machines == count && AllStarted(); }, 2000);
     ASSERT_EQ(Host().session.machines, count);
   }
-  void Boot(int k) {
+  void Boot(int k, bool watch = false) {
     {
       Machine& m = machines[k];
       m.rng.seed(100 + k);
@@ -102,7 +102,7 @@ class NetGame : public ::testing::Test {
       m.online->tag = std::string("t").append(std::to_string(k));
       m.online->trace = true;
       if (k == 0) net::StartHost(m.online->session, "ABCDEF", {7}, 4242, now);
-      else net::StartGuest(m.online->session, "ABCDEF", {7}, now);
+      else net::StartGuest(m.online->session, "ABCDEF", {7}, now, watch);
     }
   }
 
@@ -110,7 +110,7 @@ class NetGame : public ::testing::Test {
   game::Game& HostGame() { return *machines[0].game; }
   bool AllStarted() {
     for (Machine& m : machines)
-      if (!m.online->session.started || m.online->session.epoch != Host().session.epoch) return false;
+      if (!m.online->session.loaded) return false;
     return true;
   }
 
@@ -223,14 +223,20 @@ class NetGame : public ::testing::Test {
     RunUntil([] { return false; }, 200);  // the others catch up
   }
 
+  // From where each machine joined (its first pass is the pass of the first's that its
+  // first hash matches), the same hash at every pass.
   void ExpectSameHashes(const std::vector<int>& which, size_t atLeast) {
     const std::vector<uint64_t>& host = machines[which[0]].online->confirmedHashes;
     EXPECT_GE(host.size(), atLeast);
     for (int k : which) {
       const std::vector<uint64_t>& h = machines[k].online->confirmedHashes;
-      EXPECT_GE(h.size() + 300, host.size()) << "machine " << k << " fell behind";
-      const size_t n = std::min(h.size(), host.size());
-      for (size_t p = 0; p < n; ++p) ASSERT_EQ(h[p], host[p]) << "machine " << k << " parted at pass " << p;
+      ASSERT_FALSE(h.empty()) << "machine " << k << " played nothing";
+      const size_t from = std::find(host.begin(), host.end(), h[0]) - host.begin();
+      ASSERT_LT(from, host.size()) << "machine " << k << " never played what machine " << which[0] << " did";
+      EXPECT_GE(from + h.size() + 300, host.size()) << "machine " << k << " fell behind";
+      const size_t n = std::min(h.size(), host.size() - from);
+      for (size_t p = 0; p < n; ++p)
+        ASSERT_EQ(h[p], host[from + p]) << "machine " << k << " parted at its pass " << p;
     }
   }
 
@@ -247,8 +253,7 @@ class NetGame : public ::testing::Test {
     const std::vector<uint64_t>& played = m.online->confirmedHashes;
     EXPECT_EQ(rec.passes, static_cast<long>(played.size()));
     auto g = std::make_unique<game::Game>();
-    game::RestartGame(*g, A(), rec.seed);
-    g->settings = rec.settings;
+    EXPECT_TRUE(game::StartPlayback(*g, A(), rec, error)) << error;
     game::Playback playback;
     for (long pass = 0; pass < rec.passes; ++pass) {
       EXPECT_TRUE(game::TakeRecordedPass(*g, rec, playback, pass)) << pass;

@@ -84,6 +84,21 @@ in_ns "$inet" "$coordinator" --port "$port" --relay-ports 40000-40009 >"$work/co
 pids+=($!)
 sleep 0.3
 
+# The guest's hashes from where it joined against the host's from there on: the count of
+# passes both played alike, or why not.
+same_game() {  # host-hashes guest-hashes
+  local first from n
+  first=$(head -n 1 "$2")
+  from=$(grep -n -m 1 -x -- "$first" "$1" | cut -d: -f1)
+  [ -n "$from" ] || { echo "the guest never played what the host did"; return 1; }
+  n=$(wc -l <"$2")
+  [ $(( $(wc -l <"$1") - from + 1 )) -lt "$n" ] && n=$(( $(wc -l <"$1") - from + 1 ))
+  [ "$n" -ge 1000 ] || { echo "only $n passes played on both"; return 1; }
+  cmp -s <(tail -n +"$from" "$1" | head -n "$n") <(head -n "$n" "$2") ||
+    { echo "the machines' games parted: $(cmp <(tail -n +"$from" "$1" | head -n "$n") <(head -n "$n" "$2"))"; return 1; }
+  echo "$n"
+}
+
 # One session through the coordinator; `route`: how the host must say the guest came.
 play() {  # name route host-port (a fresh one: nothing the routers remember of the last)
   local name=$1 route=$2 dir="$work/$1"
@@ -111,11 +126,7 @@ play() {  # name route host-port (a fresh one: nothing the routers remember of t
   grep -q "^kolbrin: machine 2 joined ($route)" "$dir/host.out" || fail "$name: the guest did not join $route"
   grep -q "^reached the host ($route)" "$dir/guest.out" || fail "$name: the guest did not reach the host $route"
   local n
-  n=$(wc -l <"$dir/guest.hashes")
-  [ "$(wc -l <"$dir/host.hashes")" -lt "$n" ] && n=$(wc -l <"$dir/host.hashes")
-  [ "$n" -ge 1000 ] || fail "$name: only $n passes played on both"
-  cmp -s <(head -n "$n" "$dir/host.hashes") <(head -n "$n" "$dir/guest.hashes") ||
-    fail "$name: the machines' games parted: $(cmp <(head -n "$n" "$dir/host.hashes") <(head -n "$n" "$dir/guest.hashes"))"
+  n=$(same_game "$dir/host.hashes" "$dir/guest.hashes") || fail "$name: $n"
   echo "$name: $route, the same game on both machines for $n passes"
 }
 

@@ -55,8 +55,7 @@ std::vector<Message> EveryKind() {
   all.push_back(m);
   m = Message{};
   m.type = MsgType::Start;
-  m.epoch = 3, m.seed = 99, m.you = 2, m.machines = 4;
-  m.options[0] = 18000, m.options[1] = 0, m.options[2] = 0xffffffffu;
+  m.epoch = 3, m.seed = 99, m.frame = 18000, m.you = 2, m.machines = 4;
   all.push_back(m);
   m = Message{};
   m.type = MsgType::Refuse;
@@ -132,10 +131,10 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
   std::vector<uint8_t> trailing = good;
   trailing.push_back(0);
   // Frames layout: magic 4, version, type, then epoch, ack and first as varints (7: one
-  // byte; 1000 and 990: two), count, machines, depth, then each column's runs: a byte
-  // each, and after a new input's byte the input: keys as a varint (three bytes here),
-  // pad count, pressed pads, their words.
-  const size_t count = 11, machines = 12, firstRun = 14, keysEnd = 17, padCount = 18, firstPad = 20;
+  // byte; 1000 and 990: two), count, machines, depth, whether the receiver is waited
+  // for, then each column's runs: a byte each, and after a new input's byte the input:
+  // keys as a varint (three bytes here), pad count, pressed pads, their words.
+  const size_t count = 11, machines = 12, notWaited = 14, firstRun = 15, keysEnd = 18, padCount = 19, firstPad = 21;
   const size_t secondRun = firstRun + 1 + 3 + 2 + 8;
   Message far = FullFrames();
   far.first = MaxFrame;
@@ -160,6 +159,7 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
       {"too many frames", with(count, MaxFramesPerPacket + 1), Decoded::OutOfRange},
       {"no machines", with(machines, 0), Decoded::OutOfRange},
       {"five machines", with(machines, 5), Decoded::OutOfRange},
+      {"waited for neither yes nor no", with(notWaited, 2), Decoded::OutOfRange},
       {"a key the game has no", with(keysEnd, 0xff), Decoded::OutOfRange},
       {"five pads", with(padCount, 5), Decoded::OutOfRange},
       {"a pad bit no input has", with(firstPad + 1, 0xff), Decoded::OutOfRange},

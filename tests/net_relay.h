@@ -1,64 +1,16 @@
-// A link between sessions in one process that delays, jitters, drops, duplicates and
-// so reorders packets, on a clock the test moves. Machine 0 is the host; the host
-// knows guest k as peer k, every guest knows the host as peer 0.
+// The lossy link between sessions in one process, and what a game does for its session
+// when machines join, for tests without one.
 #pragma once
 
-#include <cstdint>
-#include <random>
-#include <vector>
+#include "net/lossy_link.h"
 
-#include "net/session.h"
+using net::LinkConditions;
+using net::Relay;
 
-struct LinkConditions {
-  int delayMs = 0;   // one way
-  int jitterMs = 0;  // added at random, so later packets can overtake
-  int lossPercent = 0;
-  int duplicatePercent = 0;
-};
+// The host sends a stand-in for its game at once, a guest takes it when it is whole.
+inline void StandInForTheGame(net::Session& s) {
+  for (const net::Session::GameWanted& w : s.gamesWanted) net::SendGame(s, w, {1, 2, 3});
+  s.gamesWanted.clear();
+  if (s.started && !s.loaded && s.joinGame.complete) s.loaded = true;
+}
 
-struct Relay {
-  LinkConditions link;
-  std::mt19937 rng{7};
-  struct InFlight {
-    uint32_t at;
-    int from, to;
-    std::vector<uint8_t> bytes;
-  };
-  std::vector<InFlight> flight;
-  long sent = 0, bytes = 0;
-
-  // Takes a machine's outbox onto the link.
-  void Collect(int machine, net::Session& s, uint32_t now) {
-    for (net::Outgoing& out : s.outbox) {
-      const int to = machine == 0 ? out.peer : 0;
-      ++sent;
-      bytes += static_cast<long>(out.bytes.size());
-      const int copies = static_cast<int>(rng() % 100) < link.duplicatePercent ? 2 : 1;
-      for (int c = 0; c < copies; ++c) {
-        if (static_cast<int>(rng() % 100) < link.lossPercent) continue;
-        const uint32_t jitter = link.jitterMs ? rng() % static_cast<uint32_t>(link.jitterMs + 1) : 0;
-        flight.push_back({now + static_cast<uint32_t>(link.delayMs) + jitter, machine, to, out.bytes});
-      }
-    }
-    s.outbox.clear();
-  }
-  // Hands over every packet due by `now`; `alive[k]` false: machine k is gone.
-  template <typename SessionOf>
-  void Deliver(uint32_t now, SessionOf sessionOf, const std::vector<bool>& alive) {
-    std::vector<InFlight> due;
-    for (size_t i = 0; i < flight.size();) {
-      if (flight[i].at <= now) {
-        due.push_back(std::move(flight[i]));
-        flight[i] = std::move(flight.back());
-        flight.pop_back();
-      } else {
-        ++i;
-      }
-    }
-    for (InFlight& p : due) {
-      if (p.to >= static_cast<int>(alive.size()) || !alive[p.to] || !alive[p.from]) continue;  // no such machine
-      const int peer = p.to == 0 ? p.from : 0;
-      net::Receive(sessionOf(p.to), peer, p.bytes.data(), p.bytes.size(), now);
-    }
-  }
-};

@@ -24,11 +24,11 @@ struct Machines {
   uint32_t now = 1000;
 
   Session& operator[](int k) { return *s[k]; }
-  void Add(const char* code, uint32_t assetSet = 42, uint32_t rules = 5) {
+  void Add(const char* code, uint32_t assetSet = 42, uint32_t rules = 5, bool watch = false) {
     s.push_back(std::make_unique<Session>());
     alive.push_back(true);
     if (s.size() == 1) StartHost(*s[0], "ABCDEF", {42, 5}, 99, now);
-    else StartGuest(*s.back(), code, {assetSet, rules}, now);
+    else StartGuest(*s.back(), code, {assetSet, rules}, now, watch);
   }
   // One 16 ms step of every machine still running.
   void Step() {
@@ -36,6 +36,7 @@ struct Machines {
     relay.Deliver(now, [&](int k) -> Session& { return *s[k]; }, alive);
     for (size_t k = 0; k < s.size(); ++k) {
       if (!alive[k]) continue;
+      StandInForTheGame(*s[k]);
       Tick(*s[k], now);
       relay.Collect(static_cast<int>(k), *s[k], now);
     }
@@ -51,23 +52,19 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
     uint32_t assetSet;
     uint32_t rules;
     uint8_t version;
-    bool hostAtTitle;
     const char* guestSays;
     const char* hostSays;
   } cases[] = {
-      {"ABCDEX", 42, 5, ProtocolVersion, true, "session code is wrong", "wrong session code"},
-      {"ABCDEF", 43, 5, ProtocolVersion, true, "different asset set", "different asset set"},
+      {"ABCDEX", 42, 5, ProtocolVersion, "session code is wrong", "wrong session code"},
+      {"ABCDEF", 43, 5, ProtocolVersion, "different asset set", "different asset set"},
       // A build that would play differently with the same data.
-      {"ABCDEF", 42, 6, ProtocolVersion, true, "another version of the game", "another version of the game"},
-      {"ABCDEF", 42, 5, ProtocolVersion + 1, true, "different protocol version", "different protocol version"},
-      {"ABCDEF", 42, 5, 2, true, "different protocol version", "different protocol version"},  // before rules
-      // A join starts everyone over: it waits for the title rather than end a match.
-      {"ABCDEF", 42, 5, ProtocolVersion, false, "join when its host is back at the title", "away from the title"},
+      {"ABCDEF", 42, 6, ProtocolVersion, "another version of the game", "another version of the game"},
+      {"ABCDEF", 42, 5, ProtocolVersion + 1, "different protocol version", "different protocol version"},
+      {"ABCDEF", 42, 5, 2, "different protocol version", "different protocol version"},  // before rules
   };
   for (const auto& c : cases) {
     Machines m;
     m.Add("");
-    m[0].joinable = c.hostAtTitle;
     m.Add(c.code, c.assetSet, c.rules);
     if (c.version != ProtocolVersion) {
       // A build of another version: its hello carries its own version number, and the
@@ -102,6 +99,15 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
   for (int k = 1; k <= 3; ++k) EXPECT_TRUE(m[k].started && m[k].me == k) << k;
   EXPECT_EQ(m[4].ended, Ended::Refused);
   EXPECT_NE(m[4].endLine.find("full"), std::string::npos);
+  // Eight more may watch, taking no place; a ninth is told the session is full.
+  for (int k = 0; k < MaxWatchers + 1; ++k) {
+    m.Add("ABCDEF", 42, 5, true);
+    m.Steps(10);
+  }
+  EXPECT_EQ(m[0].machines, 4);
+  for (int k = 5; k < 5 + MaxWatchers; ++k) EXPECT_TRUE(m[k].started && m[k].watching && m[k].loaded) << k;
+  EXPECT_EQ(m[5 + MaxWatchers].ended, Ended::Refused);
+  EXPECT_NE(m[0].lines.back().find("full"), std::string::npos) << m[0].lines.back();
 }
 
 // Every machine submits its own pattern of input each step; every machine must be
@@ -168,8 +174,11 @@ TEST(NetSession, EveryMachineGetsTheSameFramesOverABadLink) {
         ASSERT_EQ(got[k][f].frame, f);
         for (int j = 0; j < 4; ++j) {
           ASSERT_EQ(got[k][f].m[j], got[0][f].m[j]) << "machine " << k << " frame " << f << " column " << j;
+          // The first frames went on without the guests that had just joined.
           const uint32_t keys = (f * 7 + static_cast<uint32_t>(j)) % 5 == 0 ? 1u << (j + 1) : 0;
-          ASSERT_EQ(got[k][f].m[j].raw.keys, keys) << "frame " << f << " of machine " << j;
+          if (f >= 600) {
+            ASSERT_EQ(got[k][f].m[j].raw.keys, keys) << "frame " << f << " of machine " << j;
+          }
         }
       }
     }
@@ -187,8 +196,12 @@ TEST(NetSession, BusyFramesThatDoNotFitOnePacketGoInParts) {
   MachineInput busy;
   busy.raw.padCount = 4;
   for (int p = 0; p < 4; ++p) busy.raw.pads[p] = 0x3fff;
-  for (int k = 0; k < 4; ++k)
+  // The guests' input reaches the host first: machines that have just joined are not
+  // waited for until it has.
+  for (int k = 3; k >= 0; --k) {
     for (int f = 0; f < 40; ++f) SubmitInput(m[k], busy, m[k].localEnd, 1);
+    m.Steps(k == 1 ? 10 : 0);
+  }
   m.Steps(20);
   for (int k = 1; k < 4; ++k) {
     EXPECT_EQ(m[k].recordsEnd, 40u) << "machine " << k;
@@ -292,6 +305,8 @@ TEST(NetSession, AGuestJoinsOverEnetOnLoopback) {
     now += 5;
     Pump(hostLink, *host, now, 1);
     Pump(guestLink, *guest, now, 1);
+    StandInForTheGame(*host);
+    StandInForTheGame(*guest);
     Tick(*host, now);
     Tick(*guest, now);
     FrameRecord r;

@@ -2,6 +2,8 @@
 # Two real programs on one display and the loopback: a host whose standard output goes
 # to a pipe that is closed after its first line, and a guest with a wrong code. The
 # guest is refused (status 4) and the host plays on: a closed pipe is no reason to end.
+# The host does not ask this machine's router for a port mapping (--no-map): tests
+# reach no network beyond this machine (port_map_netns_test.sh tries mapping).
 # Usage: online_window_test.sh GAME DATA_DIR
 set -uo pipefail
 game=$(readlink -f "$1")
@@ -12,7 +14,7 @@ port=$(( 20000 + $$ % 20000 ))
 export XDG_STATE_HOME="$work/state"
 
 # The pipe's reader takes the first line and goes.
-(cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --host --port "$port" 2>"$work/stderr" | head -1 >"$work/first") &
+(cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --host --port "$port" --no-map 2>"$work/stderr" | head -1 >"$work/first") &
 sleep 0.5
 # The oldest of that name: the question box is a child of the same name.
 game_pid=$(pgrep -o -f -- "--host --port $port") || fail "the host did not start"

@@ -279,7 +279,8 @@ TEST(Routes, AreNamedInTheJoinLineAndTheStatusLine) {
   }
   ASSERT_TRUE(guest.started);
   ASSERT_FALSE(host.lines.empty());
-  EXPECT_EQ(host.lines.back(), "machine 2 joined (via relay); everyone starts from the title");
+  EXPECT_EQ(host.lines.back(), "machine 2 joined (via relay)");
+  guest.loaded = true;  // the game layer takes the host's game in; here there is none to take
   const std::string hostLine = StatusLine(host), guestLine = StatusLine(guest);
   EXPECT_EQ(hostLine.substr(hostLine.find(';')), "; 2 via relay") << hostLine;
   EXPECT_EQ(guestLine.substr(guestLine.find(';')), "; 1 punched") << guestLine;

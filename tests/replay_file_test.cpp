@@ -96,7 +96,7 @@ std::string MakeRecording() {
   raw.keys = 1u << 13;
   raw.pads[0] = 0x20 | 0x8;
   game::RecordInput(w, 70, raw);
-  game::RecordSeatsToComputer(w, 70, 0x6);
+  game::RecordSeats(w, 70, 0x6, 0);
   game::RecordHash(w, 119, 0xfedcba9876543210ull);
   raw.keys = 0;
   raw.pads[3] = 0x3FFF;
@@ -169,7 +169,7 @@ TEST(ReplayFile, AnythingButAPlayableRecordingIsRefused) {
       {"a number too long", Closed(head + "99999999999999999999 k0\nh 0 0\n", 1), "damaged"},
       {"settings out of range", Closed(head + "settings 0 1 1\nh 0 0\n", 1), "damaged"},
       {"settings after the input", Closed(head + "0 k0\nsettings 3600 1 1\nh 0 0\n", 1), "damaged"},
-      {"a seat the game has no", Closed(head + "c 3 10\nh 3 0\n", 4), "damaged"},
+      {"a seat the game has no", Closed(head + "c 3 100\nh 3 0\n", 4), "damaged"},
       {"no seat handed over", Closed(head + "c 3 0\nh 3 0\n", 4), "damaged"},
       {"two changes at one pass", Closed(head + "0 k1\n0 k2\nh 0 0\n", 1), "damaged"},
       {"state hashes out of order", Closed(head + "0 k1\nh 59 0\nh 59 1\n", 60), "damaged"},

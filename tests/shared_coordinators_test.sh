@@ -61,10 +61,15 @@ echo "--- guest"; cat "$work/guest.out"
 [ "$guest_status" -eq 0 ] || fail "the guest ended with status $guest_status"
 grep -q "^the session is held by another coordinator; asking it$" "$work/guest.out" || fail "the guest was not sent on"
 grep -q "^kolbrin: machine 2 joined (direct)" "$work/host.out" || fail "the guest did not join"
+# The guest's hashes from where it joined against the host's from there on.
+first=$(head -n 1 "$work/guest.hashes")
+from=$(grep -n -m 1 -x -- "$first" "$work/host.hashes" | cut -d: -f1)
+[ -n "$from" ] || fail "the guest never played what the host did"
 n=$(wc -l <"$work/guest.hashes")
-[ "$(wc -l <"$work/host.hashes")" -lt "$n" ] && n=$(wc -l <"$work/host.hashes")
+[ $(( $(wc -l <"$work/host.hashes") - from + 1 )) -lt "$n" ] && n=$(( $(wc -l <"$work/host.hashes") - from + 1 ))
 [ "$n" -ge 1000 ] || fail "only $n passes played on both"
-cmp -s <(head -n "$n" "$work/host.hashes") <(head -n "$n" "$work/guest.hashes") || fail "the machines' games parted"
+cmp -s <(tail -n +"$from" "$work/host.hashes" | head -n "$n") <(head -n "$n" "$work/guest.hashes") ||
+  fail "the machines' games parted"
 echo "the guest went through the other coordinator; the same game on both machines for $n passes"
 
 [ "$(redis-cli -s "$sock" --scan --pattern 'kolbrin:invite:*' | wc -l)" -eq 0 ] ||

@@ -21,7 +21,7 @@ using net::Message;
 bool Same(const Message& a, const Message& b) {
   if (a.type != b.type || a.version != b.version || a.epoch != b.epoch || a.assetSet != b.assetSet ||
       std::memcmp(a.code, b.code, sizeof a.code) != 0 || a.seed != b.seed || a.you != b.you ||
-      a.machines != b.machines || std::memcmp(a.options, b.options, sizeof a.options) != 0 || a.reason != b.reason ||
+      a.machines != b.machines || a.notWaited != b.notWaited || a.watch != b.watch || a.reason != b.reason ||
       a.ack != b.ack || a.first != b.first || a.count != b.count || a.depth != b.depth || a.frame != b.frame ||
       a.hash != b.hash || a.otherHash != b.otherHash || a.machine != b.machine ||
       std::memcmp(a.sameAsBase, b.sameAsBase, sizeof a.sameAsBase) != 0 || a.total != b.total ||

@@ -5,10 +5,11 @@
 // machine's session holds together:
 // - what it sends fits one datagram and decodes, and a call sends a bounded number;
 // - 1 <= machines <= 4 and it is one of them;
-// - within one start confirmed frames never go back, the game never runs past them,
+// - from its welcome on confirmed frames never go back, the game never runs past them,
 //   and none in flight is overwritten before it is played;
-// - frames come out in order with the start's machine count, and the host's own
-//   column holds the input it read for that frame.
+// - frames come out in order from the one it joined at, each with this machine among
+//   its machines and never fewer than the frame before, and the host's own column
+//   holds the input it read for that frame.
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "net/session.h"
+#include "tests/net_relay.h"
 
 namespace {
 
@@ -51,9 +53,10 @@ struct Packet {
 
 struct Machine {
   Session s;
-  uint32_t epoch = 0;       // of the start the checks below follow
+  bool started = false;     // the checks below follow its welcome
   uint32_t recordsEnd = 0;
-  uint32_t taken = 0;       // frames taken in that start
+  uint32_t taken = 0;       // the next frame it takes
+  int machines = 0;         // in the last frame taken
   MachineInput read[Ring];  // the host: what it read, by frame
 };
 
@@ -123,9 +126,9 @@ void Settle(World& w) {
     Session& s = m.s;
     if (s.machines < 1 || s.machines > MaxMachines || s.me < 0 || s.me >= s.machines)
       Fail(i, "the machine count or this machine's place is out of range");
-    if (s.epoch != m.epoch) {
-      m.epoch = s.epoch;
-      m.recordsEnd = m.taken = 0;
+    if (s.started != m.started) {
+      m.started = s.started;
+      m.recordsEnd = m.taken = s.joinFrame;
     }
     if (s.recordsEnd < m.recordsEnd) Fail(i, "confirmed frames went back");
     m.recordsEnd = s.recordsEnd;
@@ -151,7 +154,9 @@ void Settle(World& w) {
 // own column as it read it; every HashInterval-th hashed (`lies`: a game that parted).
 void Played(Machine& m, int i, const FrameRecord& r, bool lies) {
   if (r.frame != m.taken) Fail(i, "a confirmed frame came out of order");
-  if (r.machines != m.s.machines) Fail(i, "a confirmed frame has another machine count than its start");
+  if (r.machines <= m.s.me || r.machines > MaxMachines || r.machines < m.machines)
+    Fail(i, "a confirmed frame's machines leave this one out, or fewer than before");
+  m.machines = r.machines;
   if (m.s.role == Role::Host && !(r.m[m.s.me] == m.read[r.frame % Ring])) Fail(i, "the host's own input came back changed");
   ++m.taken;
   if ((r.frame + 1) % HashInterval == 0) ReportHash(m.s, r.frame, r.frame * 0x9e3779b97f4a7c15ull + lies);
@@ -176,6 +181,7 @@ void Look(const Session& s, int i) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto w = std::make_unique<World>();
   StartHost(w->m[0].s, Code, Build, 7, w->now);
+  w->m[0].started = true;
   for (int i = 1; i < Machines; ++i) StartGuest(w->m[i].s, Code, Build, w->now);
   Bytes in{data, size};
   while (in.left > 0) {
@@ -235,9 +241,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       default:  // what the game keeps up to date, and what it reads
-        s.joinable = in.U8() & 1;
+        if (in.U8() & 1) StandInForTheGame(s);
         s.depth = in.U8();
-        s.restart = false;
         Look(s, i);
     }
     Settle(*w);

@@ -33,21 +33,6 @@ constexpr int PlugOneIn = 3000;
 constexpr int PlugInSweepOneIn = 300;
 constexpr int WindowCloseOneIn = 100000;
 
-long ResidentKb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long PeakResidentKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // Plugs or unplugs a pad at random, within the run's budget of plugs.
 // One change between two reads unless bursts are asked for.
 void MaybeReplug(const Options& o, Rng& chance, Devices& d, bool inSweep, long& changes, Report& r) {
@@ -118,7 +103,24 @@ void Count(const Game& g, const Assets& a, const Before& b, const PassFacts& f, 
 
 }  // namespace
 
+long ResidentKb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 void StopSoak() { stopAsked = 1; }
+
+bool SoakStopAsked() { return stopAsked != 0; }
 
 int RunSoak(const Options& o, Report& r, std::string& error) {
   r = Report{};

@@ -61,6 +61,11 @@ struct Report {
 // Asks a running soak to stop after the pass under way and report what it saw; safe
 // to call from a signal handler.
 void StopSoak();
+bool SoakStopAsked();
+
+// This process's resident memory now, and at its peak.
+long ResidentKb();
+long PeakResidentKb();
 
 // Nonzero when the kit could not start; the report says what broke otherwise.
 int RunSoak(const Options& options, Report& report, std::string& error);
