@@ -309,6 +309,18 @@ TEST_F(CoordinatorLogic, ARelayForwardsOnlyBetweenItsBoundPair) {
   EXPECT_FALSE(relay(stranger, data)) << "a stranger's datagram goes nowhere";
   EXPECT_FALSE(relay({guest.address, 30003}, data)) << "nor one from another port of a bound address";
 
+  // A pair that pushes more than a session ever sends gets its rate and no more.
+  const std::vector<uint8_t> big(1000, 7);
+  long through = 0;
+  for (int second = 0; second < 4; ++second, now += 1000)
+    for (int i = 0; i < 1000; ++i) through += relay(i % 2 ? guestAtRelay : hostAtRelay, big);
+  // A full burst, then three seconds of refill.
+  const long most = (coordinator::RelayBurstBytes + 3 * coordinator::RelayBytesPerSecond) / 1000;
+  EXPECT_LE(through, most);
+  EXPECT_GE(through, most - 5);
+  now += 1000;
+  EXPECT_TRUE(relay(guestAtRelay, data)) << "a quiet second later it carries on";
+
   now += coordinator::RelayIdleMs + 1000;
   coordinator::Expire(c, now);
   EXPECT_EQ(closed, std::vector<uint16_t>{port});

@@ -215,7 +215,7 @@ void RelayAsk(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint3
     relay.invite = pair.invite;
     relay.key = c.random();
     relay.token = m.token;
-    relay.lastMs = now;
+    relay.lastMs = relay.refilledMs = now;
     pair.relayPort = port;
     ++r->second.relays;
     Log(c, relay.number, "opened a relay on port " + std::to_string(port));
@@ -292,6 +292,16 @@ bool HandleRelay(Coordinator& c, uint16_t port, const Endpoint& from, const uint
     if (r.bound[s] && r.side[s] == from && r.bound[1 - s]) {
       if (net::IsCoordPacket(data, size)) break;  // a bind repeated after the other side came
       r.lastMs = now;
+      const uint64_t refill = static_cast<uint64_t>(now - r.refilledMs) * RelayBytesPerSecond / 1000;
+      if (refill > 0) {
+        r.allowance = static_cast<uint32_t>(std::min<uint64_t>(RelayBurstBytes, r.allowance + refill));
+        r.refilledMs = now;
+      }
+      if (size > r.allowance) {
+        ++r.dropped;
+        return false;
+      }
+      r.allowance -= static_cast<uint32_t>(size);
       ++r.forwarded;
       to = r.side[1 - s];
       return true;
@@ -330,7 +340,8 @@ void Expire(Coordinator& c, uint32_t now) {
       continue;
     }
     Log(c, it->second.number, "closed its relay on port " + std::to_string(it->first) + " (idle, " +
-                                  std::to_string(it->second.forwarded) + " datagrams relayed)");
+                                  std::to_string(it->second.forwarded) + " datagrams relayed, " +
+                                  std::to_string(it->second.dropped) + " over its rate dropped)");
     auto r = c.registrations.find(it->second.invite);
     if (r != c.registrations.end()) --r->second.relays;
     c.pairs.erase(it->second.token);

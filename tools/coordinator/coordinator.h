@@ -33,6 +33,10 @@ constexpr uint32_t BucketBurst = 40;
 constexpr uint32_t UnknownInviteCost = 5;
 constexpr size_t MaxBuckets = 16384;
 constexpr uint32_t FloodLineMs = 60000;  // one line per flooding address in this time
+// What one relay carries at most, both ways together: a session sends a few KB a
+// second; the rest of what a pair might push is dropped, not paid for.
+constexpr uint32_t RelayBytesPerSecond = 64 * 1024;
+constexpr uint32_t RelayBurstBytes = 128 * 1024;
 
 struct Registration {
   uint32_t number = 0;  // names the session in the log, which never shows its invite id
@@ -61,7 +65,9 @@ struct Relay {
   Endpoint side[2];  // host, guest: as this port sees them, once bound
   bool bound[2] = {};
   uint32_t lastMs = 0;
-  long forwarded = 0;
+  long forwarded = 0, dropped = 0;
+  uint32_t allowance = RelayBurstBytes;  // bytes it may still forward now
+  uint32_t refilledMs = 0;
 };
 
 struct Bucket {
