@@ -14,11 +14,11 @@ void Say(net::Rendezvous& r) {
   r.lines.clear();
 }
 
-// Before any session: the transport is only turned for the coordinator's datagrams,
-// each step at most `ms` long, until `done` or `limitMs` have passed.
+// A guest before its session: the transport is only turned for the coordinator's
+// datagrams, until `done` or `limitMs` have passed.
 template <typename Done>
 void Await(OnlineLink& o, const std::function<uint32_t()>& now, uint32_t limitMs, Done done) {
-  net::Session scratch;  // a machine that connects this early retries its hello later
+  net::Session scratch;  // nothing connects to a guest
   const uint32_t start = now();
   while (!done() && now() - start < limitMs) {
     net::Pump(o.link, scratch, now(), 10);
@@ -32,20 +32,15 @@ void MakeCorner(OnlineLink& o) {
   if (!o.rendezvous.invite.empty()) o.corner += "; invite " + net::ShowInviteCode(o.rendezvous.invite);
 }
 
-bool OpenHostLink(const RunOptions& options, OnlineLink& o, const std::function<uint32_t()>& now,
-                  std::string& error) {
+bool OpenHostLink(const RunOptions& options, OnlineLink& o, std::string& error) {
   o.port = static_cast<uint16_t>(options.port != 0 ? options.port : net::DefaultPort);
-  net::Endpoint coordinator;
-  if (!options.coordinator.empty() && !net::ResolveCoordinator(options.coordinator, coordinator, error)) return false;
+  if (!options.coordinator.empty() && !net::ResolveCoordinator(options.coordinator, o.coordinator, error)) return false;
+  o.registers = !options.coordinator.empty();
   if (!net::OpenHost(o.link, o.port, error)) return false;
   o.code = NewSessionCode();
   if (o.code.empty()) return error = "no random source for a session code", false;
   std::printf("hosting on port %u, code %s\n", o.port, o.code.c_str());
   std::fflush(stdout);
-  if (!options.coordinator.empty()) {
-    net::StartRegistering(o.rendezvous, o.link, coordinator, o.code, 0, now());
-    Await(o, now, net::CoordAnswerMs + 100, [&] { return o.rendezvous.registered || !o.rendezvous.on; });
-  }
   MakeCorner(o);
   return true;
 }
@@ -86,9 +81,13 @@ bool OpenGuestLink(const RunOptions& options, OnlineLink& o, const std::function
 
 bool OpenOnlineLink(const RunOptions& options, OnlineLink& o, const std::function<uint32_t()>& now,
                     std::string& error) {
-  const bool ok = options.host ? OpenHostLink(options, o, now, error) : OpenGuestLink(options, o, now, error);
+  const bool ok = options.host ? OpenHostLink(options, o, error) : OpenGuestLink(options, o, now, error);
   if (!ok) net::Close(o.link);
   return ok;
+}
+
+void StartRegistration(OnlineLink& o, uint32_t now) {
+  if (o.registers) net::StartRegistering(o.rendezvous, o.link, o.coordinator, o.code, 0, now);
 }
 
 void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs) {

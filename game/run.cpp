@@ -167,6 +167,7 @@ int RunOnline(const RunOptions& options) {
   if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now());
   else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch);
   if (!link.route.empty()) net::NoteRoute(online->session, 0, link.route);
+  StartRegistration(link, now());
   if (FirstPresent()) {
     shell::RawInput raw;
     for (;;) {

@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   if (options.host) net::StartHost(online->session, link.code.c_str(), identity, 4242, now());
   else net::StartGuest(online->session, link.code.c_str(), identity, now());
   if (!link.route.empty()) net::NoteRoute(online->session, 0, link.route);
+  game::StartRegistration(link, now());
 
   std::mt19937 rng(options.host ? 100 : 101);
   RawInput raw;

@@ -123,7 +123,10 @@ play() {  # name route host-port (a fresh one: nothing the routers remember of t
   echo "--- $name: guest"; cat "$dir/guest.out"
   [ "$host_status" -eq 0 ] || fail "$name: the host ended with status $host_status"
   [ "$guest_status" -eq 0 ] || fail "$name: the guest ended with status $guest_status"
-  grep -q "^kolbrin: machine 2 joined ($route)" "$dir/host.out" || fail "$name: the guest did not join $route"
+  if ! grep -q "^kolbrin: machine 2 joined ($route)" "$dir/host.out"; then
+    for ns in "$nat1" "$nat2"; do echo "--- what $ns's NAT remembers"; in_ns "$ns" cat /proc/net/nf_conntrack 2>/dev/null; done
+    fail "$name: the guest did not join $route"
+  fi
   grep -q "^reached the host ($route)" "$dir/guest.out" || fail "$name: the guest did not reach the host $route"
   local n
   n=$(same_game "$dir/host.hashes" "$dir/guest.hashes") || fail "$name: $n"
