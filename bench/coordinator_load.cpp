@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     l.rlim_cur = l.rlim_max;
     setrlimit(RLIMIT_NOFILE, &l);
   }
-  const uint16_t port = static_cast<uint16_t>(20000 + getpid() % 20000);
+  const uint16_t port = static_cast<uint16_t>(61000 + getpid() % 4000);  // above the ephemeral ports
   const Endpoint coordinator{Loopback, port};
   const pid_t child = fork();
   if (child == 0) {

@@ -87,7 +87,7 @@ struct RendezvousTest : ::testing::Test {
   // As host: registered, with `key`; returns the invite id.
   std::string Host(uint64_t key) {
     std::string error;
-    const uint16_t port = static_cast<uint16_t>(30000 + getpid() % 20000);
+    const uint16_t port = static_cast<uint16_t>(61000 + getpid() % 4000);  // apart from other tests' ports
     EXPECT_TRUE(OpenHost(link, port, error)) << error;
     mine = {Loopback, port};
     StartRegistering(r, link, coordinator.at, "ABCDEF", 0, now);
@@ -106,7 +106,7 @@ struct RendezvousTest : ::testing::Test {
 
 TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndRegistersAgainWhenForgotten) {
   std::string error;
-  const uint16_t port = static_cast<uint16_t>(30000 + getpid() % 20000);
+  const uint16_t port = static_cast<uint16_t>(61000 + getpid() % 4000);  // apart from other tests' ports
   ASSERT_TRUE(OpenHost(link, port, error)) << error;
   StartRegistering(r, link, coordinator.at, "ABCDEF", 0, now);
   auto in = coordinator.Take();

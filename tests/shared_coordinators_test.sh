@@ -30,7 +30,9 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$sock" ] && break; sleep 0.05; done
 [ -S "$sock" ] || fail "redis-server did not start: $(cat "$work/redis.log")"
 
-base=$(( 20000 + $$ % 20000 ))
+# Above the system's ephemeral ports, and apart from the 20000-39999 the other loopback
+# tests take by their process id: tests started together never meet.
+base=$(( 61000 + $$ % 1300 * 3 ))
 one=$base two=$((base + 1)) hostPort=$((base + 2))
 for p in "$one" "$two"; do
   "$coordinator" --port "$p" --redis "$sock" --public "127.0.0.1:$p" >"$work/coordinator-$p.log" 2>&1 &
