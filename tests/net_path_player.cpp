@@ -29,7 +29,11 @@ namespace {
 
 using namespace shell;
 
-constexpr int ShortMatch = 600;  // frames
+#ifdef KOLBRIN_SANITIZED
+constexpr int ShortMatch = 240;  // frames: the sanitizers make every pass many times slower
+#else
+constexpr int ShortMatch = 600;
+#endif
 constexpr int DecideBit = 0x20;  // a pad's button 2
 constexpr uint32_t LimitMs = 120000;
 constexpr int PassesAfter = 200;  // on the title at the end, for the other to catch up

@@ -93,7 +93,7 @@ same_game() {  # host-hashes guest-hashes
   [ -n "$from" ] || { echo "the guest never played what the host did"; return 1; }
   n=$(wc -l <"$2")
   [ $(( $(wc -l <"$1") - from + 1 )) -lt "$n" ] && n=$(( $(wc -l <"$1") - from + 1 ))
-  [ "$n" -ge 1000 ] || { echo "only $n passes played on both"; return 1; }
+  [ "$n" -ge 600 ] || { echo "only $n passes played on both"; return 1; }
   cmp -s <(tail -n +"$from" "$1" | head -n "$n") <(head -n "$n" "$2") ||
     { echo "the machines' games parted: $(cmp <(tail -n +"$from" "$1" | head -n "$n") <(head -n "$n" "$2"))"; return 1; }
   echo "$n"

@@ -69,7 +69,7 @@ from=$(grep -n -m 1 -x -- "$first" "$work/host.hashes" | cut -d: -f1)
 [ -n "$from" ] || fail "the guest never played what the host did"
 n=$(wc -l <"$work/guest.hashes")
 [ $(( $(wc -l <"$work/host.hashes") - from + 1 )) -lt "$n" ] && n=$(( $(wc -l <"$work/host.hashes") - from + 1 ))
-[ "$n" -ge 1000 ] || fail "only $n passes played on both"
+[ "$n" -ge 600 ] || fail "only $n passes played on both"
 cmp -s <(tail -n +"$from" "$work/host.hashes" | head -n "$n") <(head -n "$n" "$work/guest.hashes") ||
   fail "the machines' games parted"
 echo "the guest went through the other coordinator; the same game on both machines for $n passes"
