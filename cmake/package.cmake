@@ -15,11 +15,15 @@ set(made ${CMAKE_BINARY_DIR}/packaging)
 file(RELATIVE_PATH data_from_program /${KOLBRIN_GAMES_DIR} /${KOLBRIN_SHARE_DIR})
 target_compile_definitions(kolbrin_game PRIVATE KOLBRIN_DATA_FROM_PROGRAM="${data_from_program}")
 
-install(TARGETS kolbrin kolbrin-sim RUNTIME DESTINATION ${KOLBRIN_GAMES_DIR})
+install(TARGETS kolbrin kolbrin-sim kolbrin-coordinator RUNTIME DESTINATION ${KOLBRIN_GAMES_DIR})
 # The shipped programs bind every symbol at start-up, so that with relro the whole
 # relocation table is read-only while they run.
 target_link_options(kolbrin PRIVATE -Wl,-z,now)
 target_link_options(kolbrin-sim PRIVATE -Wl,-z,now)
+target_link_options(kolbrin-coordinator PRIVATE -Wl,-z,now)
+# The coordinator's unit, off until an administrator enables it: the package runs no
+# maintainer script that would.
+install(FILES ${packaging}/kolbrin-coordinator.service DESTINATION /lib/systemd/system)
 if(TARGET kolbrin_data)
   install(DIRECTORY ${KOLBRIN_DATA_DIR}/ DESTINATION ${KOLBRIN_SHARE_DIR} PATTERN .assetgen.stamp EXCLUDE)
 endif()
@@ -59,7 +63,7 @@ set(KOLBRIN_MAINTAINER "The Kolbrin developers <kolbrin@example.org>" CACHE STRI
 # Manual pages and the changelog carry the project version and are gzipped as Debian
 # wants them: best compression, no name or time stamp inside.
 set(gzipped)
-foreach(name kolbrin.6 kolbrin-sim.6 changelog)
+foreach(name kolbrin.6 kolbrin-sim.6 kolbrin-coordinator.6 changelog)
   configure_file(${packaging}/${name}.in ${made}/${name} @ONLY)
   add_custom_command(OUTPUT ${made}/${name}.gz
                      COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" gzip ${made}/${name} ${made}/${name}.gz
@@ -68,7 +72,8 @@ foreach(name kolbrin.6 kolbrin-sim.6 changelog)
   list(APPEND gzipped ${made}/${name}.gz)
 endforeach()
 add_custom_target(kolbrin_docs ALL DEPENDS ${gzipped})
-install(FILES ${made}/kolbrin.6.gz ${made}/kolbrin-sim.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${made}/kolbrin.6.gz ${made}/kolbrin-sim.6.gz ${made}/kolbrin-coordinator.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${packaging}/copyright ${made}/changelog.gz DESTINATION ${KOLBRIN_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
@@ -84,7 +89,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "can be given to computer opponents of three strengths. Up to four joypads,"
        "or two seats on one keyboard."
        ""
-       "kolbrin-sim plays whole matches between computer seats without a window.")
+       "kolbrin-sim plays whole matches between computer seats without a window;"
+       "kolbrin-coordinator hands out invite codes for online play and finds the"
+       "way between players' homes, relaying where nothing else gets through.")
 # Install scripts see the package's own prefix, not the build's.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)

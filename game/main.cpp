@@ -1,16 +1,19 @@
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "game/run.h"
+#include "net/rendezvous.h"
 
 namespace {
 
 constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
     "               [--host [--port N] [--no-map]] [--join HOST[:PORT] CODE] [--watch HOST[:PORT] CODE]\n"
+    "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]]\n"
     "               [--lang ja|en] [--patterns]";
 
 // A port number of 1 to 65535, nothing else.
@@ -43,7 +46,17 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     } else if (arg == "--join" || arg == "--watch") {
       if (!options.join.empty()) return error = "--join and --watch go once, and not together", false;
       options.watch = arg == "--watch";
-      if (i + 2 >= argc || argv[i + 1][0] == '\0') return error = arg + " needs HOST[:PORT] and the session code", false;
+      // An invite code alone, told from a host by its shape: sixteen characters of the
+      // codes' alphabet (dashes anywhere), no dot and no colon.
+      const std::string invite = i + 1 < argc ? net::ReadInviteCode(argv[i + 1]) : "";
+      if (!invite.empty()) {
+        options.invite = invite;
+        options.join = argv[++i];
+        options.code = invite.substr(net::InviteIdLength);
+        continue;
+      }
+      if (i + 2 >= argc || argv[i + 1][0] == '\0')
+        return error = arg + " needs HOST[:PORT] and the session code, or an invite code", false;
       options.join = argv[++i];
       options.code = argv[++i];
       if (options.code.size() != 6) return error = "a session code has six characters", false;
@@ -56,6 +69,13 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
         if (options.join.empty()) return error = arg + " needs HOST[:PORT] and the session code", false;
       }
       for (char& c : options.code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (arg == "--coordinator") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = "--coordinator needs HOST[:PORT]", false;
+      options.coordinator = argv[++i];
+      const size_t colon = options.coordinator.rfind(':');
+      int port = 0;
+      if (colon == 0 || (colon != std::string::npos && !ParsePort(options.coordinator.substr(colon + 1), port)))
+        return error = "--coordinator takes HOST or HOST:PORT, the port 1 to 65535", false;
     } else if (arg == "--record" || arg == "--replay") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = arg + " needs a file name", false;
       (arg == "--record" ? options.record : options.replay) = argv[++i];
@@ -70,6 +90,13 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     return error = "an online session records itself; --record and --replay go without --host or --join", false;
   if (options.port != 0 && !options.host) return error = "--port goes with --host (join with HOST:PORT)", false;
   if (!options.mapPort && !options.host) return error = "--no-map goes with --host", false;
+  if (!options.coordinator.empty() && !online)
+    return error = "--coordinator goes with --host or an invite code", false;
+  // The coordinator a player set up once; the command line's wins.
+  const char* fromEnvironment = std::getenv("KOLBRIN_COORDINATOR");
+  if (options.coordinator.empty() && online && fromEnvironment) options.coordinator = fromEnvironment;
+  if (!options.invite.empty() && options.coordinator.empty())
+    return error = "an invite code needs a coordinator: --coordinator HOST[:PORT] or KOLBRIN_COORDINATOR", false;
   if ((options.headless || options.trace) && options.replay.empty())
     return error = "--headless and --trace go with --replay", false;
   return true;

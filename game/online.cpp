@@ -112,19 +112,24 @@ void OverlayLine(int line, unsigned colour, const std::string& text) {
   DrawTextF(4, y, colour, "%s", text.c_str());
 }
 
+// One clause a line: the longest texts are wider than the screen. Returns the next line.
+int OverlayClauses(int line, unsigned colour, const std::string& text) {
+  for (size_t at = 0; at < text.size(); at += 2) {
+    const size_t end = std::min(text.find("; ", at), text.size());
+    OverlayLine(line++, colour, text.substr(at, end - at));
+    at = end;
+  }
+  return line;
+}
+
 void DrawOverlay(const Online& o, const Game& g) {
   const unsigned white = MakeColor(255, 255, 255);
   int line = 0;
-  if (o.active && g.scene == shell::Scene::Title && !o.corner.empty()) OverlayLine(line++, white, o.corner);
+  if (o.active && g.scene == shell::Scene::Title && !o.corner.empty()) line = OverlayClauses(line, white, o.corner);
   if (o.active && (g.scene == shell::Scene::Title || g.scene == shell::Scene::Entry))
-    OverlayLine(line++, white, net::StatusLine(o.session));
+    line = OverlayClauses(line, white, net::StatusLine(o.session));
   if (o.noticePasses <= 0) return;
-  // One clause a line: the longest notices are wider than the screen.
-  for (size_t at = 0; at < o.notice.size(); at += 2) {
-    const size_t end = std::min(o.notice.find("; ", at), o.notice.size());
-    OverlayLine(line++, MakeColor(255, 220, 120), o.notice.substr(at, end - at));
-    at = end;
-  }
+  OverlayClauses(line, MakeColor(255, 220, 120), o.notice);
 }
 
 bool LocalPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& raw) {

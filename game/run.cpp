@@ -16,7 +16,7 @@
 #include "game/online.h"
 #include "game/playback.h"
 #include "game/replay.h"
-#include "net/enet_link.h"
+#include "game/online_link.h"
 #include "net/port_map.h"
 #include "platform/display_loss.h"
 #include "platform/kit.h"
@@ -137,7 +137,7 @@ int RunOnline(const RunOptions& options) {
   // Before anything else: the asset set sent to the others is read from the data folder.
   if (EnterDataDir(stderr) != 0) return 1;
   auto online = std::make_unique<Online>();
-  net::EnetLink link;
+  OnlineLink link;
   std::string error;
   const auto start = std::chrono::steady_clock::now();
   auto now = [&] {
@@ -145,58 +145,45 @@ int RunOnline(const RunOptions& options) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   };
   const uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
-  const int asked = options.host ? options.port : options.joinPort;
-  const uint16_t port = static_cast<uint16_t>(asked != 0 ? asked : net::DefaultPort);
-  const std::string& hostName = options.join;
-  const bool opened = options.host ? net::OpenHost(link, port, error) : net::OpenGuest(link, hostName, port, error);
-  if (!opened) {
+  if (!OpenOnlineLink(options, link, now, error)) {
     std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
     return 1;
   }
   const net::Identity identity = BuildIdentity();
   online->stateDir = StateDir();
   online->tag = std::to_string(getpid());
-  const std::string code = options.host ? NewSessionCode() : options.code;
-  if (code.empty()) {
-    std::fprintf(stderr, "kolbrin: no random source for a session code\n");
-    net::Close(link);
-    return 1;
-  }
-  if (options.host) {
-    online->corner = "port " + std::to_string(port) + "  code " + code;
-    std::printf("hosting on port %u, code %s\n", port, code.c_str());
-  } else {
-    std::printf("%s %s port %u\n", options.watch ? "watching" : "joining", hostName.c_str(), port);
-  }
-  std::fflush(stdout);
+  const std::string& code = link.code;
+  online->corner = link.corner;
   // On a thread of its own, while the question is answered; it only prints.
   std::optional<PortMapGuard> mapping;
-  if (options.host && options.mapPort) mapping.emplace(port);
+  if (options.host && options.mapPort) mapping.emplace(link.port);
   auto game = std::make_unique<Game>();
   shell::Assets assets = AssetsFor(options);
   if (!StartOrSay(*game, assets, AskFullScreen(options.language), seed)) {
-    net::Close(link);
+    CloseOnlineLink(link, online->session);
     return 1;
   }
   // The session's clock starts once the question is answered and the kit is up.
   if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now());
   else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch);
+  if (!link.route.empty()) net::NoteRoute(online->session, 0, link.route);
+  StartRegistration(link, now());
   if (FirstPresent()) {
     shell::RawInput raw;
     for (;;) {
-      net::Pump(link, online->session, now(), 0);
+      PumpOnlineLink(link, online->session, now(), 0);
+      if (online->corner != link.corner) online->corner = link.corner;  // the invite code came
       if (ReadsInput(*game)) raw = ReadPassInput();
       const long drawnBefore = KitFrameCount();
       if (!OnlinePass(*online, *game, assets, raw, now())) break;
-      net::Flush(link, online->session);
+      net::Flush(link.link, online->session);
       // A pass that waited drew nothing: it waits for the network instead of the display.
-      if (KitFrameCount() == drawnBefore) net::Pump(link, online->session, now(), 4);
+      if (KitFrameCount() == drawnBefore) PumpOnlineLink(link, online->session, now(), 4);
     }
   }
   const bool refused = online->session.ended == net::Ended::Refused;
   EndOnline(*online);
-  net::Flush(link, online->session);
-  net::Close(link);
+  CloseOnlineLink(link, online->session);
   ShutDown();
   return refused ? 4 : 0;
 }

@@ -20,6 +20,8 @@ struct RunOptions {
   bool watch = false;    // --watch: this machine only watches
   int joinPort = 0;      // its port; 0: the default
   std::string code;     // upper case
+  std::string invite;       // --join INVITE: the invite code's 16 characters, upper case
+  std::string coordinator;  // --coordinator HOST[:PORT], or KOLBRIN_COORDINATOR
   // How this machine shows the game; it never changes what is played.
   shell::Language language = shell::Language::Japanese;  // --lang ja|en
   bool patterns = false;                                  // --patterns

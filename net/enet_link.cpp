@@ -61,6 +61,13 @@ int StrangersFrom(const EnetLink& link, uint32_t address, const ENetPeer* except
   return n;
 }
 
+std::string RouteOf(const EnetLink& link, const ENetAddress& a) {
+  const uint64_t key = static_cast<uint64_t>(ENET_NET_TO_HOST_32(a.host)) << 16 | a.port;
+  for (const auto& [k, route] : link.routes)
+    if (k == key) return route;
+  return "direct";
+}
+
 }  // namespace
 
 bool OpenHost(EnetLink& link, uint16_t port, std::string& error) {
@@ -84,16 +91,27 @@ bool OpenGuest(EnetLink& link, const std::string& hostName, uint16_t port, std::
     error = "cannot find the host '" + hostName + "'";
     return false;
   }
-  address.port = port;
+  return OpenGuestSocket(link, error) && ConnectTo(link, ENET_NET_TO_HOST_32(address.host), port, error);
+}
+
+bool OpenGuestSocket(EnetLink& link, std::string& error) {
+  if (!Init(error)) return false;
   link.host = enet_host_create(nullptr, 1, 1, 0, 0);
   if (!link.host) {
     error = "cannot open a UDP socket";
     return false;
   }
   Bound(link.host);
+  return true;
+}
+
+bool ConnectTo(EnetLink& link, uint32_t host, uint16_t port, std::string& error) {
+  ENetAddress address{};
+  address.host = ENET_HOST_TO_NET_32(host);
+  address.port = port;
   link.server = enet_host_connect(link.host, &address, 1, 0);
   if (!link.server) {
-    error = "cannot connect to " + hostName;
+    error = "cannot connect to the host";
     return false;
   }
   link.server->data = nullptr;  // peer 0
@@ -116,6 +134,7 @@ void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs) {
             break;
           }
           event.peer->data = reinterpret_cast<void*>(static_cast<intptr_t>(link.nextPeerId++));
+          NoteRoute(s, PeerId(event.peer), RouteOf(link, event.peer->address));
           link.connectedAt[IndexOf(link, event.peer)] = now;
           link.joined[IndexOf(link, event.peer)] = false;
         }

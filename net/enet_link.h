@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net/session.h"
 
@@ -42,11 +44,18 @@ struct EnetLink {
   bool joined[MaxPeers] = {};
   Offender offenders[RememberedAddresses];
   long ignored = 0;  // connections from an ignored address, or one too many from one
+  // How machines from an address reached this host ("punched", "via relay"), as the
+  // coordinator's introductions tell, by address << 16 | port; any other came directly.
+  std::vector<std::pair<uint64_t, std::string>> routes;
 };
 
 // False with one line in `error` when the port cannot be had or the name not resolved.
 bool OpenHost(EnetLink& link, uint16_t port, std::string& error);
 bool OpenGuest(EnetLink& link, const std::string& hostName, uint16_t port, std::string& error);
+// OpenGuest in two steps, for a guest that first learns from a coordinator where the
+// host is: the socket, then the connection (an IPv4 address in host order).
+bool OpenGuestSocket(EnetLink& link, std::string& error);
+bool ConnectTo(EnetLink& link, uint32_t address, uint16_t port, std::string& error);
 // Hands every packet and lost peer to the session; waits up to `waitMs` for the first.
 // A host lets go of connections that have joined nothing for StrangerGraceMs, and at
 // once of those from an address it ignores or with too many strangers already.

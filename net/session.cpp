@@ -46,6 +46,12 @@ bool FillFromBase(Message& m, int columns, const MachineInput* base, int baseCol
   return true;
 }
 
+std::string RouteOf(const Session& s, int peer) {
+  for (const auto& [p, route] : s.routes)
+    if (p == peer) return route;
+  return "direct";
+}
+
 Message Make(MsgType type, uint32_t epoch = 0) {
   Message m;
   m.type = type;
@@ -372,7 +378,8 @@ void HostReceive(Session& s, int peer, Message& m) {
     }
     const bool back = s.members[place].left;
     Admit(s, place, peer);
-    s.lines.push_back("machine " + std::to_string(place + 1) + (back ? " joined in the place of the one that left" : " joined"));
+    s.lines.push_back("machine " + std::to_string(place + 1) + " joined (" + RouteOf(s, peer) + ")" +
+                      (back ? " in the place of the one that left" : ""));
     return;
   }
   if (m.type == MsgType::State) {
@@ -569,6 +576,12 @@ void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t no
   } else {
     ++s.dropped;
   }
+}
+
+void NoteRoute(Session& s, int peer, const std::string& route) {
+  std::erase_if(s.routes, [&](const auto& r) { return r.first == peer; });
+  if (s.routes.size() >= 64) s.routes.erase(s.routes.begin());  // strangers that never joined
+  s.routes.emplace_back(peer, route);
 }
 
 void PeerGone(Session& s, int peer) {
@@ -795,7 +808,7 @@ std::string StatusLine(const Session& s) {
   if (s.role == Role::Guest && !s.started) return "joining...";
   if (!s.loaded) return "receiving the game...";
   if (s.watching) return "watching " + std::to_string(s.machines) + " machines";
-  std::string line;
+  std::string line, ways;
   char part[48];
   for (int k = 0; k < s.machines; ++k) {
     const int rtt = s.role == Role::Host ? s.members[k].rttMs : (k == 0 ? s.rttMs : -1);
@@ -805,9 +818,13 @@ std::string StatusLine(const Session& s) {
     else std::snprintf(part, sizeof part, "%d guest", k + 1);
     if (!line.empty()) line.append("  ");
     line.append(part);
+    // Only the unusual ways are named, in a clause of their own: the line fits the screen.
+    const bool there = k != s.me && (s.role == Role::Guest ? k == 0 : !s.members[k].left);
+    const std::string route = there ? RouteOf(s, s.role == Role::Host ? s.members[k].peer : 0) : "direct";
+    if (route != "direct") ways.append((ways.empty() ? "; " : ", ") + std::to_string(k + 1) + " " + route);
   }
   if (const int n = s.role == Role::Host ? Watchers(s) : 0) line += "  " + std::to_string(n) + " watching";
-  return line;
+  return line + ways;
 }
 
 }  // namespace net

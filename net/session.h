@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/protocol.h"
@@ -138,6 +139,9 @@ struct Session {
   Ended ended = Ended::No;
   std::string endLine;            // why, for the player
   std::vector<std::string> lines;  // who came and went, for the player
+  // How each peer reached this machine ("direct", "punched", "via relay"), as the
+  // transport tells: the join line and the status line name it.
+  std::vector<std::pair<int, std::string>> routes;
   Desync desync;                   // a guest: where its game parted from the host's
   std::vector<Desync> partings;    // the host: guests whose games parted from its own, to report
 
@@ -194,6 +198,8 @@ struct Session {
 void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now);
 void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch = false);
 void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now);
+// How a peer reached this machine, for the lines the player reads.
+void NoteRoute(Session& s, int peer, const std::string& route);
 // The transport lost a peer for good.
 void PeerGone(Session& s, int peer);
 // Whether the peer plays in this session (a guest: the host). The transport lets go of
@@ -222,7 +228,8 @@ void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_
 void SendGame(Session& s, const Session::GameWanted& to, const std::vector<uint8_t>& bytes);
 // This machine leaves: tells the others.
 void Leave(Session& s);
-// Who is connected and their round trips, one line.
+// Who is connected and their round trips, one line; then, after "; ", the machines
+// reached other than directly ("2 punched, 3 via relay").
 std::string StatusLine(const Session& s);
 // Frames of input read ahead of the game this machine aims for.
 int TargetLead(const Session& s);

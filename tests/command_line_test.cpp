@@ -55,4 +55,33 @@ TEST(CommandLine, OnlyJapaneseAndEnglishAreSpoken) {
   fs::remove(err);
 }
 
+// An invite code alone is told from a host by its shape, and needs a coordinator; the
+// coordinator goes only with a session, and a bad one is named before anything starts.
+TEST(CommandLine, InviteCodesAndCoordinatorsAreCheckedBeforeAnythingStarts) {
+  const fs::path err = fs::temp_directory_path() / ("kolbrin-invite-" + std::to_string(getpid()));
+  struct Case {
+    const char* args;
+    int status;
+    const char* said;  // in the first line
+  };
+  for (const Case& c : {Case{"--join abcde-fghjk-mnpqrs", 2, "needs a coordinator"},
+                        Case{"--join ABCDEFGHJKMNPQR", 2, "--join needs HOST[:PORT]"},  // fifteen: a host name
+                        Case{"--join ABCDEFGHJKMNPQRI", 2, "--join needs HOST[:PORT]"},  // I is no code letter
+                        Case{"--coordinator c:7778", 2, "--coordinator goes with"},
+                        Case{"--coordinator c:0 --join ABCDE-FGHJK-MNPQRS", 2, "--coordinator takes HOST or HOST:PORT"},
+                        Case{"--coordinator :7778 --host", 2, "--coordinator takes HOST or HOST:PORT"},
+                        Case{"--coordinator '' --host", 2, "--coordinator needs"}}) {
+    const std::string command = "env -u KOLBRIN_COORDINATOR '" KOLBRIN_BINARY "' " + std::string(c.args) + " 2>'" +
+                                err.string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
+    std::ifstream in(err);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find(c.said), std::string::npos) << c.args << ": " << first;
+  }
+  fs::remove(err);
+}
+
 }  // namespace

@@ -1,0 +1,108 @@
+#include "game/online_link.h"
+
+#include <cstdio>
+
+#include "game/online.h"
+
+namespace game {
+
+namespace {
+
+void Say(net::Rendezvous& r) {
+  for (const std::string& line : r.lines) std::printf("%s\n", line.c_str());
+  if (!r.lines.empty()) std::fflush(stdout);
+  r.lines.clear();
+}
+
+// A guest before its session: the transport is only turned for the coordinator's
+// datagrams, until `done` or `limitMs` have passed.
+template <typename Done>
+void Await(OnlineLink& o, const std::function<uint32_t()>& now, uint32_t limitMs, Done done) {
+  net::Session scratch;  // nothing connects to a guest
+  const uint32_t start = now();
+  while (!done() && now() - start < limitMs) {
+    net::Pump(o.link, scratch, now(), 10);
+    net::StepRendezvous(o.rendezvous, o.link, now());
+    Say(o.rendezvous);
+  }
+}
+
+void MakeCorner(OnlineLink& o) {
+  o.corner = "port " + std::to_string(o.port) + "  code " + o.code;
+  if (!o.rendezvous.invite.empty()) o.corner += "; invite " + net::ShowInviteCode(o.rendezvous.invite);
+}
+
+bool OpenHostLink(const RunOptions& options, OnlineLink& o, std::string& error) {
+  o.port = static_cast<uint16_t>(options.port != 0 ? options.port : net::DefaultPort);
+  if (!options.coordinator.empty() && !net::ResolveCoordinator(options.coordinator, o.coordinator, error)) return false;
+  o.registers = !options.coordinator.empty();
+  if (!net::OpenHost(o.link, o.port, error)) return false;
+  o.code = NewSessionCode();
+  if (o.code.empty()) return error = "no random source for a session code", false;
+  std::printf("hosting on port %u, code %s\n", o.port, o.code.c_str());
+  std::fflush(stdout);
+  MakeCorner(o);
+  return true;
+}
+
+bool OpenGuestLink(const RunOptions& options, OnlineLink& o, const std::function<uint32_t()>& now,
+                   std::string& error) {
+  o.code = options.code;
+  if (options.invite.empty()) {
+    o.port = static_cast<uint16_t>(options.joinPort != 0 ? options.joinPort : net::DefaultPort);
+    if (!net::OpenGuest(o.link, options.join, o.port, error)) return false;
+    std::printf("%s %s port %u\n", options.watch ? "watching" : "joining", options.join.c_str(), o.port);
+    std::fflush(stdout);
+    return true;
+  }
+  net::Endpoint coordinator;
+  if (!net::ResolveCoordinator(options.coordinator, coordinator, error)) return false;
+  if (!net::OpenGuestSocket(o.link, error)) return false;
+  std::printf("%s by invite code through %s\n", options.watch ? "watching" : "joining", options.coordinator.c_str());
+  std::fflush(stdout);
+  net::Rendezvous& r = o.rendezvous;
+  net::StartJoining(r, o.link, coordinator, options.invite.substr(0, net::InviteIdLength), now());
+  Await(o, now, net::JoinGiveUpMs + 500,
+        [&] { return r.phase == net::JoinPhase::Ready || r.phase == net::JoinPhase::Failed; });
+  if (r.phase != net::JoinPhase::Ready) {
+    error = r.error.empty() ? "no way through to the host was found" : r.error;
+    net::EndRendezvous(r, o.link);
+    return false;
+  }
+  o.route = r.route;
+  o.port = r.reached.port;
+  std::printf("reached the host (%s)\n", o.route.c_str());
+  std::fflush(stdout);
+  net::EndRendezvous(r, o.link);
+  return net::ConnectTo(o.link, r.reached.address, r.reached.port, error);
+}
+
+}  // namespace
+
+bool OpenOnlineLink(const RunOptions& options, OnlineLink& o, const std::function<uint32_t()>& now,
+                    std::string& error) {
+  const bool ok = options.host ? OpenHostLink(options, o, error) : OpenGuestLink(options, o, now, error);
+  if (!ok) net::Close(o.link);
+  return ok;
+}
+
+void StartRegistration(OnlineLink& o, uint32_t now) {
+  if (o.registers) net::StartRegistering(o.rendezvous, o.link, o.coordinator, o.code, 0, now);
+}
+
+void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs) {
+  net::Pump(o.link, s, now, waitMs);
+  if (!o.rendezvous.on) return;
+  const std::string had = o.rendezvous.invite;
+  net::StepRendezvous(o.rendezvous, o.link, now);
+  Say(o.rendezvous);
+  if (had != o.rendezvous.invite) MakeCorner(o);
+}
+
+void CloseOnlineLink(OnlineLink& o, net::Session& s) {
+  net::EndRendezvous(o.rendezvous, o.link);
+  net::Flush(o.link, s);
+  net::Close(o.link);
+}
+
+}  // namespace game

@@ -1,0 +1,404 @@
+#include "net/rendezvous.h"
+
+#include <enet/enet.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace net {
+
+namespace {
+
+// The transport calls back with no word of whose link it is: a few taps, by host.
+struct Tap {
+  ENetHost* host = nullptr;
+  Rendezvous* r = nullptr;
+};
+Tap taps[4];
+
+int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
+  if (!IsCoordPacket(host->receivedData, host->receivedDataLength)) return 0;
+  for (Tap& t : taps) {
+    if (t.host != host) continue;
+    if (t.r->inbox.size() < InboxLimit && host->receivedDataLength <= CoordMaxBytes)
+      t.r->inbox.push_back({{ntohl(host->receivedAddress.host), host->receivedAddress.port},
+                            std::vector<uint8_t>(host->receivedData, host->receivedData + host->receivedDataLength)});
+    return 1;
+  }
+  return 1;  // ours, but nobody listens any more
+}
+
+void Listen(Rendezvous& r, EnetLink& link) {
+  for (Tap& t : taps)
+    if (t.host == nullptr || t.host == link.host) {
+      t = {link.host, &r};
+      link.host->intercept = Intercept;
+      return;
+    }
+}
+
+void StopListening(EnetLink& link) {
+  for (Tap& t : taps)
+    if (t.host == link.host) t = Tap{};
+}
+
+uint64_t Random64() {
+  uint64_t v = 0;
+  while (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {}
+  return v;
+}
+
+void SendTo(EnetLink& link, const Endpoint& to, const CoordMessage& m) {
+  if (!link.host) return;
+  uint8_t bytes[CoordMaxBytes];
+  ENetBuffer buffer;
+  buffer.data = bytes;
+  buffer.dataLength = EncodeCoord(m, bytes);
+  ENetAddress address;
+  address.host = htonl(to.address);
+  address.port = to.port;
+  enet_socket_send(link.host->socket, &address, &buffer, 1);
+}
+
+CoordMessage Make(CoordType type) {
+  CoordMessage m;
+  m.type = type;
+  return m;
+}
+
+void NoteRoute(EnetLink& link, const Endpoint& at, const char* route) {
+  const uint64_t key = static_cast<uint64_t>(at.address) << 16 | at.port;
+  for (auto& [k, v] : link.routes)
+    if (k == key) return void(v = route);
+  if (link.routes.size() >= 4 * MaxIntroduced) link.routes.erase(link.routes.begin());
+  link.routes.emplace_back(key, route);
+}
+
+bool FromCoordinator(const Rendezvous& r, const Datagram& d) { return d.from == r.coordinator; }
+
+void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMessage& m, uint32_t now) {
+  switch (m.type) {
+    case CoordType::Registered:
+      if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.registered) return;
+      r.registered = true;
+      std::memcpy(r.inviteId, m.invite, InviteIdLength);
+      r.key = m.key;
+      r.invite = std::string(m.invite, InviteIdLength) + r.sessionCode;
+      r.lastSentMs = now;
+      r.lines.push_back("invite code " + ShowInviteCode(r.invite));
+      return;
+    case CoordType::Refused:
+      if (FromCoordinator(r, d) && r.registered && m.nonce == 0 &&
+          m.reason == static_cast<uint8_t>(CoordRefusal::UnknownInvite)) {
+        // The coordinator lost this session: a new registration, a new invite code.
+        r.lines.push_back("the coordinator no longer knows this session; registering again");
+        r.registered = false;
+        r.invite.clear();
+        r.nonce = Random64();
+        r.startMs = now;
+        r.lastSentMs = now - CoordResendMs;
+        return;
+      }
+      if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.registered) return;
+      r.lines.push_back(m.reason == static_cast<uint8_t>(CoordRefusal::Full)
+                            ? "the coordinator has no room for another session; no invite code"
+                            : "the coordinator turned this machine away for now; no invite code");
+      r.on = false;
+      return;
+    case CoordType::Probe: {
+      // From the coordinator's other port: anyone can reach this one.
+      if (!r.registered || d.from.address != r.coordinator.address) return;
+      CoordMessage a = Make(CoordType::ProbeSeen);
+      std::memcpy(a.invite, r.inviteId, InviteIdLength);
+      a.key = r.key;
+      a.side = m.side;
+      return SendTo(link, r.coordinator, a);
+    }
+    case CoordType::Incoming: {
+      if (!FromCoordinator(r, d) || !r.registered || m.key != r.key) return;
+      auto it = std::find_if(r.guests.begin(), r.guests.end(), [&](const Introduced& g) { return g.token == m.token; });
+      if (it == r.guests.end()) {
+        if (r.guests.size() >= MaxIntroduced) r.guests.erase(r.guests.begin());
+        r.guests.push_back({});
+        it = r.guests.end() - 1;
+        it->token = m.token;
+        it->sinceMs = now;
+        it->lastPunchMs = now - PunchEveryMs;
+      }
+      it->guest = m.peer;
+      it->punch = m.route == static_cast<uint8_t>(CoordRoute::Punch);
+      NoteRoute(link, m.peer, it->punch ? "punched" : "direct");
+      return;
+    }
+    case CoordType::Punch:
+      for (Introduced& g : r.guests) {
+        if (g.token != m.token || m.side != 1) continue;
+        // Its router may have given it another port than the coordinator saw: this one works.
+        NoteRoute(link, d.from, "punched");
+        CoordMessage a = Make(CoordType::Punch);
+        a.token = g.token;
+        SendTo(link, d.from, a);
+      }
+      return;
+    case CoordType::RelayOffer:
+      if (!FromCoordinator(r, d)) return;
+      for (Introduced& g : r.guests) {
+        if (g.token != m.token || g.relayKey == m.key) continue;
+        g.relayKey = m.key;
+        g.relay = {r.coordinator.address, m.port};
+        g.bound = false;
+        g.lastBindMs = now - BindEveryMs;
+        NoteRoute(link, g.relay, "via relay");
+      }
+      return;
+    case CoordType::RelayBound:
+      for (Introduced& g : r.guests)
+        if (g.relayKey == m.key && d.from == g.relay) g.bound = true;
+      return;
+    default: return;
+  }
+}
+
+void HostDue(Rendezvous& r, EnetLink& link, uint32_t now) {
+  if (!r.registered) {
+    if (now - r.startMs > CoordAnswerMs) {
+      r.lines.push_back("the coordinator does not answer; no invite code");
+      r.on = false;
+      return;
+    }
+    if (now - r.lastSentMs >= CoordResendMs) {
+      CoordMessage m = Make(CoordType::Register);
+      m.nonce = r.nonce;
+      m.port = r.mappedPort;
+      SendTo(link, r.coordinator, m);
+      r.lastSentMs = now;
+    }
+    return;
+  }
+  if (now - r.lastSentMs >= KeepAliveEveryMs) {
+    CoordMessage m = Make(CoordType::KeepAlive);
+    std::memcpy(m.invite, r.inviteId, InviteIdLength);
+    m.key = r.key;
+    SendTo(link, r.coordinator, m);
+    r.lastSentMs = now;
+  }
+  for (Introduced& g : r.guests) {
+    if (g.punch && now - g.sinceMs < HostPunchForMs && now - g.lastPunchMs >= PunchEveryMs) {
+      CoordMessage m = Make(CoordType::Punch);
+      m.token = g.token;
+      SendTo(link, g.guest, m);
+      g.lastPunchMs = now;
+    }
+    if (g.relayKey != 0 && !g.bound && now - g.lastBindMs >= BindEveryMs) {
+      CoordMessage m = Make(CoordType::RelayBind);
+      m.key = g.relayKey;
+      SendTo(link, g.relay, m);
+      g.lastBindMs = now;
+    }
+  }
+}
+
+void Ready(Rendezvous& r, const Endpoint& at, const char* route) {
+  r.phase = JoinPhase::Ready;
+  r.reached = at;
+  r.route = route;
+}
+
+void GuestTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMessage& m, uint32_t now) {
+  switch (m.type) {
+    case CoordType::Introduce:
+      if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.phase != JoinPhase::Asking) return;
+      r.token = m.token;
+      r.hostAt = m.peer;
+      if (m.route == static_cast<uint8_t>(CoordRoute::Direct)) return Ready(r, m.peer, "direct");
+      r.phase = JoinPhase::Punching;
+      r.phaseMs = now;
+      r.lastSentMs = now - PunchEveryMs;
+      return;
+    case CoordType::Redirect:
+      if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.phase != JoinPhase::Asking || r.redirected) return;
+      // Another coordinator of the group holds the session: from now on that one is asked.
+      r.redirected = true;
+      r.coordinator = m.peer;
+      r.lastSentMs = now - CoordResendMs;
+      r.lines.push_back("the session is held by another coordinator; asking it");
+      return;
+    case CoordType::Refused:
+      if (!FromCoordinator(r, d) || (m.nonce != r.nonce && m.nonce != r.token) || r.phase == JoinPhase::Ready) return;
+      r.phase = JoinPhase::Failed;
+      r.error = m.reason == static_cast<uint8_t>(CoordRefusal::UnknownInvite)
+                    ? "no session has that invite code (it may have ended)"
+                : m.reason == static_cast<uint8_t>(CoordRefusal::Full) ? "the coordinator has no room for this join"
+                                                                       : "the coordinator turned this machine away for now";
+      return;
+    case CoordType::Punch: {
+      if (r.phase != JoinPhase::Punching || m.token != r.token || m.side != 0) return;
+      CoordMessage a = Make(CoordType::Punch);
+      a.token = r.token;
+      a.side = 1;
+      SendTo(link, d.from, a);
+      return Ready(r, d.from, "punched");
+    }
+    case CoordType::RelayOffer:
+      if (!FromCoordinator(r, d) || m.token != r.token || r.phase != JoinPhase::Relaying) return;
+      r.relayKey = m.key;
+      r.relay = {r.coordinator.address, m.port};
+      return;
+    case CoordType::RelayBound:
+      if (r.phase != JoinPhase::Relaying || m.key != r.relayKey || d.from != r.relay) return;
+      if (m.both) Ready(r, r.relay, "via relay");
+      return;
+    default: return;
+  }
+}
+
+void GuestDue(Rendezvous& r, EnetLink& link, uint32_t now) {
+  if (r.phase == JoinPhase::Ready || r.phase == JoinPhase::Failed) return;
+  if (now - r.startMs > JoinGiveUpMs) {
+    r.phase = JoinPhase::Failed;
+    r.error = "no way through to the host was found";
+    return;
+  }
+  CoordMessage m;
+  uint32_t every = CoordResendMs;
+  Endpoint to = r.coordinator;
+  switch (r.phase) {
+    case JoinPhase::Asking:
+      if (now - r.startMs > CoordAnswerMs) {
+        r.phase = JoinPhase::Failed;
+        r.error = "the coordinator does not answer";
+        return;
+      }
+      m = Make(CoordType::Join);
+      m.nonce = r.nonce;
+      std::memcpy(m.invite, r.inviteId, InviteIdLength);
+      break;
+    case JoinPhase::Punching:
+      if (now - r.phaseMs >= PunchForMs) {
+        r.phase = JoinPhase::Relaying;
+        r.phaseMs = now;
+        r.lastSentMs = now - CoordResendMs;
+        r.lines.push_back("no hole through the routers; asking for the relay");
+        return GuestDue(r, link, now);
+      }
+      m = Make(CoordType::Punch);
+      m.token = r.token;
+      m.side = 1;
+      to = r.hostAt;
+      every = PunchEveryMs;
+      break;
+    case JoinPhase::Relaying:
+      if (r.relayKey == 0) {
+        m = Make(CoordType::RelayAsk);
+        m.token = r.token;
+      } else {
+        m = Make(CoordType::RelayBind);
+        m.key = r.relayKey;
+        m.side = 1;
+        to = r.relay;
+        every = BindEveryMs;
+      }
+      break;
+    default: return;
+  }
+  if (now - r.lastSentMs < every) return;
+  SendTo(link, to, m);
+  r.lastSentMs = now;
+}
+
+}  // namespace
+
+bool ResolveCoordinator(const std::string& text, Endpoint& out, std::string& error) {
+  std::string name = text;
+  uint16_t port = DefaultCoordinatorPort;
+  const size_t colon = text.rfind(':');
+  if (colon != std::string::npos) {
+    const std::string digits = text.substr(colon + 1);
+    const int n = digits.size() >= 1 && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos
+                      ? std::stoi(digits)
+                      : 0;
+    if (n < 1 || n > 65535) return error = "the coordinator's port must be 1 to 65535", false;
+    port = static_cast<uint16_t>(n);
+    name.resize(colon);
+  }
+  if (name.empty()) return error = "the coordinator needs a host name or address", false;
+  if (enet_initialize() != 0) return error = "the network layer could not start", false;
+  ENetAddress a{};
+  if (enet_address_set_host(&a, name.c_str()) != 0) return error = "cannot find the coordinator '" + name + "'", false;
+  out = {ntohl(a.host), port};
+  return true;
+}
+
+std::string ReadInviteCode(const std::string& typed) {
+  std::string code;
+  for (char c : typed) {
+    if (c == '-') continue;
+    code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (code.size() != static_cast<size_t>(InviteCodeLength) || !InAlphabet(code.data(), code.size())) return "";
+  return code;
+}
+
+std::string ShowInviteCode(const std::string& code) {
+  if (code.size() != static_cast<size_t>(InviteCodeLength)) return code;
+  return code.substr(0, 5) + "-" + code.substr(5, 5) + "-" + code.substr(10);
+}
+
+void StartRegistering(Rendezvous& r, EnetLink& link, const Endpoint& coordinator, const std::string& sessionCode,
+                      uint16_t mappedPort, uint32_t now) {
+  r = Rendezvous{};
+  r.on = true;
+  r.role = Role::Host;
+  r.coordinator = coordinator;
+  r.nonce = Random64();
+  r.sessionCode = sessionCode;
+  r.mappedPort = mappedPort;
+  r.startMs = now;
+  r.lastSentMs = now - CoordResendMs;
+  Listen(r, link);
+  HostDue(r, link, now);
+}
+
+void StartJoining(Rendezvous& r, EnetLink& link, const Endpoint& coordinator, const std::string& inviteId,
+                  uint32_t now) {
+  r = Rendezvous{};
+  r.on = true;
+  r.role = Role::Guest;
+  r.coordinator = coordinator;
+  r.nonce = Random64();
+  std::memcpy(r.inviteId, inviteId.data(), std::min<size_t>(inviteId.size(), InviteIdLength));
+  r.startMs = r.phaseMs = now;
+  r.lastSentMs = now - CoordResendMs;
+  Listen(r, link);
+  GuestDue(r, link, now);
+}
+
+void StepRendezvous(Rendezvous& r, EnetLink& link, uint32_t now) {
+  if (!r.on || !link.host) return;
+  std::vector<Datagram> in;
+  in.swap(r.inbox);
+  for (const Datagram& d : in) {
+    CoordMessage m;
+    if (DecodeCoord(d.bytes.data(), d.bytes.size(), m) != CoordDecoded::Ok) continue;
+    if (r.role == Role::Host) HostTakes(r, link, d, m, now);
+    else GuestTakes(r, link, d, m, now);
+    if (!r.on) return;
+  }
+  if (r.role == Role::Host) HostDue(r, link, now);
+  else GuestDue(r, link, now);
+}
+
+void EndRendezvous(Rendezvous& r, EnetLink& link) {
+  if (r.on && r.registered && link.host) {
+    CoordMessage m = Make(CoordType::Unregister);
+    std::memcpy(m.invite, r.inviteId, InviteIdLength);
+    m.key = r.key;
+    SendTo(link, r.coordinator, m);
+  }
+  if (link.host) StopListening(link);
+  r.on = false;
+}
+
+}  // namespace net

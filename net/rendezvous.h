@@ -1,0 +1,96 @@
+// A game's side of the coordinator: the host registers its port and keeps it
+// registered, answers probes and punches back to introduced guests; a guest names an
+// invite id and reaches the host directly, by punching, or through a relay. Everything
+// travels on the transport's own UDP socket, so the router keeps one mapping for both.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/coordinator_protocol.h"
+#include "net/enet_link.h"
+#include "net/session.h"
+
+namespace net {
+
+constexpr uint32_t CoordResendMs = 500;
+constexpr uint32_t CoordAnswerMs = 5000;   // a coordinator silent this long is not there
+constexpr uint32_t KeepAliveEveryMs = 5000;
+constexpr uint32_t PunchEveryMs = 100;
+constexpr uint32_t PunchForMs = 2500;      // a guest then asks for the relay
+constexpr uint32_t HostPunchForMs = 8000;
+constexpr uint32_t BindEveryMs = 200;
+constexpr uint32_t JoinGiveUpMs = 15000;
+constexpr int InviteCodeLength = InviteIdLength + CodeLength;
+constexpr size_t MaxIntroduced = 16;
+constexpr size_t InboxLimit = 256;  // datagrams kept between steps; a flood loses the rest
+
+struct Datagram {
+  Endpoint from;
+  std::vector<uint8_t> bytes;
+};
+
+// A guest the coordinator introduced to this host.
+struct Introduced {
+  uint64_t token = 0;
+  Endpoint guest;
+  bool punch = false;
+  uint32_t sinceMs = 0, lastPunchMs = 0;
+  uint64_t relayKey = 0;
+  Endpoint relay;
+  bool bound = false;
+  uint32_t lastBindMs = 0;
+};
+
+enum class JoinPhase : uint8_t { Asking, Punching, Relaying, Ready, Failed };
+
+struct Rendezvous {
+  bool on = false;
+  Role role = Role::Host;
+  Endpoint coordinator;
+  uint64_t nonce = 0;
+  uint32_t startMs = 0, phaseMs = 0, lastSentMs = 0;
+  std::vector<Datagram> inbox;  // what the transport set aside for us
+  std::vector<std::string> lines;  // for the player, in order
+  // The host's
+  bool registered = false;
+  char inviteId[InviteIdLength] = {};
+  std::string invite;  // the whole invite code: the id and the session code, once registered
+  std::string sessionCode;
+  uint64_t key = 0;
+  uint16_t mappedPort = 0;
+  std::vector<Introduced> guests;
+  // The guest's
+  JoinPhase phase = JoinPhase::Asking;
+  uint64_t token = 0;
+  Endpoint hostAt;   // as the coordinator named it
+  Endpoint reached;  // where the transport connects, once Ready
+  std::string route;
+  bool redirected = false;  // sent on once to the coordinator that holds the session
+  uint64_t relayKey = 0;
+  Endpoint relay;
+  std::string error;  // why it Failed
+};
+
+// "NAME" or "NAME:PORT" resolved to an IPv4 endpoint; false with one line in `error`.
+bool ResolveCoordinator(const std::string& text, Endpoint& out, std::string& error);
+// The 16 characters of an invite code from what a player typed (upper or lower case,
+// dashes anywhere); empty when it is no invite code.
+std::string ReadInviteCode(const std::string& typed);
+// An invite code as it is shown: grouped for reading aloud.
+std::string ShowInviteCode(const std::string& code);
+
+// On the link's open host port: registers with the coordinator. `mappedPort`: a port
+// the router forwards to this one (0: none), for the coordinator to try.
+void StartRegistering(Rendezvous& r, EnetLink& link, const Endpoint& coordinator, const std::string& sessionCode,
+                      uint16_t mappedPort, uint32_t now);
+// On the link's open guest socket: asks for the host behind an invite id.
+void StartJoining(Rendezvous& r, EnetLink& link, const Endpoint& coordinator, const std::string& inviteId,
+                  uint32_t now);
+// Takes what came in (after the transport's Pump) and sends what is due.
+void StepRendezvous(Rendezvous& r, EnetLink& link, uint32_t now);
+// The host leaves the coordinator's list; the link stops setting datagrams aside.
+void EndRendezvous(Rendezvous& r, EnetLink& link);
+
+}  // namespace net

@@ -1,0 +1,373 @@
+// The coordinator's packets and what it decides, driven by the clock: hostile bytes
+// are refused whole; hosts register, expire and are introduced; floods from one
+// address leave the others served; a relay forwards its own pair's datagrams only.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "net/coordinator_protocol.h"
+#include "tools/coordinator/coordinator.h"
+
+namespace {
+
+using namespace net;
+using coordinator::Coordinator;
+using coordinator::From;
+
+CoordMessage Sample(CoordType type) {
+  CoordMessage m;
+  m.type = type;
+  m.nonce = 0x1122334455667788ull;
+  std::memcpy(m.invite, "ABCDEFGH23", InviteIdLength);
+  m.key = 0x0102030405060708ull;
+  m.token = 0x8877665544332211ull;
+  m.peer = {0x64400102, 40000};
+  m.port = 50000;
+  m.route = static_cast<uint8_t>(CoordRoute::Punch);
+  m.side = 1;
+  m.both = 1;
+  m.reason = static_cast<uint8_t>(CoordRefusal::Full);
+  return m;
+}
+
+std::vector<uint8_t> Bytes(const CoordMessage& m) {
+  std::vector<uint8_t> b(CoordMaxBytes);
+  b.resize(EncodeCoord(m, b.data()));
+  return b;
+}
+
+constexpr CoordType AllTypes[] = {CoordType::Register,  CoordType::Registered, CoordType::KeepAlive,
+                                  CoordType::Unregister, CoordType::Probe,     CoordType::ProbeSeen,
+                                  CoordType::Join,      CoordType::Introduce,  CoordType::Incoming,
+                                  CoordType::Punch,     CoordType::RelayAsk,   CoordType::RelayOffer,
+                                  CoordType::RelayBind, CoordType::RelayBound, CoordType::Refused,
+                                  CoordType::Redirect};
+
+TEST(CoordProtocol, EveryMessageComesBackAsSentAndEveryCutOrLengthenedOneIsRefused) {
+  for (CoordType type : AllTypes) {
+    const std::vector<uint8_t> b = Bytes(Sample(type));
+    ASSERT_LE(b.size(), CoordMaxBytes);
+    EXPECT_TRUE(IsCoordPacket(b.data(), b.size()));
+    CoordMessage back;
+    ASSERT_EQ(DecodeCoord(b.data(), b.size(), back), CoordDecoded::Ok) << static_cast<int>(type);
+    EXPECT_EQ(Bytes(back), b) << "type " << static_cast<int>(type);
+    for (size_t n = 0; n < b.size(); ++n)
+      EXPECT_EQ(DecodeCoord(b.data(), n, back), CoordDecoded::Truncated) << static_cast<int>(type) << " cut at " << n;
+    std::vector<uint8_t> longer = b;
+    longer.push_back(0);
+    EXPECT_NE(DecodeCoord(longer.data(), longer.size(), back), CoordDecoded::Ok) << static_cast<int>(type);
+  }
+  // Requests are never shorter than an answer: a forged sender gains nothing.
+  for (CoordType type : {CoordType::Register, CoordType::Join, CoordType::RelayAsk})
+    EXPECT_EQ(Bytes(Sample(type)).size(), CoordRequestBytes);
+}
+
+TEST(CoordProtocol, HostileBytesAreRefusedAndLeaveTheMessageAlone) {
+  struct Case {
+    const char* what;
+    CoordType type;
+    size_t at;  // the byte changed
+    uint8_t value;
+    CoordDecoded expected;
+  };
+  const Case cases[] = {
+      {"magic", CoordType::Punch, 0, 0x00, CoordDecoded::BadMagic},
+      {"version", CoordType::Punch, 4, 2, CoordDecoded::OtherVersion},
+      {"type 0", CoordType::Punch, 5, 0, CoordDecoded::BadType},
+      {"type past the last", CoordType::Punch, 5, 17, CoordDecoded::BadType},
+      {"an invite letter outside the alphabet", CoordType::Join, 14, 'I', CoordDecoded::OutOfRange},
+      {"an invite with a zero", CoordType::KeepAlive, 6, 0, CoordDecoded::OutOfRange},
+      {"padding not zero", CoordType::Join, 63, 1, CoordDecoded::OutOfRange},
+      {"route 3", CoordType::Introduce, 22, 3, CoordDecoded::OutOfRange},
+      {"peer address 0", CoordType::Incoming, 26, 0, CoordDecoded::OutOfRange},  // its one nonzero byte gone
+      {"side 2", CoordType::Punch, 14, 2, CoordDecoded::OutOfRange},
+      {"both 2", CoordType::RelayBound, 15, 2, CoordDecoded::OutOfRange},
+      {"reason 0", CoordType::Refused, 14, 0, CoordDecoded::OutOfRange},
+      {"relay port 0", CoordType::RelayOffer, 23, 0, CoordDecoded::OutOfRange},
+  };
+  for (const Case& c : cases) {
+    CoordMessage m = Sample(c.type);
+    if (c.type == CoordType::Incoming) m.peer.address = 0x64000000;  // one nonzero byte: the one changed
+    if (c.type == CoordType::RelayOffer) m.port = 0x0100;
+    std::vector<uint8_t> b = Bytes(m);
+    ASSERT_LT(c.at, b.size()) << c.what;
+    b[c.at] = c.value;
+    CoordMessage out = Sample(CoordType::Refused);
+    const CoordMessage before = out;
+    EXPECT_EQ(DecodeCoord(b.data(), b.size(), out), c.expected) << c.what;
+    EXPECT_EQ(Bytes(out), Bytes(before)) << c.what << ": a refused packet changed the message";
+  }
+  const std::vector<uint8_t> big(CoordMaxBytes + 1, 0xff);
+  CoordMessage out;
+  EXPECT_EQ(DecodeCoord(big.data(), big.size(), out), CoordDecoded::Oversized);
+  // A session packet is never taken for one of these.
+  const uint8_t session[] = {0x4b, 0x4c, 0x42, 0x4e, 3, 1};
+  EXPECT_FALSE(IsCoordPacket(session, sizeof session));
+}
+
+// A coordinator with counted randomness and made-up relay ports; answers by type.
+struct CoordinatorLogic : ::testing::Test {
+  Coordinator c;
+  uint64_t counter = 1000;
+  uint16_t nextPort = 40000;
+  std::vector<uint16_t> closed;
+  uint32_t now = 1000;
+  const Endpoint host{0x0a000001, 7777}, guest{0x0a000002, 5555}, stranger{0x0a000003, 6666};
+
+  void SetUp() override {
+    c.random = [this] { return counter++ * 0x9e3779b97f4a7c15ull; };
+    c.openRelay = [this] { return nextPort++; };
+    c.closeRelay = [this](uint16_t p) { closed.push_back(p); };
+  }
+  void Send(const Endpoint& from, CoordMessage m) {
+    const std::vector<uint8_t> b = Bytes(m);
+    coordinator::HandleMain(c, from, b.data(), b.size(), now);
+  }
+  // The answers sent since the last call, decoded.
+  std::vector<std::pair<coordinator::Send, CoordMessage>> Out() {
+    std::vector<std::pair<coordinator::Send, CoordMessage>> all;
+    for (const coordinator::Send& s : c.out) {
+      CoordMessage m;
+      EXPECT_EQ(DecodeCoord(s.bytes, s.size, m), CoordDecoded::Ok);
+      all.emplace_back(s, m);
+    }
+    c.out.clear();
+    return all;
+  }
+  CoordMessage Register(const Endpoint& from, uint64_t nonce = 1) {
+    CoordMessage m;
+    m.type = CoordType::Register;
+    m.nonce = nonce;
+    Send(from, m);
+    for (auto& [s, a] : Out())
+      if (a.type == CoordType::Registered) return a;
+    return {};
+  }
+  CoordMessage Join(const Endpoint& from, const char* invite, uint64_t nonce = 2) {
+    CoordMessage m;
+    m.type = CoordType::Join;
+    m.nonce = nonce;
+    std::memcpy(m.invite, invite, InviteIdLength);
+    Send(from, m);
+    CoordMessage to;
+    for (auto& [s, a] : Out())
+      if (s.to == from) to = a;
+    return to;
+  }
+};
+
+TEST_F(CoordinatorLogic, AHostRegistersIsProbedAndItsGuestsAreIntroduced) {
+  CoordMessage m;
+  m.type = CoordType::Register;
+  m.nonce = 77;
+  Send(host, m);
+  auto out = Out();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].second.type, CoordType::Registered);
+  EXPECT_EQ(out[0].second.nonce, 77u);
+  EXPECT_TRUE(InAlphabet(out[0].second.invite, InviteIdLength));
+  EXPECT_EQ(out[1].first.socket, From::Probe) << "reachability is tried from another port";
+  const CoordMessage reg = out[0].second;
+  // A repeat (its answer lost) gets the same invite, not a second session.
+  Send(host, m);
+  out = Out();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::memcmp(out[0].second.invite, reg.invite, InviteIdLength), 0);
+  EXPECT_EQ(c.registrations.size(), 1u);
+
+  // Unreachable: both sides are told each other's address, to punch.
+  const CoordMessage intro = Join(guest, reg.invite);
+  EXPECT_EQ(intro.type, CoordType::Introduce);
+  EXPECT_EQ(intro.route, static_cast<uint8_t>(CoordRoute::Punch));
+  EXPECT_EQ(intro.peer, host);
+  // Once the probe is seen, guests go straight to the host.
+  CoordMessage seen;
+  seen.type = CoordType::ProbeSeen;
+  std::memcpy(seen.invite, reg.invite, InviteIdLength);
+  seen.key = reg.key + 1;  // not the host's key: nothing changes
+  Send(stranger, seen);
+  EXPECT_EQ(Join(guest, reg.invite, 3).route, static_cast<uint8_t>(CoordRoute::Punch));
+  seen.key = reg.key;
+  Send(host, seen);
+  Out();
+  const CoordMessage direct = Join(guest, reg.invite, 4);
+  EXPECT_EQ(direct.route, static_cast<uint8_t>(CoordRoute::Direct));
+  for (const std::string& line : c.log) {
+    EXPECT_EQ(line.find(std::string(reg.invite, InviteIdLength)), std::string::npos) << "the log shows an invite: " << line;
+  }
+}
+
+TEST_F(CoordinatorLogic, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) {
+  const CoordMessage reg = Register(host);
+  CoordMessage keep;
+  keep.type = CoordType::KeepAlive;
+  std::memcpy(keep.invite, reg.invite, InviteIdLength);
+  keep.key = reg.key ^ 1;
+  for (int i = 0; i < 4; ++i) {
+    now += 10000;
+    Send(stranger, keep);  // the wrong key keeps nothing alive
+    coordinator::Expire(c, now);
+  }
+  EXPECT_TRUE(c.registrations.empty());
+  EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Refused);
+  EXPECT_NE(c.log.back().find("expired"), std::string::npos);
+  // The host, back, hears it is forgotten, and registers again.
+  keep.key = reg.key;
+  Send(host, keep);
+  auto out = Out();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].second.type, CoordType::Refused);
+  EXPECT_EQ(out[0].second.nonce, 0u);
+  EXPECT_EQ(out[0].second.reason, static_cast<uint8_t>(CoordRefusal::UnknownInvite));
+
+  const CoordMessage again = Register(host, 9);
+  keep.key = again.key;
+  std::memcpy(keep.invite, again.invite, InviteIdLength);
+  for (int i = 0; i < 10; ++i) {
+    now += 10000;
+    Send(host, keep);
+    coordinator::Expire(c, now);
+  }
+  EXPECT_EQ(Join(guest, again.invite).type, CoordType::Introduce);
+}
+
+TEST_F(CoordinatorLogic, AFloodFromOneAddressLeavesTheOthersServed) {
+  long answered = 0;
+  for (int i = 0; i < 2000; ++i) {
+    CoordMessage j;
+    j.type = CoordType::Join;
+    j.nonce = static_cast<uint64_t>(i);
+    std::memcpy(j.invite, "ZZZZZZZZZZ", InviteIdLength);
+    Send({stranger.address, static_cast<uint16_t>(1000 + i)}, j);  // any port: the address pays
+    answered += static_cast<long>(Out().size());
+  }
+  EXPECT_LE(answered, static_cast<long>(coordinator::BucketBurst)) << "guesses are answered at the bucket's rate only";
+  EXPECT_GE(c.floodRefused, 1900);
+  const CoordMessage reg = Register(host);
+  EXPECT_EQ(reg.type, CoordType::Registered);
+  EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Introduce);
+  // The flood is told once, not once a packet.
+  long lines = 0;
+  for (const std::string& line : c.log) lines += line.find("flood") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  // Time refills the bucket.
+  now += 5000;
+  EXPECT_EQ(Join(stranger, reg.invite, 99).type, CoordType::Introduce);
+  // Strangers from ever more addresses do not grow the table without end.
+  for (uint32_t a = 0; a < coordinator::MaxBuckets + 5000; ++a) Send({0x0b000000 + a, 1}, CoordMessage{});
+  EXPECT_LE(c.buckets.size(), coordinator::MaxBuckets);
+}
+
+TEST_F(CoordinatorLogic, ARelayForwardsOnlyBetweenItsBoundPair) {
+  const CoordMessage reg = Register(host);
+  const CoordMessage intro = Join(guest, reg.invite);
+  CoordMessage ask;
+  ask.type = CoordType::RelayAsk;
+  ask.token = intro.token;
+  Send(stranger, ask);  // the token from anyone but the guest opens nothing
+  EXPECT_TRUE(c.relays.empty());
+  Out();
+  Send(guest, ask);
+  auto out = Out();
+  ASSERT_EQ(out.size(), 2u) << "the offer goes to the guest and the host";
+  const CoordMessage offer = out[0].second;
+  EXPECT_EQ(offer.type, CoordType::RelayOffer);
+  EXPECT_EQ(out[1].first.to, host);
+  const uint16_t port = offer.port;
+
+  Endpoint to;
+  auto relay = [&](const Endpoint& from, const std::vector<uint8_t>& b) {
+    return coordinator::HandleRelay(c, port, from, b.data(), b.size(), now, to);
+  };
+  const std::vector<uint8_t> data = {1, 2, 3, 4, 5};
+  // Behind a NAT that gives each destination a port of its own, the relay sees new ports.
+  const Endpoint hostAtRelay{host.address, 30001}, guestAtRelay{guest.address, 30002};
+  CoordMessage bind;
+  bind.type = CoordType::RelayBind;
+  bind.key = offer.key ^ 1;
+  bind.side = 1;
+  EXPECT_FALSE(relay(stranger, Bytes(bind)));
+  EXPECT_TRUE(Out().empty()) << "a wrong key is not answered";
+  bind.key = offer.key;
+  EXPECT_FALSE(relay(guestAtRelay, Bytes(bind)));
+  out = Out();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].second.both, 0);
+  EXPECT_FALSE(relay(guestAtRelay, data)) << "nothing goes on before the host is bound";
+  bind.side = 0;
+  EXPECT_FALSE(relay(hostAtRelay, Bytes(bind)));
+  out = Out();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].second.both, 1);
+
+  ASSERT_TRUE(relay(guestAtRelay, data));
+  EXPECT_EQ(to, hostAtRelay);
+  ASSERT_TRUE(relay(hostAtRelay, data));
+  EXPECT_EQ(to, guestAtRelay);
+  EXPECT_FALSE(relay(stranger, data)) << "a stranger's datagram goes nowhere";
+  EXPECT_FALSE(relay({guest.address, 30003}, data)) << "nor one from another port of a bound address";
+
+  // A pair that pushes more than a session ever sends gets its rate and no more.
+  const std::vector<uint8_t> big(1000, 7);
+  long through = 0;
+  for (int second = 0; second < 4; ++second, now += 1000)
+    for (int i = 0; i < 1000; ++i) through += relay(i % 2 ? guestAtRelay : hostAtRelay, big);
+  // A full burst, then three seconds of refill.
+  const long most = (coordinator::RelayBurstBytes + 3 * coordinator::RelayBytesPerSecond) / 1000;
+  EXPECT_LE(through, most);
+  EXPECT_GE(through, most - 5);
+  now += 1000;
+  EXPECT_TRUE(relay(guestAtRelay, data)) << "a quiet second later it carries on";
+
+  now += coordinator::RelayIdleMs + 1000;
+  coordinator::Expire(c, now);
+  EXPECT_EQ(closed, std::vector<uint16_t>{port});
+  EXPECT_FALSE(relay(guestAtRelay, data));
+}
+
+// A group's shared list as a map: ids another coordinator holds send guests there; an
+// id taken in the group is not handed out twice; the list follows registrations.
+TEST_F(CoordinatorLogic, InSharedModeGuestsAreSentToTheCoordinatorThatHoldsTheSession) {
+  std::map<std::string, Endpoint> list;
+  const Endpoint self{0x0a0000fe, 7778}, other{0x0a0000fd, 7778};
+  int refreshed = 0;
+  c.self = self;
+  c.shared.claim = [&](const std::string& id) { return list.emplace(id, self).second; };
+  c.shared.refresh = [&](const std::string&) { ++refreshed; };
+  c.shared.forget = [&](const std::string& id) { list.erase(id); };
+  c.shared.find = [&](const std::string& id) -> std::optional<Endpoint> {
+    auto it = list.find(id);
+    return it == list.end() ? std::nullopt : std::optional<Endpoint>(it->second);
+  };
+  // The first id this coordinator would make is another's already.
+  uint64_t bits = counter * 0x9e3779b97f4a7c15ull;
+  std::string taken;
+  for (int i = 0; i < InviteIdLength; ++i, bits >>= 5) taken += CodeAlphabet[bits & 31];
+  list[taken] = other;
+  const CoordMessage reg = Register(host);
+  ASSERT_EQ(reg.type, CoordType::Registered);
+  EXPECT_NE(std::string(reg.invite, InviteIdLength), taken);
+  EXPECT_EQ(list.at(std::string(reg.invite, InviteIdLength)), self);
+
+  const CoordMessage sent = Join(guest, taken.c_str());
+  EXPECT_EQ(sent.type, CoordType::Redirect);
+  EXPECT_EQ(sent.nonce, 2u);
+  EXPECT_EQ(sent.peer, other);
+  EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Introduce) << "its own are introduced here";
+  EXPECT_EQ(Join(stranger, "ZZZZZZZZZZ").type, CoordType::Refused);
+
+  CoordMessage keep;
+  keep.type = CoordType::KeepAlive;
+  std::memcpy(keep.invite, reg.invite, InviteIdLength);
+  keep.key = reg.key;
+  Send(host, keep);
+  EXPECT_EQ(refreshed, 1);
+  keep.type = CoordType::Unregister;
+  Send(host, keep);
+  EXPECT_EQ(list.count(std::string(reg.invite, InviteIdLength)), 0u);
+  EXPECT_EQ(list.count(taken), 1u) << "another's entry stays";
+}
+
+}  // namespace

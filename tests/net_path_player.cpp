@@ -1,0 +1,163 @@
+// A whole online session in one real program, for tests that put machines on real
+// network paths: the game in the kit's test mode, joined through the same link and
+// coordinator code as the game's own, played by a script that looks at this machine's
+// screen (the host starts the game and takes seat 3, the guest's pad takes seat 1,
+// both move about in a short match, the host presses through the tally). Writes the
+// game's hash after every confirmed pass, one a line, and ends once back on the title.
+//
+// Usage: net_path_player (--host | --join INVITE-CODE) --coordinator HOST[:PORT] --out FILE
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "game/game.h"
+#include "game/online.h"
+#include "game/online_link.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+#include "screens/title.h"
+
+namespace {
+
+using namespace shell;
+
+#ifdef KOLBRIN_SANITIZED
+constexpr int ShortMatch = 240;  // frames: the sanitizers make every pass many times slower
+#else
+constexpr int ShortMatch = 600;
+#endif
+constexpr int DecideBit = 0x20;  // a pad's button 2
+constexpr uint32_t LimitMs = 120000;
+constexpr int PassesAfter = 200;  // on the title at the end, for the other to catch up
+
+// `waiting`: the host's guest has not joined yet.
+RawInput Script(bool host, const game::Game& g, const RawInput& last, bool waiting, std::mt19937& rng) {
+  RawInput in;
+  const bool up = last.keys == 0 && last.pads[0] == 0;  // a press goes down and up again
+  if (!host) in.padCount = in.padSlotsUsed = 1;
+  switch (g.scene) {
+    case Scene::Title:
+      if (host && up && g.title.titleFrameCount >= 100 && !waiting) {
+        if (g.title.titlePhase != screens::TitleMenu) in.keys = GameKeyBit(KeyZ);
+        else if (g.title.titleCursor != screens::EntryGameStart) in.keys = GameKeyBit(KeyDown);
+        else in.keys = GameKeyBit(KeyZ);
+      }
+      break;
+    case Scene::Entry: {
+      const bool guestSeated = g.match.players[0].participation == match::Participation::Human;
+      const bool hostSeated = g.match.players[2].participation == match::Participation::Human;
+      if (!host && up && !guestSeated) in.pads[0] = DecideBit;
+      if (host && up && (!hostSeated || guestSeated)) in.keys = GameKeyBit(KeyA);
+      break;
+    }
+    case Scene::Match:
+      if (g.match.matchFrame < g.match.settings.timeLimit) {
+        const uint32_t r = rng();
+        if (!host) in.pads[0] = (r % 4 == 0) ? 0x1 << (r / 4 % 4) : (r % 16 == 1 ? DecideBit : 0);
+        else in.keys = (r % 3 == 0) ? GameKeyBit(r / 3 % 2 ? KeyG : KeyH) : (r % 20 == 1 ? GameKeyBit(KeyA) : 0);
+      } else if (host && up) {
+        in.keys = GameKeyBit(KeyA);
+      }
+      break;
+    default: break;
+  }
+  return in;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  game::RunOptions options;
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--host") options.host = true;
+    else if (arg == "--join" && i + 1 < argc) options.invite = net::ReadInviteCode(argv[++i]);
+    else if (arg == "--coordinator" && i + 1 < argc) options.coordinator = argv[++i];
+    else if (arg == "--port" && i + 1 < argc) options.port = std::atoi(argv[++i]);
+    else if (arg == "--out" && i + 1 < argc) out = argv[++i];
+    else return std::fprintf(stderr, "net_path_player: unknown or incomplete option '%s'\n", arg.c_str()), 2;
+  }
+  if ((!options.host && options.invite.empty()) || out.empty()) {
+    std::fprintf(stderr, "usage: net_path_player (--host | --join INVITE-CODE) --coordinator HOST[:PORT] --out FILE\n");
+    return 2;
+  }
+  if (!options.host) options.code = options.invite.substr(net::InviteIdLength);
+  out = std::filesystem::absolute(out).string();  // the game plays in its data folder
+  if (chdir(KOLBRIN_DATA_DIR) != 0) return std::perror(KOLBRIN_DATA_DIR), 1;
+
+  const auto start = std::chrono::steady_clock::now();
+  auto now = [&] {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  game::OnlineLink link;
+  std::string error;
+  if (!game::OpenOnlineLink(options, link, now, error)) {
+    std::fprintf(stderr, "net_path_player: %s\n", error.c_str());
+    return 1;
+  }
+  KitSetTestMode(true);
+  auto g = std::make_unique<game::Game>();
+  auto online = std::make_unique<game::Online>();
+  shell::Assets assets;
+  if (game::StartUp(*g, assets, 0, 1) != 0) {
+    std::fprintf(stderr, "net_path_player: %s\n", KitError());
+    return 1;
+  }
+  online->trace = true;
+  online->corner = link.corner;
+  const net::Identity identity = game::BuildIdentity();
+  if (options.host) net::StartHost(online->session, link.code.c_str(), identity, 4242, now());
+  else net::StartGuest(online->session, link.code.c_str(), identity, now());
+  if (!link.route.empty()) net::NoteRoute(online->session, 0, link.route);
+  game::StartRegistration(link, now());
+
+  std::mt19937 rng(options.host ? 100 : 101);
+  RawInput raw;
+  bool wasInMatch = false, finished = false;
+  int after = 0;
+  uint32_t next = now();
+  game::FirstPresent();
+  while (now() < LimitMs && after < PassesAfter) {
+    game::PumpOnlineLink(link, online->session, now(), 0);
+    if (game::ReadsInput(*g)) raw = Script(options.host, *g, raw, finished || online->session.machines < 2, rng);
+    const long drawnBefore = KitFrameCount();
+    if (!game::OnlinePass(*online, *g, assets, raw, now())) break;
+    if (online->pass == 1) g->settings.timeLimit = ShortMatch;  // every machine, at the same pass
+    net::Flush(link.link, online->session);
+    KitClearSoundLog();
+    KitClearMixedAudio();
+    wasInMatch = wasInMatch || g->scene == Scene::Match;
+    if (wasInMatch && g->scene == Scene::Title) finished = true;
+    if (finished || !online->active) ++after;
+    if (KitFrameCount() == drawnBefore) {
+      game::PumpOnlineLink(link, online->session, now(), 4);
+      continue;
+    }
+    // A frame every 16 ms, as a display would show them.
+    next += 16;
+    const uint32_t t = now();
+    if (static_cast<int32_t>(next - t) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(next - t));
+    else next = t;
+  }
+  std::FILE* f = std::fopen(out.c_str(), "w");
+  if (!f) return std::perror(out.c_str()), 1;
+  for (uint64_t h : online->confirmedHashes) std::fprintf(f, "%016" PRIx64 "\n", h);
+  std::fclose(f);
+  std::printf("played %zu confirmed passes%s; %s\n", online->confirmedHashes.size(),
+              finished ? ", title to tally and back" : "", net::StatusLine(online->session).c_str());
+  std::fflush(stdout);
+  game::EndOnline(*online);
+  game::CloseOnlineLink(link, online->session);
+  game::ShutDown();
+  return finished ? 0 : 3;
+}

@@ -1,0 +1,292 @@
+// A game's side of the coordinator on the loopback, with a test socket playing the
+// coordinator and the other machine: only the coordinator's address is believed, an
+// introduction needs the host's key, a forgotten host registers again, and a guest
+// goes from punching to the relay when no punch comes back.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "net/rendezvous.h"
+
+namespace {
+
+using namespace net;
+
+constexpr uint32_t Loopback = 0x7f000001;
+
+// A UDP socket of the test's on the loopback.
+struct Socket {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  Endpoint at;
+  Socket() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(Loopback);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    at = {Loopback, ntohs(a.sin_port)};
+  }
+  ~Socket() { close(fd); }
+  void Send(const Endpoint& to, const CoordMessage& m) const {
+    uint8_t b[CoordMaxBytes];
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(to.address);
+    a.sin_port = htons(to.port);
+    sendto(fd, b, EncodeCoord(m, b), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  // Every message that came within `ms`, with where it came from.
+  std::vector<std::pair<Endpoint, CoordMessage>> Take(int ms = 50) const {
+    std::vector<std::pair<Endpoint, CoordMessage>> all;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+      uint8_t b[2048];
+      sockaddr_in a{};
+      socklen_t n = sizeof a;
+      const ssize_t got = recvfrom(fd, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&a), &n);
+      CoordMessage m;
+      if (got > 0 && DecodeCoord(b, static_cast<size_t>(got), m) == CoordDecoded::Ok)
+        all.emplace_back(Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)}, m);
+      ms = 5;
+    }
+    return all;
+  }
+};
+
+CoordMessage Make(CoordType type) {
+  CoordMessage m;
+  m.type = type;
+  return m;
+}
+
+struct RendezvousTest : ::testing::Test {
+  EnetLink link;
+  Rendezvous r;
+  Session session;
+  Socket coordinator, other;
+  uint32_t now = 1000;
+  Endpoint mine;  // the link's port
+
+  void TearDown() override {
+    EndRendezvous(r, link);
+    Close(link);
+  }
+  // The transport turned once, then the rendezvous.
+  void Step(uint32_t advanceMs = 10) {
+    now += advanceMs;
+    Pump(link, session, now, 5);
+    StepRendezvous(r, link, now);
+  }
+  // As host: registered, with `key`; returns the invite id.
+  std::string Host(uint64_t key) {
+    std::string error;
+    const uint16_t port = static_cast<uint16_t>(61000 + getpid() % 4000);  // apart from other tests' ports
+    EXPECT_TRUE(OpenHost(link, port, error)) << error;
+    mine = {Loopback, port};
+    StartRegistering(r, link, coordinator.at, "ABCDEF", 0, now);
+    auto in = coordinator.Take();
+    EXPECT_EQ(in.size(), 1u);
+    EXPECT_EQ(in[0].second.type, CoordType::Register);
+    CoordMessage a = Make(CoordType::Registered);
+    a.nonce = in[0].second.nonce;
+    std::memcpy(a.invite, "QWERTYUPAS", InviteIdLength);
+    a.key = key;
+    coordinator.Send(mine, a);
+    for (int i = 0; i < 20 && !r.registered; ++i) Step();
+    return "QWERTYUPAS";
+  }
+};
+
+TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndRegistersAgainWhenForgotten) {
+  std::string error;
+  const uint16_t port = static_cast<uint16_t>(61000 + getpid() % 4000);  // apart from other tests' ports
+  ASSERT_TRUE(OpenHost(link, port, error)) << error;
+  StartRegistering(r, link, coordinator.at, "ABCDEF", 0, now);
+  auto in = coordinator.Take();
+  ASSERT_EQ(in.size(), 1u);
+  CoordMessage a = Make(CoordType::Registered);
+  a.nonce = in[0].second.nonce;
+  std::memcpy(a.invite, "QWERTYUPAS", InviteIdLength);
+  a.key = 5;
+  other.Send({Loopback, port}, a);  // the right nonce from another port: not the coordinator
+  a.nonce ^= 1;
+  coordinator.Send({Loopback, port}, a);  // the coordinator's port, another nonce
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_FALSE(r.registered);
+  a.nonce ^= 1;
+  coordinator.Send({Loopback, port}, a);
+  for (int i = 0; i < 10 && !r.registered; ++i) Step();
+  ASSERT_TRUE(r.registered);
+  EXPECT_EQ(r.invite, "QWERTYUPASABCDEF") << "the coordinator's id, then the session code";
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(), "invite code QWERT-YUPAS-ABCDEF");
+
+  Step(KeepAliveEveryMs);
+  in = coordinator.Take();
+  ASSERT_FALSE(in.empty());
+  EXPECT_EQ(in.back().second.type, CoordType::KeepAlive);
+  EXPECT_EQ(in.back().second.key, 5u);
+
+  CoordMessage forgot = Make(CoordType::Refused);
+  forgot.reason = static_cast<uint8_t>(CoordRefusal::UnknownInvite);
+  coordinator.Send({Loopback, port}, forgot);
+  for (int i = 0; i < 10 && r.registered; ++i) Step();
+  EXPECT_FALSE(r.registered);
+  Step(CoordResendMs);
+  in = coordinator.Take();
+  ASSERT_FALSE(in.empty());
+  EXPECT_EQ(in.back().second.type, CoordType::Register);
+  EXPECT_NE(in.back().second.nonce, a.nonce) << "a new registration";
+}
+
+TEST_F(RendezvousTest, OnlyAnIntroductionWithTheHostsKeyIsPunchedAndAnAnswerMarksTheRoute) {
+  Host(77);
+  ASSERT_TRUE(r.registered);
+  coordinator.Take();
+  CoordMessage incoming = Make(CoordType::Incoming);
+  incoming.token = 1234;
+  incoming.key = 78;  // forged
+  incoming.route = static_cast<uint8_t>(CoordRoute::Punch);
+  incoming.peer = other.at;
+  coordinator.Send(mine, incoming);
+  for (int i = 0; i < 20; ++i) Step(PunchEveryMs);
+  EXPECT_TRUE(other.Take().empty()) << "a stranger was punched";
+
+  incoming.key = 77;
+  coordinator.Send(mine, incoming);
+  for (int i = 0; i < 5; ++i) Step(PunchEveryMs);
+  auto punches = other.Take();
+  ASSERT_GE(punches.size(), 3u);
+  for (const auto& [from, m] : punches) {
+    EXPECT_EQ(m.type, CoordType::Punch);
+    EXPECT_EQ(m.token, 1234u);
+    EXPECT_EQ(m.side, 0);
+  }
+  // The guest's punch comes from a port the coordinator did not see: that is the way.
+  Socket guestElsewhere;
+  CoordMessage punch = Make(CoordType::Punch);
+  punch.token = 1234;
+  punch.side = 1;
+  guestElsewhere.Send(mine, punch);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_FALSE(guestElsewhere.Take().empty()) << "answered";
+  const uint64_t key = static_cast<uint64_t>(guestElsewhere.at.address) << 16 | guestElsewhere.at.port;
+  bool marked = false;
+  for (const auto& [k, route] : link.routes) marked |= k == key && route == "punched";
+  EXPECT_TRUE(marked);
+}
+
+TEST_F(RendezvousTest, AGuestWhosePunchesGoUnansweredTakesTheRelay) {
+  std::string error;
+  ASSERT_TRUE(OpenGuestSocket(link, error)) << error;
+  StartJoining(r, link, coordinator.at, "QWERTYUPAS", now);
+  auto in = coordinator.Take();
+  ASSERT_EQ(in.size(), 1u);
+  ASSERT_EQ(in[0].second.type, CoordType::Join);
+  const Endpoint guestAt = in[0].first;
+  CoordMessage intro = Make(CoordType::Introduce);
+  intro.nonce = in[0].second.nonce;
+  intro.token = 99;
+  intro.route = static_cast<uint8_t>(CoordRoute::Punch);
+  intro.peer = other.at;  // the host, which never answers
+  coordinator.Send(guestAt, intro);
+  for (int i = 0; i < 5; ++i) Step(PunchEveryMs);
+  EXPECT_EQ(r.phase, JoinPhase::Punching);
+  EXPECT_GE(other.Take().size(), 3u) << "punches to the host";
+  for (int i = 0; i < 30 && r.phase == JoinPhase::Punching; ++i) Step(PunchEveryMs);
+  ASSERT_EQ(r.phase, JoinPhase::Relaying);
+  Step(CoordResendMs);
+  in = coordinator.Take();
+  ASSERT_FALSE(in.empty());
+  EXPECT_EQ(in.back().second.type, CoordType::RelayAsk);
+  EXPECT_EQ(in.back().second.token, 99u);
+
+  Socket relay;  // the coordinator's relay port: on the coordinator's address
+  CoordMessage offer = Make(CoordType::RelayOffer);
+  offer.token = 99;
+  offer.key = 4242;
+  offer.port = relay.at.port;
+  coordinator.Send(guestAt, offer);
+  for (int i = 0; i < 5; ++i) Step(BindEveryMs);
+  auto binds = relay.Take();
+  ASSERT_FALSE(binds.empty());
+  EXPECT_EQ(binds[0].second.type, CoordType::RelayBind);
+  EXPECT_EQ(binds[0].second.key, 4242u);
+  CoordMessage bound = Make(CoordType::RelayBound);
+  bound.key = 4242;
+  bound.side = 1;
+  bound.both = 0;  // the host is not there yet
+  relay.Send(guestAt, bound);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(r.phase, JoinPhase::Relaying);
+  bound.both = 1;
+  other.Send(guestAt, bound);  // not from the relay
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(r.phase, JoinPhase::Relaying);
+  relay.Send(guestAt, bound);
+  for (int i = 0; i < 5 && r.phase != JoinPhase::Ready; ++i) Step();
+  ASSERT_EQ(r.phase, JoinPhase::Ready);
+  EXPECT_EQ(r.route, "via relay");
+  EXPECT_EQ(r.reached, relay.at);
+}
+
+TEST_F(RendezvousTest, AGuestWithAnUnknownInviteCodeIsToldSo) {
+  std::string error;
+  ASSERT_TRUE(OpenGuestSocket(link, error)) << error;
+  StartJoining(r, link, coordinator.at, "QWERTYUPAS", now);
+  auto in = coordinator.Take();
+  ASSERT_EQ(in.size(), 1u);
+  CoordMessage no = Make(CoordType::Refused);
+  no.nonce = in[0].second.nonce;
+  no.reason = static_cast<uint8_t>(CoordRefusal::UnknownInvite);
+  coordinator.Send(in[0].first, no);
+  for (int i = 0; i < 10 && r.phase == JoinPhase::Asking; ++i) Step();
+  EXPECT_EQ(r.phase, JoinPhase::Failed);
+  EXPECT_NE(r.error.find("no session has that invite code"), std::string::npos) << r.error;
+}
+
+TEST(InviteCodes, AreReadWhateverTheCaseAndDashesAndShownGrouped) {
+  EXPECT_EQ(ReadInviteCode("qwert-yupas-abcdef"), "QWERTYUPASABCDEF");
+  EXPECT_EQ(ReadInviteCode("QWERTYUPASABCDEF"), "QWERTYUPASABCDEF");
+  for (const char* no : {"QWERTYUPASABCDE", "QWERTYUPASABCDEFG", "QWERTYUPASABCDE1", "host.example.org",
+                         "QWERTYUPASABCDE:", ""})
+    EXPECT_EQ(ReadInviteCode(no), "") << no;
+  EXPECT_EQ(ShowInviteCode("QWERTYUPASABCDEF"), "QWERT-YUPAS-ABCDEF");
+}
+
+// The way a machine came is named where the player reads who is there: the host's join
+// line, and after "; " on the status line, only the ways other than direct.
+TEST(Routes, AreNamedInTheJoinLineAndTheStatusLine) {
+  Session host, guest;
+  StartHost(host, "ABCDEF", {7}, 42, 0);
+  StartGuest(guest, "ABCDEF", {7}, 0);
+  NoteRoute(host, 5, "via relay");  // the transport's peer 5 came through the relay
+  NoteRoute(guest, 0, "punched");
+  for (uint32_t now = 16; now < 2000 && !guest.started; now += 16) {
+    Tick(guest, now);
+    for (const Outgoing& out : guest.outbox) Receive(host, 5, out.bytes.data(), out.bytes.size(), now);
+    guest.outbox.clear();
+    Tick(host, now);
+    for (const Outgoing& out : host.outbox) Receive(guest, 0, out.bytes.data(), out.bytes.size(), now);
+    host.outbox.clear();
+  }
+  ASSERT_TRUE(guest.started);
+  ASSERT_FALSE(host.lines.empty());
+  EXPECT_EQ(host.lines.back(), "machine 2 joined (via relay)");
+  guest.loaded = true;  // the game layer takes the host's game in; here there is none to take
+  const std::string hostLine = StatusLine(host), guestLine = StatusLine(guest);
+  EXPECT_EQ(hostLine.substr(hostLine.find(';')), "; 2 via relay") << hostLine;
+  EXPECT_EQ(guestLine.substr(guestLine.find(';')), "; 1 punched") << guestLine;
+  Session alone;
+  StartHost(alone, "ABCDEF", {7}, 42, 0);
+  EXPECT_EQ(StatusLine(alone).find(';'), std::string::npos) << "nothing to name";
+}
+
+}  // namespace
