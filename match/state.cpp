@@ -9,4 +9,24 @@ float TerrainSpeed(const Match& m, int seat, Cell cell) {
   return 0.8f;
 }
 
+namespace {
+
+bool InArena(float x, float y) { return x >= ArenaLeft && x <= ArenaMaxX && y >= ArenaTop && y <= ArenaMaxY; }
+
+}  // namespace
+
+bool HoldsTogether(const Match& m) {
+  for (const PlayerSlot& slot : m.players) {
+    if (!InPlay(slot)) continue;
+    if (!InArena(slot.leaderX, slot.leaderY)) return false;
+    for (const Unit& u : slot.units)
+      if (u.hp > 0 && !InArena(u.x, u.y)) return false;
+  }
+  // New bases are drawn at random until they land on a cell without one.
+  int free = 0;
+  for (int r = 0; r < GridSize; ++r)
+    for (int c = 0; c < GridSize; ++c) free += !BaseAt(m, {c, r});
+  return free >= SeatCount;
+}
+
 }  // namespace match

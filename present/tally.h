@@ -2,6 +2,8 @@
 // points, the fanfare, the verdicts, and a decide press back to the title.
 #pragma once
 
+#include <cstdint>
+
 #include "match/state.h"
 #include "shell/assets.h"
 #include "shell/effects.h"
@@ -45,8 +47,8 @@ bool TallyDecidePressed(const shell::Input& input);
 // The fields, for match/describe.h.
 template <class V>
 void Describe(V& v, TallyState& t) {
-  v("cursorEndsAt", t.cursorEndsAt);
-  v("fanfareEndsAt", t.fanfareEndsAt);
+  v("cursorEndsAt", t.cursorEndsAt, 0, INT32_MAX);
+  v("fanfareEndsAt", t.fanfareEndsAt, 0, INT32_MAX);
 }
 
 }  // namespace present

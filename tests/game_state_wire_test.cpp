@@ -24,7 +24,7 @@ std::unique_ptr<Game> Busy() {
   g->match.targets.fresh[1] = true;
   g->input.keyCounters[0xC8] = 17;
   g->title.titleCircles[7].speed = 2.25f;
-  g->wipe.rest.list[3] = {shell::EffectKind::Wipe, 1, 2, 3};
+  g->wipe.rest.list[3] = {shell::EffectKind::Wipe, 2, 1, 1};
   g->music.musicHandle = 4;  // this machine's own
   g->snapshots.titleSnapshot = 9;
   return g;
