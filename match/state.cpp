@@ -17,7 +17,8 @@ bool InArena(float x, float y) { return x >= ArenaLeft && x <= ArenaMaxX && y >=
 
 bool HoldsTogether(const Match& m) {
   for (const PlayerSlot& slot : m.players) {
-    if (!InPlay(slot)) continue;
+    // A seat with life is in play as soon as it is handed to a player or the computer.
+    if (slot.life <= 0) continue;
     if (!InArena(slot.leaderX, slot.leaderY)) return false;
     for (const Unit& u : slot.units)
       if (u.hp > 0 && !InArena(u.x, u.y)) return false;

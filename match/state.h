@@ -157,9 +157,9 @@ void SetUpMatch(Match& m, const MatchSettings& settings);
 // A match as the match scene starts it: set-up, the starting links, no forecast.
 void StartMatch(Match& m, const MatchSettings& settings);
 
-// What the ranges of single fields cannot say, for a match from elsewhere: the leaders
-// and units in play stand inside the arena (the rules find their cells), and there are
-// cells left for every seat's new base.
+// What the bounds of single fields cannot say, for a match from elsewhere: the leaders
+// and units of seats with life stand inside the arena (the rules find their cells), and
+// there are cells left for every seat's new base.
 bool HoldsTogether(const Match& m);
 
 // The fields of each record, for match/describe.h. Positions start at 0 before the

@@ -37,9 +37,6 @@ struct TallyCount {
 };
 TallyCount CountAt(int t, int points);
 
-// Whether a seat in play has the top score (0 at least); several may share it.
-bool IsWinner(const match::Match& m, int seat);
-
 // A decide press on this very frame: any pad's decide button, or the keyboard players'
 // decide keys A and comma.
 bool TallyDecidePressed(const shell::Input& input);
