@@ -158,8 +158,8 @@ void SetUpMatch(Match& m, const MatchSettings& settings);
 void StartMatch(Match& m, const MatchSettings& settings);
 
 // What the bounds of single fields cannot say, for a match from elsewhere: the leaders
-// and units of seats with life stand inside the arena (the rules find their cells), and
-// there are cells left for every seat's new base.
+// and units of seats with life stand inside the arena (the rules find their cells),
+// every level is one the rules make, and there are cells left for every seat's new base.
 bool HoldsTogether(const Match& m);
 
 // The fields of each record, for match/describe.h. Positions start at 0 before the

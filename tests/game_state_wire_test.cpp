@@ -117,6 +117,13 @@ TEST(GameStateWire, BytesOfAnotherBuildOrDamagedAreRefusedWhole) {
   EXPECT_EQ(error, "a saved game with a value out of its range");
 }
 
+// Seats 1 and 3 in a match as its first frame sets it up.
+void SetUpMatch(Game& g) {
+  g.match.players[0].participation = match::Participation::Human;
+  g.match.players[2].participation = match::Participation::Computer;
+  match::StartMatch(g.match, g.settings);
+}
+
 // A value no game of ours holds, or one at its bound, in a game otherwise well formed.
 TEST(GameStateWire, AValueOutOfItsRangeIsRefusedAndOneAtItsBoundTaken) {
   using match::Match;
@@ -144,19 +151,38 @@ TEST(GameStateWire, AValueOutOfItsRangeIsRefusedAndOneAtItsBoundTaken) {
       {"a notice of no event", [](Game& g) { g.match.noticeIndex = 6; }, false},
       {"a leader at no number", [](Game& g) { g.match.players[2].leaderX = std::nanf(""); }, false},
       {"a title circle gone to infinity", [](Game& g) { g.title.titleCircles[0].y = INFINITY; }, false},
+      {"a match set up", [](Game& g) { SetUpMatch(g); }, true},
       {"a leader with life outside the arena",
        [](Game& g) {
-         g.match.players[2].life = match::LeaderLife;
+         SetUpMatch(g);
          g.match.players[2].leaderX = 10;
        },
        false},
       {"a leader with life on the arena's last pixel",
        [](Game& g) {
-         g.match.players[2].life = match::LeaderLife;
+         SetUpMatch(g);
          g.match.players[2].leaderX = match::ArenaMaxX;
          g.match.players[2].leaderY = match::ArenaMaxY;
        },
        true},
+      {"a unit on the field with a stroke of another power",
+       [](Game& g) {
+         SetUpMatch(g);
+         g.match.players[0].units[0].power = 1;
+       },
+       false},
+      {"a level no stroke of paint makes",
+       [](Game& g) {
+         SetUpMatch(g);
+         g.match.paintGrid[1][5][5] = match::FreshLevel + 1;
+       },
+       false},
+      {"a level 0 once a match is set up",
+       [](Game& g) {
+         SetUpMatch(g);
+         g.match.paintGrid[1][5][5] = 0;
+       },
+       false},
       {"no cell left for a new base",
        [](Game& g) {
          for (auto& row : g.match.paintGrid[0])
