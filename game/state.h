@@ -63,7 +63,7 @@ void Describe(V& v, WipeState& w) {
 }
 template <class V>
 void Describe(V& v, Game& g) {
-  v("scene", g.scene, 0, shell::Scene::KeyConfig);
+  v("scene", g.scene, shell::Scene::Title, shell::Scene::KeyConfig);  // a game that quits is sent nowhere
   v("input", g.input);
   v("settings", g.settings);
   v("match", g.match);
