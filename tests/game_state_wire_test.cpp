@@ -143,6 +143,8 @@ TEST(GameStateWire, AValueOutOfItsRangeIsRefusedAndOneAtItsBoundTaken) {
       {"a sweep resumed past its effects", [](Game& g) { g.wipe.restAt = g.wipe.rest.count + 1; }, false},
       {"a hand-over to no screen",
        [](Game& g) { g.wipe.rest.list[0] = {shell::EffectKind::Handover, 50, -1, 0}; }, false},
+      {"a sweep's effect with a flag of 2", [](Game& g) { g.wipe.rest.list[1] = {shell::EffectKind::Wipe, 1, 2, 0}; }, false},
+      {"a sound's effect with the same values", [](Game& g) { g.wipe.rest.list[1] = {shell::EffectKind::Sound, 1, 2, 0}; }, true},
       {"a sweep step past the last", [](Game& g) { g.wipe.step = shell::WipeSteps + 1; }, false},
       {"a countdown longer than the match scene's",
        [](Game& g) { g.matchScene.matchCountdown = present::CountdownFrames + 1; }, false},
