@@ -35,7 +35,7 @@ std::unique_ptr<Game> Busy() {
 // compiler puts before a value to align it (any gap narrower than an int: our records
 // hold nothing wider). So only a byte field forgotten in such a gap goes unseen.
 struct Zero {
-  static constexpr bool Writes = true;
+  [[maybe_unused]] static constexpr bool Writes = true;  // Clang sees no use in what only templates read
   unsigned char* last = nullptr;
   bool Wants(match::FieldKind) const { return true; }
   void Enter(const char*) {}
