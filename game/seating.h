@@ -21,9 +21,9 @@ struct Seating {
 template <class V>
 void Describe(V& v, Seating& s) {
   v("deal", s.deal);
-  v("playedBy", s.playedBy);
+  v("playedBy", s.playedBy, 0, (1 << net::MaxMachines) - 1);
   v("wasLeft", s.wasLeft);
-  v("handedOver", s.handedOver);
+  v("handedOver", s.handedOver, 0, (1 << match::SeatCount) - 1);
 }
 
 }  // namespace game

@@ -52,18 +52,18 @@ uint64_t GameStateHash(const Game& game);
 // The fields, for match/describe.h: the wipe's pictures are this machine's own.
 template <class V>
 void Describe(V& v, WipeState& w) {
-  v("step", w.step);
+  v("step", w.step, -1, shell::WipeSteps);
   v.Local("oldPicture", w.oldPicture);
   v.Local("newPicture", w.newPicture);
-  v("transparent", w.transparent);
-  v("fromRight", w.fromRight);
+  v("transparent", w.transparent, 0, 1);
+  v("fromRight", w.fromRight, 0, 1);
   v("rest", w.rest);
-  v("restAt", w.restAt);
+  v("restAt", w.restAt, 0, w.rest.count);
   v("matchPass", w.matchPass);
 }
 template <class V>
 void Describe(V& v, Game& g) {
-  v("scene", g.scene);
+  v("scene", g.scene, shell::Scene::Title, shell::Scene::KeyConfig);  // a game that quits is sent nowhere
   v("input", g.input);
   v("settings", g.settings);
   v("match", g.match);

@@ -93,7 +93,16 @@ struct Reader {
     bad |= b > 1;
     v = b == 1;
   }
+  void OutOfRange() { bad = true; }
 };
+
+// What the bounds of single fields cannot say.
+bool HoldsTogether(const Game& g) {
+  for (const shell::Effect& e : g.wipe.rest.list)
+    if (e.kind == shell::EffectKind::Handover && !shell::IsScene(e.a)) return false;
+  return match::HoldsTogether(g.match);
+}
+bool HoldsTogether(const Seating&) { return true; }
 
 struct LayoutId {
   uint32_t id;
@@ -143,7 +152,7 @@ bool Load(const uint8_t* data, size_t size, T& record, std::string& error) {
   }
   auto loaded = std::make_unique<T>(record);
   match::Walk(r, *loaded);
-  if (r.bad) {
+  if (r.bad || !HoldsTogether(*loaded)) {
     error = "a saved game with a value out of its range";
     return false;
   }
@@ -204,12 +213,6 @@ bool LoadJoinBytes(const uint8_t* data, size_t size, Game& g, Seating& seating, 
   auto game = std::make_unique<Game>(g);
   Seating seats = seating;
   if (!Load(data, gameSize, *game, error) || !Load(data + gameSize, size - gameSize, seats, error)) return false;
-  for (int slot = 0; slot < shell::PadSlots; ++slot)
-    if (seats.deal.owner[slot] < -1 || seats.deal.owner[slot] >= net::MaxMachines || seats.deal.index[slot] < 0 ||
-        seats.deal.index[slot] >= shell::PadSlots) {
-      error = "a saved game with a value out of its range";
-      return false;
-    }
   g = *game;
   seating = seats;
   return true;

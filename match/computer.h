@@ -6,8 +6,6 @@
 
 namespace match {
 
-constexpr int DeployInterval = 15;
-
 // The leader's velocity for this frame; leaves the requests in m.comStates[seat].
 // speed: the leader's speed on its cell; own: the seat's level there.
 Point ComputerStep(Match& m, int seat, float speed, int own);

@@ -8,6 +8,12 @@
 // picture and sound handles, which never leave it. The hash two machines compare, the
 // state sent to a joining machine and the comparison in a desync report all walk the
 // same descriptions, so no field can be left out of one of them.
+//
+// Two more arguments bound a field's values, both ends included, and those of every
+// element of an array field: `v("scene", g.scene, Scene::Title, Scene::KeyConfig)`. A
+// saved game from elsewhere with a value outside is refused. Every value that indexes,
+// counts, loops or picks a case has bounds, and every float the rules turn into a cell
+// or a pixel. Bounds may depend on fields described before (a loader has read them).
 #pragma once
 
 #include <array>
@@ -19,6 +25,17 @@ namespace match {
 
 enum class FieldKind : uint8_t { State, Derived, Local };
 
+// A field's values, both ends included; NaN is in no range.
+struct Range {
+  double lo, hi;
+  constexpr bool Holds(double v) const { return v >= lo && v <= hi; }
+};
+template <class B>
+constexpr double Bound(B b) {
+  if constexpr (std::is_enum_v<B>) return static_cast<double>(static_cast<std::underlying_type_t<B>>(b));
+  else return static_cast<double>(b);
+}
+
 template <class T>
 struct IsStdArray : std::false_type {};
 template <class T, size_t N>
@@ -28,35 +45,55 @@ struct IsStdArray<std::array<T, N>> : std::true_type {};
 // visitor has Wants(FieldKind), Enter(name), Index(i), Leave() (after each Enter and
 // each Index), Value(v) for every arithmetic type the records hold, and `Writes`: whether
 // Value may change what it is given (enumerations are written back then). A visitor
-// whose Value takes any type is given enumerations as they are.
+// whose Value takes any type is given enumerations as they are. A visitor with
+// OutOfRange() hears of each value outside its field's range, after its Value.
 template <class Visitor>
 struct Walker {
   Visitor& visitor;
   FieldKind kind = FieldKind::State;
+  const Range* range = nullptr;  // of the field being walked
 
   template <class T>
   void operator()(const char* name, T& field) {
-    Field(name, field, FieldKind::State);
+    Field(name, field, FieldKind::State, nullptr);
+  }
+  template <class T, class L, class H>
+  void operator()(const char* name, T& field, L lo, H hi) {
+    const Range r{Bound(lo), Bound(hi)};
+    Field(name, field, FieldKind::State, &r);
   }
   template <class T>
   void Derived(const char* name, T& field) {
-    Field(name, field, FieldKind::Derived);
+    Field(name, field, FieldKind::Derived, nullptr);
+  }
+  template <class T, class L, class H>
+  void Derived(const char* name, T& field, L lo, H hi) {
+    const Range r{Bound(lo), Bound(hi)};
+    Field(name, field, FieldKind::Derived, &r);
   }
   template <class T>
   void Local(const char* name, T& field) {
-    Field(name, field, FieldKind::Local);
+    Field(name, field, FieldKind::Local, nullptr);
   }
 
   template <class T>
-  void Field(const char* name, T& field, FieldKind k) {
+  void Field(const char* name, T& field, FieldKind k, const Range* r) {
     const FieldKind outer = kind;
+    const Range* outerRange = range;
     if (k > kind) kind = k;  // a nested field is at least as local as its record
+    range = r;
     if (visitor.Wants(kind)) {
       visitor.Enter(name);
       Walk(field);
       visitor.Leave();
     }
     kind = outer;
+    range = outerRange;
+  }
+
+  void Check(double value) {
+    if constexpr (requires { visitor.OutOfRange(); })
+      if (range && !range->Holds(value)) visitor.OutOfRange();
   }
 
   template <class T>
@@ -73,9 +110,11 @@ struct Walker {
     } else if constexpr (std::is_enum_v<T>) {
       auto raw = static_cast<std::underlying_type_t<T>>(value);
       visitor.Value(raw);
+      Check(static_cast<double>(raw));
       if constexpr (Visitor::Writes) value = static_cast<T>(raw);
     } else if constexpr (std::is_arithmetic_v<T>) {
       visitor.Value(value);
+      Check(static_cast<double>(value));
     } else {
       Describe(*this, value);  // the record's own, found beside it
     }

@@ -52,12 +52,12 @@ void SetUpMatch(Match& m, const MatchSettings& settings) {
     for (auto& row : m.paintGrid[s])
       for (int& level : row) level = FreshLevel;
     if (TakesPart(slot)) {
-      slot.life = 1000;
+      slot.life = LeaderLife;
       for (int i = 0; i < 20; ++i) {
         Unit& u = slot.units[i];
         u.owner = s;
-        u.power = 2;
-        u.hp = 50;
+        u.power = UnitPower;
+        u.hp = UnitHp;
         u.x = slot.leaderX;
         u.y = slot.leaderY;
       }

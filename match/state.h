@@ -19,6 +19,14 @@ constexpr int ArenaTop = 120;
 constexpr float ArenaMaxX = ArenaLeft + GridSize * CellSize - 1;
 constexpr float ArenaMaxY = ArenaTop + GridSize * CellSize - 1;
 constexpr int UnitsPerSeat = 50;
+constexpr int LeaderLife = 1000;     // a seat that takes part; -1 one that does not
+constexpr int UnitHp = 50;           // a unit on the field; -1 or 0 none
+constexpr int UnitPower = 2;         // paint a unit lays per stroke
+constexpr int PaintCooldown = 100;   // frames a unit rests after a stroke
+constexpr int LongestMatch = 36000;  // frames: the options' ten minutes
+constexpr int RushFrames = 600;
+constexpr int LeaderClaimFrames = 180;
+constexpr int DeployInterval = 15;   // frames between a computer's deployments
 
 // Levels in a seat's layer of paintGrid.
 constexpr int BarredLevel = -1000;  // another seat's base
@@ -149,66 +157,72 @@ void SetUpMatch(Match& m, const MatchSettings& settings);
 // A match as the match scene starts it: set-up, the starting links, no forecast.
 void StartMatch(Match& m, const MatchSettings& settings);
 
-// The fields of each record, for match/describe.h.
+// What the bounds of single fields cannot say, for a match from elsewhere: the leaders
+// and units of seats with life stand inside the arena (the rules find their cells),
+// every level is one the rules make, and there are cells left for every seat's new base.
+bool HoldsTogether(const Match& m);
+
+// The fields of each record, for match/describe.h. Positions start at 0 before the
+// first match is set up.
 template <class V>
 void Describe(V& v, Unit& u) {
-  v("x", u.x);
-  v("y", u.y);
-  v("hp", u.hp);
-  v("power", u.power);
-  v("owner", u.owner);
-  v("cooldown", u.cooldown);
-  v("state", u.state);
+  v("x", u.x, 0, ArenaMaxX);
+  v("y", u.y, 0, ArenaMaxY);
+  v("hp", u.hp, -1, UnitHp);
+  v("power", u.power, 0, UnitPower);
+  v("owner", u.owner, -1, SeatCount - 1);
+  v("cooldown", u.cooldown, 0, PaintCooldown);
+  v("state", u.state, 0, UnitState::Return);
 }
 template <class V>
 void Describe(V& v, PlayerSlot& p) {
-  v("leaderX", p.leaderX);
-  v("leaderY", p.leaderY);
-  v("participation", p.participation);
+  v("leaderX", p.leaderX, 0, ArenaMaxX);
+  v("leaderY", p.leaderY, 0, ArenaMaxY);
+  v("participation", p.participation, 0, Participation::Computer);
   v("units", p.units);
-  v("life", p.life);
-  v("mapShown", p.mapShown);
+  v("life", p.life, -1, LeaderLife);
+  v("mapShown", p.mapShown, 0, 1);
 }
 template <class V>
 void Describe(V& v, ComState& c) {
-  v("deployRequest", c.deployRequest);
-  v("gatherRequest", c.gatherRequest);
-  v("recallRequest", c.recallRequest);
-  v("deployCooldown", c.deployCooldown);
-  v("level", c.level);
+  v("deployRequest", c.deployRequest, 0, 1);
+  v("gatherRequest", c.gatherRequest, 0, 1);
+  v("recallRequest", c.recallRequest, 0, 1);
+  v("deployCooldown", c.deployCooldown, 0, DeployInterval);
+  v("level", c.level, 0, ComLevel::Strong);
 }
 template <class V>
 void Describe(V& v, MatchSettings& s) {
-  v("timeLimit", s.timeLimit);
-  v("eventsOn", s.eventsOn);
-  v("missRate", s.missRate);
+  v("timeLimit", s.timeLimit, 0, LongestMatch);
+  v("eventsOn", s.eventsOn, 0, 1);
+  v("missRate", s.missRate, 0, 100);
 }
 template <class V>
 void Describe(V& v, TargetCache& t) {
-  v("rows", t.rows);
+  v("rows", t.rows, 0, (1u << GridSize) - 1);
   v("fresh", t.fresh);
   v("seenLevels", t.seenLevels);
   v("seenAny", t.seenAny);
 }
 template <class V>
 void Describe(V& v, LinkCache& l) {
-  v("tracedShape", l.tracedShape);
-  v("tracedScores", l.tracedScores);
+  v("tracedShape", l.tracedShape, 0, 3);
+  v("tracedScores", l.tracedScores, 0, GridSize * GridSize);
 }
 template <class V>
 void Describe(V& v, Match& m) {
-  v("paintGrid", m.paintGrid);
-  v("linkGrid", m.linkGrid);
-  v("scores", m.scores);
+  v("paintGrid", m.paintGrid, BarredLevel, BaseLevel);
+  v("linkGrid", m.linkGrid, 0, 1);
+  v("scores", m.scores, 0, GridSize * GridSize);
   v("players", m.players);
   v("comStates", m.comStates);
   v("settings", m.settings);
-  v("matchFrame", m.matchFrame);
-  v("eventType", m.eventType);
-  v("rushTimer", m.rushTimer);
-  v("leaderClaimTimer", m.leaderClaimTimer);
-  v("noticeIndex", m.noticeIndex);
-  v("noticeFrame", m.noticeFrame);
+  v("matchFrame", m.matchFrame, 0, LongestMatch);
+  v("eventType", m.eventType, -1, LeaderSwap);
+  v("rushTimer", m.rushTimer, 0, RushFrames);
+  v("leaderClaimTimer", m.leaderClaimTimer, 0, LeaderClaimFrames);
+  v("noticeIndex", m.noticeIndex, -1, LeaderSwap);
+  v("noticeFrame", m.noticeFrame, 0, LongestMatch);
   v("noticeShown", m.noticeShown);
   v("random", m.random);
   v.Derived("targets", m.targets);

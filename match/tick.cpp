@@ -18,7 +18,7 @@ void Reinforce(Match& m) {
     if (!InPlay(slot)) continue;
     for (Unit& u : slot.units)
       if (u.hp <= 0) {
-        u = {slot.leaderX, slot.leaderY, 50, 2, s, 0, UnitState::Reserve};
+        u = {slot.leaderX, slot.leaderY, UnitHp, UnitPower, s, 0, UnitState::Reserve};
         break;
       }
   }

@@ -10,8 +10,6 @@ namespace match {
 constexpr int FramesPerMinute = 3600;
 constexpr int ReinforcementInterval = 300;
 constexpr int ForecastLead = 1200;  // a forecast comes this many frames before its event
-constexpr int RushFrames = 600;
-constexpr int LeaderClaimFrames = 180;
 constexpr int NoticeStartX = 1280;
 constexpr int NoticeEventSoundX = 1100;  // the notice's sound plays as it reaches this x
 constexpr int NoticeEndX = -1280;        // the notice has crossed the screen and ends

@@ -43,7 +43,7 @@ void PaintStep(Match& m, int seat, Unit& unit) {
   int& level = m.paintGrid[seat][cell.row][cell.column];
   if (!Holds(level)) {
     level += unit.power;
-    unit.cooldown = 100;
+    unit.cooldown = PaintCooldown;
   }
   if (Holds(level)) {
     unit.state = UnitState::SeekCell;

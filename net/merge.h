@@ -23,9 +23,9 @@ struct PadDeal {
 template <class V>
 void Describe(V& v, PadDeal& d) {
   v("held", d.held);
-  v("owner", d.owner);
-  v("index", d.index);
-  v("players", d.players);
+  v("owner", d.owner, -1, MaxMachines - 1);
+  v("index", d.index, 0, (shell::PadSlots) - 1);
+  v("players", d.players, 0, (1 << MaxMachines) - 1);
 }
 
 // The slots as they stand in `record`: each machine's pads in machine order.

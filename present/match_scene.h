@@ -41,9 +41,11 @@ void HearMatchEvents(const match::MatchEvents& events, const shell::Assets& asse
 int CountdownImage(int countdown);
 
 // The fields, for match/describe.h.
+// The finish may be left open for as long as anyone likes, but not for years.
+constexpr int LongestFinish = 1 << 30;
 template <class V>
 void Describe(V& v, MatchScene& m) {
-  v("matchCountdown", m.matchCountdown);
+  v("matchCountdown", m.matchCountdown, -LongestFinish, CountdownFrames);
   v("tally", m.tally);
 }
 

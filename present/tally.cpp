@@ -1,6 +1,7 @@
 #include "present/tally.h"
 
 #include "platform/kit.h"
+#include "match/verdicts.h"
 #include "present/views.h"
 #include "shell/seat_keys.h"
 
@@ -32,18 +33,11 @@ void DrawVerdicts(const Match& m, const Assets& a) {
   for (int p = 0; p < SeatCount; ++p) {
     if (!TakesPart(m.players[p])) continue;
     const TallyPlace& at = TallyPlaces[p];
-    DrawImageCentred(at.verdictX, at.verdictY, 1.0, 0, IsWinner(m, p) ? a.winnerImage : a.loserImage, 1, 0);
+    DrawImageCentred(at.verdictX, at.verdictY, 1.0, 0, match::IsWinner(m, p) ? a.winnerImage : a.loserImage, 1, 0);
   }
 }
 
 }  // namespace
-
-bool IsWinner(const Match& m, int seat) {
-  int best = 0;
-  for (int p = 0; p < SeatCount; ++p)
-    if (TakesPart(m.players[p]) && m.scores[p] > best) best = m.scores[p];
-  return m.scores[seat] == best;
-}
 
 TallyCount CountAt(int t, int points) {
   // Compared as reals: t = 5 is still below one point, though 5 / 6 is 0.

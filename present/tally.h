@@ -2,6 +2,8 @@
 // points, the fanfare, the verdicts, and a decide press back to the title.
 #pragma once
 
+#include <cstdint>
+
 #include "match/state.h"
 #include "shell/assets.h"
 #include "shell/effects.h"
@@ -35,9 +37,6 @@ struct TallyCount {
 };
 TallyCount CountAt(int t, int points);
 
-// Whether a seat in play has the top score (0 at least); several may share it.
-bool IsWinner(const match::Match& m, int seat);
-
 // A decide press on this very frame: any pad's decide button, or the keyboard players'
 // decide keys A and comma.
 bool TallyDecidePressed(const shell::Input& input);
@@ -45,8 +44,8 @@ bool TallyDecidePressed(const shell::Input& input);
 // The fields, for match/describe.h.
 template <class V>
 void Describe(V& v, TallyState& t) {
-  v("cursorEndsAt", t.cursorEndsAt);
-  v("fanfareEndsAt", t.fanfareEndsAt);
+  v("cursorEndsAt", t.cursorEndsAt, 0, INT32_MAX);
+  v("fanfareEndsAt", t.fanfareEndsAt, 0, INT32_MAX);
 }
 
 }  // namespace present

@@ -71,7 +71,7 @@ void BackToTitle(const Assets& a, Effects& out) {
 }  // namespace
 
 void UpdateEntry(EntryState& entry, match::Match& m, const Input& in, const Assets& a, Effects& out) {
-  if (++entry.entryAnimCounter >= 40) entry.entryAnimCounter = 0;
+  if (++entry.entryAnimCounter >= EntryAnimLength) entry.entryAnimCounter = 0;
 
   SetTint(150, 150, 150);
   DrawImageCentred(320, 240, 1.0, 0, a.topImage, 1, 0);

@@ -13,6 +13,7 @@ struct EntryState {
   // Runs 1..39, 0, 1, ...; the characters' animation frame is (counter / 10) mod 4.
   int entryAnimCounter = 0;
 };
+constexpr int EntryAnimLength = 40;
 
 // Edits the seats' participation and computer level in the match record.
 void UpdateEntry(EntryState& entry, match::Match& m, const shell::Input& input, const shell::Assets& assets,
@@ -21,7 +22,7 @@ void UpdateEntry(EntryState& entry, match::Match& m, const shell::Input& input, 
 // The fields, for match/describe.h.
 template <class V>
 void Describe(V& v, EntryState& e) {
-  v("entryAnimCounter", e.entryAnimCounter);
+  v("entryAnimCounter", e.entryAnimCounter, 0, (EntryAnimLength) - 1);
 }
 
 }  // namespace screens

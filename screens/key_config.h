@@ -24,8 +24,8 @@ void UpdateKeyConfig(KeyConfigState& screen, shell::Input& input, const shell::A
 // The fields, for match/describe.h.
 template <class V>
 void Describe(V& v, KeyConfigState& k) {
-  v("configPad", k.configPad);
-  v("configRow", k.configRow);
+  v("configPad", k.configPad, 0, NoConfigPad);
+  v("configRow", k.configRow, 0, (ConfigRowCount) - 1);
 }
 
 }  // namespace screens

@@ -26,7 +26,7 @@ void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const 
 // The fields, for match/describe.h.
 template <class V>
 void Describe(V& v, OptionsState& o) {
-  v("optionsCursor", o.optionsCursor);
+  v("optionsCursor", o.optionsCursor, 0, (OptionsItemCount) - 1);
 }
 
 }  // namespace screens

@@ -37,22 +37,23 @@ struct TitleState {
 
 void UpdateTitle(TitleState& title, const shell::Input& input, const shell::Assets& assets, shell::Effects& out);
 
-// The fields, for match/describe.h.
+// The fields, for match/describe.h. A circle drifts up by its speed and comes back in
+// below the screen, so its y stays within a few radii of it.
 template <class V>
 void Describe(V& v, TitleCircle& c) {
-  v("x", c.x);
-  v("y", c.y);
-  v("radius", c.radius);
-  v("speed", c.speed);
-  v("r", c.r);
-  v("g", c.g);
-  v("b", c.b);
+  v("x", c.x, -1000, 1000);
+  v("y", c.y, -1000, 1000);
+  v("radius", c.radius, 0, 100);
+  v("speed", c.speed, 0, 100);
+  v("r", c.r, 0, 255);
+  v("g", c.g, 0, 255);
+  v("b", c.b, 0, 255);
 }
 template <class V>
 void Describe(V& v, TitleState& t) {
-  v("titlePhase", t.titlePhase);
-  v("titleFrameCount", t.titleFrameCount);
-  v("titleCursor", t.titleCursor);
+  v("titlePhase", t.titlePhase, 0, TitleMenu);
+  v("titleFrameCount", t.titleFrameCount, 0, 1 << 30);
+  v("titleCursor", t.titleCursor, 0, TitleEntryCount - 1);
   v("titleCircles", t.titleCircles);
 }
 

@@ -55,18 +55,44 @@ inline void Wipe(Effects& out, Snapshot in, int transparent, int fromRight) {
   Add(out, {EffectKind::Wipe, static_cast<int>(in), transparent, fromRight});
 }
 
+// The values each of an effect's a, b and c may hold, by its kind.
+struct EffectBounds {
+  int lo[3], hi[3];
+};
+constexpr EffectBounds BoundsOf(EffectKind kind) {
+  constexpr int any = INT32_MIN, most = INT32_MAX, handle = -1;
+  constexpr int snapshot = static_cast<int>(Snapshot::Options);
+  switch (kind) {
+    case EffectKind::Sound:
+    case EffectKind::HaltSound: return {{handle, any, any}, {most, most, most}};
+    case EffectKind::Volume: return {{handle, 0, any}, {most, 255, most}};
+    case EffectKind::PlayMusic: return {{0, any, any}, {static_cast<int>(Track::Match), most, most}};
+    case EffectKind::StopMusic: break;
+    // A screen (one of the enumeration's, see IsScene) and the title's menu entry or -1.
+    case EffectKind::Handover: return {{0, -1, any}, {static_cast<int>(Scene::Quit), 3, most}};
+    case EffectKind::Capture: return {{0, any, any}, {snapshot, most, most}};
+    case EffectKind::Wipe: return {{0, 0, 0}, {snapshot, 1, 1}};
+  }
+  return {{any, any, any}, {most, most, most}};
+}
+constexpr bool IsScene(int scene) {
+  return (scene >= static_cast<int>(Scene::Title) && scene <= static_cast<int>(Scene::KeyConfig)) ||
+         scene == static_cast<int>(Scene::Quit);
+}
+
 // The fields, for match/describe.h.
 template <class V>
 void Describe(V& v, Effect& e) {
-  v("kind", e.kind);
-  v("a", e.a);
-  v("b", e.b);
-  v("c", e.c);
+  v("kind", e.kind, 0, EffectKind::Wipe);
+  const EffectBounds r = BoundsOf(e.kind);  // of the kind just described
+  v("a", e.a, r.lo[0], r.hi[0]);
+  v("b", e.b, r.lo[1], r.hi[1]);
+  v("c", e.c, r.lo[2], r.hi[2]);
 }
 template <class V>
 void Describe(V& v, Effects& e) {
   v("list", e.list);
-  v("count", e.count);
+  v("count", e.count, 0, Effects::Capacity);
 }
 
 }  // namespace shell

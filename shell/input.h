@@ -115,14 +115,16 @@ int PadSlotCounter(const Input& input, int pad, int slot);
 bool AnyDecidePressed(const Input& input);
 bool AnyCancelPressed(const Input& input);
 
-// The fields, for match/describe.h.
+// The fields, for match/describe.h. A counter counts up while its input is held: far
+// below its type's end for as long as anyone holds a key.
+constexpr int LongestHold = 1 << 30;
 template <class V>
 void Describe(V& v, Input& in) {
-  v("keyCounters", in.keyCounters);
-  v("padCounters", in.padCounters);
-  v("keyConfig", in.keyConfig);
-  v("connectedPads", in.connectedPads);
-  v("padSlotsUsed", in.padSlotsUsed);
+  v("keyCounters", in.keyCounters, 0, LongestHold);
+  v("padCounters", in.padCounters, 0, LongestHold);
+  v("keyConfig", in.keyConfig, 0, PadInputCount - 1);
+  v("connectedPads", in.connectedPads, 0, PadSlots);
+  v("padSlotsUsed", in.padSlotsUsed, 0, (1 << PadSlots) - 1);
 }
 
 }  // namespace shell

@@ -26,7 +26,7 @@ void StopMusic(Music& music);
 template <class V>
 void Describe(V& v, Music& m) {
   v.Local("musicHandle", m.musicHandle);
-  v("musicState", m.musicState);
+  v("musicState", m.musicState, MusicNone, MusicPlaying);
 }
 
 }  // namespace shell

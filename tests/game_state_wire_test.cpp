@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -24,7 +25,7 @@ std::unique_ptr<Game> Busy() {
   g->match.targets.fresh[1] = true;
   g->input.keyCounters[0xC8] = 17;
   g->title.titleCircles[7].speed = 2.25f;
-  g->wipe.rest.list[3] = {shell::EffectKind::Wipe, 1, 2, 3};
+  g->wipe.rest.list[3] = {shell::EffectKind::Wipe, 2, 1, 1};
   g->music.musicHandle = 4;  // this machine's own
   g->snapshots.titleSnapshot = 9;
   return g;
@@ -34,7 +35,7 @@ std::unique_ptr<Game> Busy() {
 // compiler puts before a value to align it (any gap narrower than an int: our records
 // hold nothing wider). So only a byte field forgotten in such a gap goes unseen.
 struct Zero {
-  [[maybe_unused]] static constexpr bool Writes = true;  // read only by templates
+  [[maybe_unused]] static constexpr bool Writes = true;  // Clang sees no use in what only templates read
   unsigned char* last = nullptr;
   bool Wants(match::FieldKind) const { return true; }
   void Enter(const char*) {}
@@ -113,6 +114,106 @@ TEST(GameStateWire, BytesOfAnotherBuildOrDamagedAreRefusedWhole) {
   auto g = std::make_unique<Game>();
   std::string error;
   EXPECT_FALSE(game::LoadGameBytes(bytes.data(), bytes.size(), *g, error));
+  EXPECT_EQ(error, "a saved game with a value out of its range");
+}
+
+// Seats 1 and 3 in a match as its first frame sets it up.
+void SetUpMatch(Game& g) {
+  g.match.players[0].participation = match::Participation::Human;
+  g.match.players[2].participation = match::Participation::Computer;
+  match::StartMatch(g.match, g.settings);
+}
+
+// A value no game of ours holds, or one at its bound, in a game otherwise well formed.
+TEST(GameStateWire, AValueOutOfItsRangeIsRefusedAndOneAtItsBoundTaken) {
+  using match::Match;
+  const struct {
+    const char* what;
+    void (*change)(Game&);
+    bool taken;
+  } cases[] = {
+      {"a scene past the last", [](Game& g) { g.scene = static_cast<shell::Scene>(5); }, false},
+      {"the quit scene", [](Game& g) { g.scene = shell::Scene::Quit; }, false},
+      {"the last scene", [](Game& g) { g.scene = shell::Scene::KeyConfig; }, true},
+      {"a unit owned by a fifth seat", [](Game& g) { g.match.players[1].units[3].owner = 4; }, false},
+      {"a unit state past the last", [](Game& g) { g.match.players[0].units[0].state = match::UnitState(8); }, false},
+      {"a pad input past the last", [](Game& g) { g.input.keyConfig[0][2] = shell::PadInputCount; }, false},
+      {"more effects than there is room for", [](Game& g) { g.wipe.rest.count = shell::Effects::Capacity + 1; }, false},
+      {"a full list of effects", [](Game& g) { g.wipe.rest.count = shell::Effects::Capacity; }, true},
+      {"a sweep resumed past its effects", [](Game& g) { g.wipe.restAt = g.wipe.rest.count + 1; }, false},
+      {"a hand-over to no screen",
+       [](Game& g) { g.wipe.rest.list[0] = {shell::EffectKind::Handover, 50, -1, 0}; }, false},
+      {"a sweep's effect with a flag of 2", [](Game& g) { g.wipe.rest.list[1] = {shell::EffectKind::Wipe, 1, 2, 0}; }, false},
+      {"a sound's effect with the same values", [](Game& g) { g.wipe.rest.list[1] = {shell::EffectKind::Sound, 1, 2, 0}; }, true},
+      {"a sweep step past the last", [](Game& g) { g.wipe.step = shell::WipeSteps + 1; }, false},
+      {"a countdown longer than the match scene's",
+       [](Game& g) { g.matchScene.matchCountdown = present::CountdownFrames + 1; }, false},
+      {"an animation frame before the first", [](Game& g) { g.entry.entryAnimCounter = -1; }, false},
+      {"a level above a base's", [](Game& g) { g.match.paintGrid[0][0][0] = match::BaseLevel + 1; }, false},
+      {"a notice of no event", [](Game& g) { g.match.noticeIndex = 6; }, false},
+      {"a leader at no number", [](Game& g) { g.match.players[2].leaderX = std::nanf(""); }, false},
+      {"a title circle gone to infinity", [](Game& g) { g.title.titleCircles[0].y = INFINITY; }, false},
+      {"a match set up", [](Game& g) { SetUpMatch(g); }, true},
+      {"a leader with life outside the arena",
+       [](Game& g) {
+         SetUpMatch(g);
+         g.match.players[2].leaderX = 10;
+       },
+       false},
+      {"a leader with life on the arena's last pixel",
+       [](Game& g) {
+         SetUpMatch(g);
+         g.match.players[2].leaderX = match::ArenaMaxX;
+         g.match.players[2].leaderY = match::ArenaMaxY;
+       },
+       true},
+      {"a unit on the field with a stroke of another power",
+       [](Game& g) {
+         SetUpMatch(g);
+         g.match.players[0].units[0].power = 1;
+       },
+       false},
+      {"a level no stroke of paint makes",
+       [](Game& g) {
+         SetUpMatch(g);
+         g.match.paintGrid[1][5][5] = match::FreshLevel + 1;
+       },
+       false},
+      {"a level 0 once a match is set up",
+       [](Game& g) {
+         SetUpMatch(g);
+         g.match.paintGrid[1][5][5] = 0;
+       },
+       false},
+      {"no cell left for a new base",
+       [](Game& g) {
+         for (auto& row : g.match.paintGrid[0])
+           for (int& level : row) level = match::BaseLevel;
+       },
+       false},
+  };
+  const std::vector<uint8_t> good = game::SaveGameBytes(*Busy());
+  for (const auto& c : cases) {
+    auto sent = Busy();
+    c.change(*sent);
+    const std::vector<uint8_t> bytes = game::SaveGameBytes(*sent);
+    ASSERT_NE(bytes, good) << c.what;
+    auto g = std::make_unique<Game>();
+    const uint64_t before = game::GameStateHash(*g);
+    std::string error;
+    EXPECT_EQ(game::LoadGameBytes(bytes.data(), bytes.size(), *g, error), c.taken) << c.what;
+    if (c.taken) continue;
+    EXPECT_EQ(error, "a saved game with a value out of its range") << c.what;
+    EXPECT_EQ(game::GameStateHash(*g), before) << c.what << ": the game is as it was";
+  }
+  // Who plays which seat, sent with the game to a joining machine.
+  game::Seating seating;
+  seating.deal.owner[1] = net::MaxMachines;
+  const std::vector<uint8_t> join = game::SaveJoinBytes(*Busy(), seating);
+  auto g = std::make_unique<Game>();
+  game::Seating here;
+  std::string error;
+  EXPECT_FALSE(game::LoadJoinBytes(join.data(), join.size(), *g, here, error)) << "a pad slot of a fifth machine";
   EXPECT_EQ(error, "a saved game with a value out of its range");
 }
 

@@ -1,5 +1,6 @@
 #include "present/tally.h"
 
+#include "match/verdicts.h"
 #include "tests/present_harness.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(Tally, TheVerdictGoesToEverySeatWithTheTopScore) {
     }
     for (int s = 0; s < SeatCount; ++s) {
       if (c.participation[s] > 0) {
-        EXPECT_EQ(IsWinner(G().match, s), c.winner[s]) << "seat " << s << " of " << c.points[0];
+        EXPECT_EQ(match::IsWinner(G().match, s), c.winner[s]) << "seat " << s << " of " << c.points[0];
       }
     }
   }

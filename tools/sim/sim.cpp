@@ -9,6 +9,7 @@
 #include "match/random.h"
 #include "match/state.h"
 #include "match/tick.h"
+#include "match/verdicts.h"
 #include "tools/sim/output_file.h"
 
 using namespace match;
@@ -70,14 +71,6 @@ void PrintPoints(const Match& m, FILE* out, const char* label) {
   for (int s = 0; s < SeatCount; ++s)
     if (Seated(m, s)) std::fprintf(out, " %dP %d", s + 1, m.scores[s]);
   std::fputc('\n', out);
-}
-
-// Every seat in play that shares the top score wins, as the finish tally shows it.
-int TopScore(const Match& m) {
-  int best = 0;
-  for (int s = 0; s < SeatCount; ++s)
-    if (Seated(m, s) && m.scores[s] > best) best = m.scores[s];
-  return best;
 }
 
 }  // namespace
@@ -242,17 +235,17 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
       }
     }
     if (options.trace) std::fprintf(out, "scores %d %d %d %d\n", m.scores[0], m.scores[1], m.scores[2], m.scores[3]);
-    const int top = TopScore(m);
+    // Every seat in play that shares the top score wins, as the finish tally shows it.
     for (int s = 0; s < SeatCount; ++s)
       if (Seated(m, s)) {
         totals[s] += m.scores[s];
-        wins[s] += m.scores[s] == top;
+        wins[s] += match::IsWinner(m, s);
       }
     if (!report) continue;
     PrintPoints(m, report, "points");
     std::fprintf(report, "winners:");
     for (int s = 0; s < SeatCount; ++s)
-      if (Seated(m, s) && m.scores[s] == top) std::fprintf(report, " %dP", s + 1);
+      if (Seated(m, s) && match::IsWinner(m, s)) std::fprintf(report, " %dP", s + 1);
     std::fputc('\n', report);
   }
   if (report && options.matches > 1) {

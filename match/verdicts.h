@@ -1,0 +1,12 @@
+// Who won a match: every seat taking part whose score equals the best, the largest
+// score among those seats and at least 0. Several may share it; there is no draw.
+#pragma once
+
+#include "match/state.h"
+
+namespace match {
+
+int BestScore(const Match& m);
+bool IsWinner(const Match& m, int seat);
+
+}  // namespace match
