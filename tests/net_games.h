@@ -99,7 +99,8 @@ class NetGame : public ::testing::Test {
       m.rng.seed(100 + k);
       game::RestartGame(*m.game, A(), 1);
       m.online->stateDir = stateDir.string();
-      m.online->tag = std::string("t").append(std::to_string(k));
+      // Each start of a machine's program its own, as a process id would be.
+      m.online->tag = std::string("t").append(std::to_string(k)).append("s").append(std::to_string(++boots));
       m.online->trace = true;
       if (k == 0) net::StartHost(m.online->session, "ABCDEF", {7}, 4242, now);
       else net::StartGuest(m.online->session, "ABCDEF", {7}, now, watch);
@@ -276,6 +277,7 @@ class NetGame : public ::testing::Test {
   std::vector<Machine> machines;
   uint32_t now = 1000;
   long steps = 0;
+  int boots = 0;
   bool finished = false;
   bool shorten = true;  // every machine's match shortened to ShortMatch
 };
