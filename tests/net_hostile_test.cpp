@@ -128,8 +128,8 @@ TEST_P(NetHostile, HonestMachinesPlayOn) {
   }
   EXPECT_TRUE(bad.runs);
   EXPECT_EQ(Host().session.members[1].left, c.leftOut) << Host().notice;
-  EXPECT_EQ(ReportsOf("-t0-"), c.hostReports);
-  EXPECT_FALSE(ReportsOf("-t2-")) << "the honest guest writes nothing";
+  EXPECT_EQ(ReportsOf("-" + Host().tag + "-"), c.hostReports);
+  EXPECT_FALSE(ReportsOf("-" + machines[2].online->tag + "-")) << "the honest guest writes nothing";
   EXPECT_EQ(HostGame().match.players[1].participation, match::Participation::Human) << "the honest guest's seat";
   EXPECT_EQ(HostGame().match.players[0].participation,
             c.leftOut ? match::Participation::Computer : match::Participation::Human);

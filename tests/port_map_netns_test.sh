@@ -14,8 +14,9 @@
 #
 # 1. NAT-PMP: `kolbrin --host` says `reachable at 1.2.3.4:PORT`, the router holds the
 #    mapping (asked for a 4 s lease here, renewed every 2 s), a guest on the internet
-#    joins 1.2.3.4:PORT directly and plays (the host's keys take both to player entry;
-#    both recordings replay to the same state hashes) until the host ends on SIGTERM;
+#    joins 1.2.3.4:PORT directly and plays a whole one-minute match from both machines'
+#    keys, title to tally (both recordings replay to the same state hashes) until the
+#    host ends on SIGTERM;
 #    then the mapping is gone: not in the router's rules, and a datagram from a fresh
 #    source port no longer reaches the home side.
 # 2. No router that maps, and a router that refuses: one line says so, and the host
@@ -272,12 +273,26 @@ answer_question "$guest_pid" guest
 wait_line "$work/host.out" 20 "machine 2 joined" ||
   fail "the guest did not join through the mapping: host $(cat "$work/host.out"); guest $(cat "$work/guest.out" "$work/guest.err")"
 say "host: $(grep -m1 'machine 2 joined' "$work/host.out")"
-# They play in step: the host's keys take both from the title to player entry.
+# A whole session through the mapping, title to tally, from both machines' keys: the
+# host sets a one-minute match on the options screen and takes seat 3, the guest seat 4.
 host_window=$(xdotool search --all --pid "$game_pid" --name '^Kolbrin$' 2>/dev/null | head -1)
-[ -n "$host_window" ] || fail "no window of the host's"
+guest_window=$(xdotool search --all --pid "$guest_pid" --name '^Kolbrin$' 2>/dev/null | head -1)
+[ -n "$host_window" ] && [ -n "$guest_window" ] || fail "no window of the host's or the guest's"
 sleep 0.5
-press "$host_window" z z
+press "$host_window" z Down Down z
 sleep 1.5
+press "$host_window" Left Left Escape
+sleep 2
+press "$host_window" z
+sleep 1.5
+press "$host_window" a
+press "$guest_window" comma
+sleep 0.5
+press "$host_window" a
+say "the match starts; a minute of it"
+sleep 66
+press "$host_window" a
+sleep 2
 kill -0 "$guest_pid" 2>/dev/null || fail "the guest ended: $(cat "$work/guest.out" "$work/guest.err")"
 grep -q "left\|ended\|parted\|lost" "$work/host.out" "$work/guest.out" &&
   fail "the session broke: host $(cat "$work/host.out"); guest $(cat "$work/guest.out")"
@@ -301,6 +316,12 @@ for side in host:m1 guest:m2; do
 done
 # The guest's recording starts from the game as it stood when it joined: the host's
 # pass with that same state lines the two up.
+for side in host guest; do
+  grep -q '^match 1 points: 3P [0-9]* 4P [0-9]*$' "$work/$side.trace" ||
+    fail "the $side's recording holds no whole match: $(grep '^match' "$work/$side.trace")"
+  grep -v '^match' "$work/$side.trace" >"$work/$side.passes"
+  mv "$work/$side.passes" "$work/$side.trace"
+done
 first=$(head -1 "$work/guest.trace" | cut -d' ' -f2)
 offset=$(grep -n " $first\$" "$work/host.trace" | head -1 | cut -d: -f1)
 [ -n "$offset" ] || fail "the guest's first state is none of the host's"
@@ -311,7 +332,7 @@ passes=$(wc -l <"$work/host.hashes")
 [ "$passes" -ge 100 ] || fail "the session lasted only $passes passes"
 cmp -s <(head -n "$passes" "$work/host.hashes") <(head -n "$passes" "$work/guest.hashes") ||
   fail "the two machines' games differ: $(diff <(head -n "$passes" "$work/host.hashes") <(head -n "$passes" "$work/guest.hashes") | head -3)"
-say "host and guest played the same game: $passes passes together, every state hash alike"
+say "host and guest played the same game, title to tally: $passes passes together, every state hash alike"
 mapped "$public_port" && fail "the mapping of port $public_port outlives the host"
 grep -q "NAT-PMP UDP port $public_port mapping removed" "$work/miniupnpd.log" ||
   fail "the host did not remove its mapping: $(tail -20 "$work/miniupnpd.log")"
