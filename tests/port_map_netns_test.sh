@@ -15,10 +15,10 @@
 # 1. NAT-PMP: `kolbrin --host` says `reachable at 1.2.3.4:PORT`, the router holds the
 #    mapping (asked for a 4 s lease here, renewed every 2 s), a guest on the internet
 #    joins 1.2.3.4:PORT directly and plays a whole one-minute match from both machines'
-#    keys, title to tally (both recordings replay to the same state hashes) until the
-#    host ends on SIGTERM;
-#    then the mapping is gone: not in the router's rules, and a datagram from a fresh
-#    source port no longer reaches the home side.
+#    keys, title to tally (the sanitizers' build: to player entry; both recordings
+#    replay to the same state hashes) until the host ends on SIGTERM; then the
+#    mapping is gone: not in the router's rules, and a datagram from a fresh source
+#    port no longer reaches the home side.
 # 2. No router that maps, and a router that refuses: one line says so, and the host
 #    plays on as before.
 # 3. UPnP-IGD alone (NAT-PMP off): the host maps and renews; the display is lost (Xvfb ends)
@@ -41,6 +41,9 @@ miniupnpd --version 2>&1 | grep -q nftables || skip "miniupnpd here is not the n
 game=$(readlink -f "$1")
 data=$2
 probe=$(readlink -f "$3")
+# "whole": a whole match through the mapping; anything else (the sanitizers' build, many
+# times slower) only the way to player entry.
+whole=${4:-whole}
 started=$(date +%s)
 
 home=kolbrin-home-$$
@@ -279,20 +282,25 @@ host_window=$(xdotool search --all --pid "$game_pid" --name '^Kolbrin$' 2>/dev/n
 guest_window=$(xdotool search --all --pid "$guest_pid" --name '^Kolbrin$' 2>/dev/null | head -1)
 [ -n "$host_window" ] && [ -n "$guest_window" ] || fail "no window of the host's or the guest's"
 sleep 0.5
-press "$host_window" z Down Down z
-sleep 1.5
-press "$host_window" Left Left Escape
-sleep 2
-press "$host_window" z
-sleep 1.5
-press "$host_window" a
-press "$guest_window" comma
-sleep 0.5
-press "$host_window" a
-say "the match starts; a minute of it"
-sleep 66
-press "$host_window" a
-sleep 2
+if [ "$whole" = whole ]; then
+  press "$host_window" z Down Down z
+  sleep 1.5
+  press "$host_window" Left Left Escape
+  sleep 2
+  press "$host_window" z
+  sleep 1.5
+  press "$host_window" a
+  press "$guest_window" comma
+  sleep 0.5
+  press "$host_window" a
+  say "the match starts; a minute of it"
+  sleep 66
+  press "$host_window" a
+  sleep 2
+else
+  press "$host_window" z z
+  sleep 1.5
+fi
 kill -0 "$guest_pid" 2>/dev/null || fail "the guest ended: $(cat "$work/guest.out" "$work/guest.err")"
 grep -q "left\|ended\|parted\|lost" "$work/host.out" "$work/guest.out" &&
   fail "the session broke: host $(cat "$work/host.out"); guest $(cat "$work/guest.out")"
@@ -317,7 +325,7 @@ done
 # The guest's recording starts from the game as it stood when it joined: the host's
 # pass with that same state lines the two up.
 for side in host guest; do
-  grep -q '^match 1 points: 3P [0-9]* 4P [0-9]*$' "$work/$side.trace" ||
+  [ "$whole" != whole ] || grep -q '^match 1 points: 3P [0-9]* 4P [0-9]*$' "$work/$side.trace" ||
     fail "the $side's recording holds no whole match: $(grep '^match' "$work/$side.trace")"
   grep -v '^match' "$work/$side.trace" >"$work/$side.passes"
   mv "$work/$side.passes" "$work/$side.trace"
@@ -332,7 +340,7 @@ passes=$(wc -l <"$work/host.hashes")
 [ "$passes" -ge 100 ] || fail "the session lasted only $passes passes"
 cmp -s <(head -n "$passes" "$work/host.hashes") <(head -n "$passes" "$work/guest.hashes") ||
   fail "the two machines' games differ: $(diff <(head -n "$passes" "$work/host.hashes") <(head -n "$passes" "$work/guest.hashes") | head -3)"
-say "host and guest played the same game, title to tally: $passes passes together, every state hash alike"
+say "host and guest played the same game ($whole): $passes passes together, every state hash alike"
 mapped "$public_port" && fail "the mapping of port $public_port outlives the host"
 grep -q "NAT-PMP UDP port $public_port mapping removed" "$work/miniupnpd.log" ||
   fail "the host did not remove its mapping: $(tail -20 "$work/miniupnpd.log")"
