@@ -33,24 +33,22 @@ std::string ReachableLine(const std::string& address, uint16_t port) {
   return "reachable at " + address + ":" + std::to_string(port);
 }
 
-bool IsPublicAddress(const std::string& dotted) {
+bool BehindAnotherRouter(const std::string& dotted) {
   in_addr a{};
-  if (inet_pton(AF_INET, dotted.c_str(), &a) != 1) return false;
+  if (inet_pton(AF_INET, dotted.c_str(), &a) != 1) return true;
   const uint32_t x = ntohl(a.s_addr);
-  // IANA's special-purpose IPv4 blocks, and multicast and the reserved block above it.
   struct Block {
     uint32_t base;
     int bits;
   };
-  static constexpr Block special[] = {
-      {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},  {0xA9FE0000, 16},
-      {0xAC100000, 12}, {0xC0000000, 24}, {0xC0000200, 24}, {0xC01FC400, 24}, {0xC034C100, 24},
-      {0xC0586300, 24}, {0xC0A80000, 16}, {0xC0AF3000, 24}, {0xC6120000, 15}, {0xC6336400, 24},
-      {0xCB007100, 24}, {0xE0000000, 4},  {0xF0000000, 4},
+  // This network, the private blocks, the ISPs' shared block, loopback, link-local.
+  static constexpr Block inside[] = {
+      {0x00000000, 8}, {0x0A000000, 8}, {0xAC100000, 12}, {0xC0A80000, 16},
+      {0x64400000, 10}, {0x7F000000, 8}, {0xA9FE0000, 16},
   };
-  for (const Block& b : special)
-    if ((x >> (32 - b.bits)) == (b.base >> (32 - b.bits))) return false;
-  return true;
+  for (const Block& b : inside)
+    if ((x >> (32 - b.bits)) == (b.base >> (32 - b.bits))) return true;
+  return false;
 }
 
 namespace {
@@ -306,7 +304,7 @@ void Run(Mapper& mapper, uint16_t port, uint32_t lease) {
     return;
   }
   if (!Stopping(mapper)) {
-    if (IsPublicAddress(m.address))
+    if (!BehindAnotherRouter(m.address))
       Say(ReachableLine(m.address, m.publicPort));
     else
       Say("the router maps " + portText + " to its port " + std::to_string(m.publicPort) + ", but its own address " +
@@ -326,7 +324,7 @@ void Run(Mapper& mapper, uint16_t port, uint32_t lease) {
     const uint16_t before = m.publicPort;
     const bool renewed = Renew(m);
     // Said with the lock let go: a reader that is slow to take the line holds up nobody.
-    if (renewed && m.publicPort != before && IsPublicAddress(m.address)) Say(ReachableLine(m.address, m.publicPort));
+    if (renewed && m.publicPort != before && !BehindAnotherRouter(m.address)) Say(ReachableLine(m.address, m.publicPort));
     if (!renewed && !failing) Say("the router did not renew the mapping of " + portText + "; trying again");
     failing = !renewed;
     wait = renewed ? RenewAfter(m.lease) : RetryAfter(m.lease);

@@ -32,12 +32,12 @@ constexpr uint32_t RenewRetrySeconds = 30;
 uint32_t RenewAfter(uint32_t leaseSeconds);
 // Seconds until a renewal that failed is tried again: soon, and before the lease ends.
 uint32_t RetryAfter(uint32_t leaseSeconds);
-// The line that says where guests reach the host: "reachable at 1.2.3.4:7777".
+// The line that says where guests reach the host: "reachable at 203.0.113.7:7777".
 std::string ReachableLine(const std::string& address, uint16_t port);
-// An IPv4 address (dotted) that the internet can route to: not private, shared
-// (carrier-grade NAT), loopback, link-local, documentation, multicast or reserved.
-// A router whose own outside address is not public sits behind another one.
-bool IsPublicAddress(const std::string& dotted);
+// Whether a router's own outside address (dotted IPv4) says another router stands
+// beyond it: an address of the private blocks, of the block ISPs share out behind their
+// own NAT, loopback, link-local, unspecified, or none that reads as one.
+bool BehindAnotherRouter(const std::string& dotted);
 
 // Begins mapping `port` (UDP) for a host; returns at once. Once per program.
 void StartPortMapping(uint16_t port);

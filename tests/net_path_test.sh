@@ -43,24 +43,24 @@ wire() {  # ns_a name_a addr_a ns_b name_b addr_b
   in_ns "$1" ip addr add "$3" dev "$2" && in_ns "$1" ip link set "$2" up
   in_ns "$4" ip addr add "$6" dev "$5" && in_ns "$4" ip link set "$5" up
 }
-wire "$inet" i1 100.64.1.1/24 "$nat1" wan 100.64.1.2/24
-wire "$inet" i2 100.64.2.1/24 "$nat2" wan 100.64.2.2/24
+wire "$inet" i1 198.51.100.1/24 "$nat1" wan 198.51.100.2/24
+wire "$inet" i2 203.0.113.1/24 "$nat2" wan 203.0.113.2/24
 wire "$nat1" lan 192.168.1.1/24 "$home1" eth0 192.168.1.2/24
 wire "$nat2" lan 192.168.2.1/24 "$home2" eth0 192.168.2.2/24
 in_ns "$home1" ip route add default via 192.168.1.1
 in_ns "$home2" ip route add default via 192.168.2.1
-in_ns "$nat1" ip route add default via 100.64.1.1
-in_ns "$nat2" ip route add default via 100.64.2.1
+in_ns "$nat1" ip route add default via 198.51.100.1
+in_ns "$nat2" ip route add default via 203.0.113.1
 for ns in "$inet" "$nat1" "$nat2"; do in_ns "$ns" sysctl -qw net.ipv4.ip_forward=1; done
 # The coordinator's one public address, which its answers come from whichever way they go.
-in_ns "$inet" ip addr add 100.64.0.1/32 dev lo
-in_ns "$inet" ip route replace 100.64.1.0/24 dev i1 src 100.64.0.1
-in_ns "$inet" ip route replace 100.64.2.0/24 dev i2 src 100.64.0.1
+in_ns "$inet" ip addr add 192.0.2.1/32 dev lo
+in_ns "$inet" ip route replace 198.51.100.0/24 dev i1 src 192.0.2.1
+in_ns "$inet" ip route replace 203.0.113.0/24 dev i2 src 192.0.2.1
 
 # The guard: in every namespace, nothing goes out to an address outside the test's.
 for ns in "$inet" "$nat1" "$home1" "$nat2" "$home2"; do
   for chain in OUTPUT FORWARD; do
-    for allowed in 127.0.0.0/8 100.64.0.0/16 192.168.0.0/16; do
+    for allowed in 127.0.0.0/8 192.0.2.0/24 198.51.100.0/24 203.0.113.0/24 192.168.0.0/16; do
       in_ns "$ns" iptables -A "$chain" -d "$allowed" -j ACCEPT
     done
     in_ns "$ns" iptables -A "$chain" -j DROP
@@ -103,7 +103,7 @@ same_game() {  # host-hashes guest-hashes
 play() {  # name route host-port (a fresh one: nothing the routers remember of the last)
   local name=$1 route=$2 dir="$work/$1"
   mkdir -p "$dir"
-  in_ns "$home1" "$player" --host --port "$3" --coordinator "100.64.0.1:$port" --out "$dir/host.hashes" >"$dir/host.out" 2>&1 &
+  in_ns "$home1" "$player" --host --port "$3" --coordinator "192.0.2.1:$port" --out "$dir/host.hashes" >"$dir/host.out" 2>&1 &
   local host=$!
   pids+=("$host")
   local code=""
@@ -113,7 +113,7 @@ play() {  # name route host-port (a fresh one: nothing the routers remember of t
     sleep 0.1
   done
   [ -n "$code" ] || fail "$name: the host got no invite code: $(cat "$dir/host.out")"
-  in_ns "$home2" "$player" --join "$code" --coordinator "100.64.0.1:$port" --out "$dir/guest.hashes" \
+  in_ns "$home2" "$player" --join "$code" --coordinator "192.0.2.1:$port" --out "$dir/guest.hashes" \
     >"$dir/guest.out" 2>&1
   local guest_status=$?
   [ "$guest_status" -eq 0 ] || kill -TERM "$host" 2>/dev/null

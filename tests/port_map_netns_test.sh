@@ -3,18 +3,19 @@
 # made here (nothing else is touched, and nothing they send can leave them):
 #
 #   home 192.168.77.2 ── 192.168.77.1 router 203.0.113.1 ── internet 203.0.113.10 (STUN)
-#                                     (+ 1.2.3.4, public)           203.0.113.20 (guest)
+#                                     (+ 198.18.0.1, "public")      203.0.113.20 (guest)
 #
 # The router runs Debian's miniupnpd (NAT-PMP and UPnP-IGD) with this test's own
 # configuration and nftables ruleset, and NATs the home side (masquerade). Its outside
 # interface has a documentation address, which miniupnpd refuses to forward for; it
-# learns its public address, 1.2.3.4, from the STUN responder the test runs, as a
-# router behind a 1:1 NAT would. 1.2.3.4 lives on the router only, and a guard in every
-# namespace drops whatever is sent to an address outside these ranges.
+# learns its "public" address, 198.18.0.1 (of the block kept for testing network
+# devices, which miniupnpd takes), from the STUN responder the test runs, as a router
+# behind a 1:1 NAT would. It lives on the router only, and a guard in every namespace
+# drops whatever is sent to an address outside these ranges.
 #
-# 1. NAT-PMP: `kolbrin --host` says `reachable at 1.2.3.4:PORT`, the router holds the
+# 1. NAT-PMP: `kolbrin --host` says `reachable at 198.18.0.1:PORT`, the router holds the
 #    mapping (asked for a 4 s lease here, renewed every 2 s), a guest on the internet
-#    joins 1.2.3.4:PORT directly and plays a whole one-minute match from both machines'
+#    joins 198.18.0.1:PORT directly and plays a whole one-minute match from both machines'
 #    keys, title to tally (the sanitizers' build: to player entry; both recordings
 #    replay to the same state hashes) until the host ends on SIGTERM; then the
 #    mapping is gone: not in the router's rules, and a datagram from a fresh source
@@ -51,7 +52,7 @@ router=kolbrin-router-$$
 internet=kolbrin-inet-$$
 lan=192.168.77
 wan=203.0.113
-public=1.2.3.4
+public=198.18.0.1
 host_ip=$lan.2
 stun_ip=$wan.10
 guest_ip=$wan.20

@@ -28,19 +28,18 @@ TEST(PortMap, AFailedRenewalIsTriedAgainBeforeTheLeaseEnds) {
 }
 
 TEST(PortMap, TheReachableLine) {
-  EXPECT_EQ(net::ReachableLine("1.2.3.4", 7777), "reachable at 1.2.3.4:7777");
-  EXPECT_EQ(net::ReachableLine("81.2.69.160", 65535), "reachable at 81.2.69.160:65535");
+  EXPECT_EQ(net::ReachableLine("203.0.113.7", 7777), "reachable at 203.0.113.7:7777");
+  EXPECT_EQ(net::ReachableLine("198.51.100.9", 65535), "reachable at 198.51.100.9:65535");
 }
 
-TEST(PortMap, OnlyPublicAddressesAreReachableFromTheInternet) {
-  for (const char* a : {"1.2.3.4", "8.8.8.8", "81.2.69.160", "100.63.255.255", "100.128.0.0", "172.15.255.255",
-                        "172.32.0.0", "192.167.255.255", "198.17.255.255", "198.20.0.0", "223.255.255.255"})
-    EXPECT_TRUE(net::IsPublicAddress(a)) << a;
-  for (const char* a : {"0.0.0.0", "10.0.0.1", "100.64.0.1", "100.127.255.255", "127.0.0.1", "169.254.1.1",
-                        "172.16.0.1", "172.31.255.255", "192.0.0.9", "192.0.2.1", "192.168.1.1", "198.18.0.1",
-                        "198.19.255.255", "198.51.100.7", "203.0.113.1", "224.0.0.1", "239.255.255.250",
-                        "255.255.255.255", "", "1.2.3", "1.2.3.4.5", "::1", "host"})
-    EXPECT_FALSE(net::IsPublicAddress(a)) << a;
+// Addresses that stand for the internet here are the documentation and benchmarking
+// blocks: nothing a test names may lie beyond this machine.
+TEST(PortMap, APrivateOutsideAddressMeansAnotherRouterBeyond) {
+  for (const char* a : {"192.0.2.1", "198.51.100.7", "203.0.113.1", "198.18.0.1"})
+    EXPECT_FALSE(net::BehindAnotherRouter(a)) << a;
+  for (const char* a : {"0.0.0.0", "10.0.0.1", "10.255.255.255", "127.0.0.1", "169.254.1.1", "172.16.0.1",
+                        "172.31.255.255", "192.168.0.0", "192.168.255.255", "", "10.0.0", "10.0.0.256", "::1", "host"})
+    EXPECT_TRUE(net::BehindAnotherRouter(a)) << a;
 }
 
 }  // namespace
