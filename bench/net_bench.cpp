@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bench/busy_match.h"
 #include "game/state.h"
 #include "match/state.h"
 #include "net/session.h"
@@ -15,23 +16,6 @@
 #include "tests/net_relay.h"
 
 namespace {
-
-// Four computers well into a match: every unit out, the links long.
-std::unique_ptr<game::Game> BusyMatch() {
-  auto g = std::make_unique<game::Game>();
-  for (int s = 0; s < match::SeatCount; ++s) {
-    g->match.players[s].participation = match::Participation::Computer;
-    g->match.comStates[s].level = match::ComLevel::Strong;
-  }
-  match::SetUpMatch(g->match, {36000, 1, 1});
-  shell::Assets assets;
-  shell::Effects out;
-  for (int f = 0; f < 3000; ++f) {
-    out.count = 0;
-    present::PlayFrame(g->match, g->input, assets, out);
-  }
-  return g;
-}
 
 void BM_WorstRollbackPass(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/busy_match.h"
 #include "game/game.h"
 #include "game/online.h"
 #include "game/state_wire.h"
@@ -25,25 +26,6 @@
 namespace {
 
 using namespace shell;
-
-// Four computers well into a match: every unit out, the links long.
-std::unique_ptr<game::Game> BusyMatch() {
-  auto g = std::make_unique<game::Game>();
-  g->scene = Scene::Match;
-  g->matchScene.matchCountdown = 0;
-  for (int s = 0; s < match::SeatCount; ++s) {
-    g->match.players[s].participation = match::Participation::Computer;
-    g->match.comStates[s].level = match::ComLevel::Strong;
-  }
-  match::StartMatch(g->match, {36000, 1, 1});
-  shell::Assets assets;
-  shell::Effects out;
-  for (int f = 0; f < 3000; ++f) {
-    out.count = 0;
-    present::PlayFrame(g->match, g->input, assets, out);
-  }
-  return g;
-}
 
 void BM_SaveAndLoadGame(benchmark::State& state) {
   const auto busy = BusyMatch();

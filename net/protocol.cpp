@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/bytes.h"
+
 namespace net {
 
 namespace {
@@ -10,81 +12,9 @@ namespace {
 constexpr uint32_t KeyMask = (1u << shell::GameKeyCount) - 1;
 constexpr uint32_t PadMask = 0x3fff;  // every bit a pad input has
 
-struct Writer {
-  uint8_t* out;
-  size_t at = 0;
-  bool full = false;
-  void Bytes(const void* p, size_t n) {
-    if (at + n > static_cast<size_t>(MaxPacketBytes)) {
-      full = true;
-      return;
-    }
-    std::memcpy(out + at, p, n);
-    at += n;
-  }
-  void U8(uint8_t v) { Bytes(&v, 1); }
-  void U16(uint16_t v) {
-    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-    Bytes(b, 2);
-  }
-  void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
-  }
-  void U64(uint64_t v) {
-    U32(static_cast<uint32_t>(v));
-    U32(static_cast<uint32_t>(v >> 32));
-  }
-  // Seven bits a byte, least significant first: small numbers take one byte.
-  void Varint(uint32_t v) {
-    for (; v >= 0x80; v >>= 7) U8(static_cast<uint8_t>(v | 0x80));
-    U8(static_cast<uint8_t>(v));
-  }
-};
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool shortRead = false;
-  bool Take(size_t n) {
-    if (shortRead || size - at < n) return !(shortRead = true);
-    return true;
-  }
-  uint8_t U8() {
-    if (!Take(1)) return 0;
-    return data[at++];
-  }
-  uint16_t U16() {
-    const uint16_t lo = U8();
-    return static_cast<uint16_t>(lo | U8() << 8);
-  }
-  uint32_t U32() {
-    const uint32_t lo = U16();
-    return lo | static_cast<uint32_t>(U16()) << 16;
-  }
-  uint64_t U64() {
-    const uint64_t lo = U32();
-    return lo | static_cast<uint64_t>(U32()) << 32;
-  }
-  // Only the shortest form of a 32-bit number: anything else reads as out of range.
-  uint32_t Varint(bool& bad) {
-    uint32_t v = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-      const uint8_t b = U8();
-      if (shortRead) return 0;
-      if ((shift == 28 && b > 0x0f) || (shift > 0 && b == 0)) bad = true;
-      v |= static_cast<uint32_t>(b & 0x7f) << shift;
-      if (!(b & 0x80)) return v;
-    }
-    bad = true;
-    return 0;
-  }
-};
-
 // A raw input in 3 to 13 bytes: keys, pad count and left flag, which pads are
 // pressed, then only those pads' words.
-void PutInput(Writer& w, const MachineInput& m) {
+void PutInput(ByteWriter& w, const MachineInput& m) {
   w.Varint(m.raw.keys & KeyMask);
   w.U8(static_cast<uint8_t>((m.raw.padCount & 7) | (m.left ? 0x80 : 0)));
   uint8_t pressed = 0;
@@ -95,7 +25,7 @@ void PutInput(Writer& w, const MachineInput& m) {
     if (pressed >> p & 1) w.U16(static_cast<uint16_t>(m.raw.pads[p] & PadMask));
 }
 
-bool GetInput(Reader& r, MachineInput& m) {
+bool GetInput(ByteReader& r, MachineInput& m) {
   m = MachineInput{};
   bool bad = false;
   m.raw.keys = r.Varint(bad);
@@ -119,7 +49,7 @@ bool GetInput(Reader& r, MachineInput& m) {
 // differs from the one before, so a column has exactly one form.
 constexpr uint8_t NewInput = 0x80;
 
-void PutColumn(Writer& w, const Message& m, int c) {
+void PutColumn(ByteWriter& w, const Message& m, int c) {
   int f = m.sameAsBase[c];
   if (f > 0) w.U8(static_cast<uint8_t>(f));
   while (f < m.count) {
@@ -131,7 +61,7 @@ void PutColumn(Writer& w, const Message& m, int c) {
   }
 }
 
-bool GetColumn(Reader& r, Message& m, int c) {
+bool GetColumn(ByteReader& r, Message& m, int c) {
   int f = 0;
   while (f < m.count) {
     const uint8_t run = r.U8();
@@ -162,7 +92,7 @@ shell::RawInput OnWire(const shell::RawInput& raw) {
 }
 
 size_t Encode(const Message& m, uint8_t* out) {
-  Writer w{out};
+  ByteWriter w{out, static_cast<size_t>(MaxPacketBytes)};
   w.U32(Magic);
   w.U8(m.version);
   w.U8(static_cast<uint8_t>(m.type));
@@ -227,7 +157,7 @@ size_t Encode(const Message& m, uint8_t* out) {
 
 Decoded Decode(const uint8_t* data, size_t size, Message& out) {
   if (size > static_cast<size_t>(MaxPacketBytes)) return Decoded::Oversized;
-  Reader r{data, size};
+  ByteReader r{data, size};
   if (r.U32() != Magic) return r.shortRead ? Decoded::Truncated : Decoded::BadMagic;
   Message m;
   m.version = r.U8();

@@ -1,7 +1,5 @@
 #include "present/seat_patterns.h"
 
-#include <cstdlib>
-
 #include "platform/kit.h"
 #include "present/views.h"
 
@@ -11,18 +9,11 @@ using namespace match;
 
 void DrawCellPatterns(const Match& m, const shell::Assets& a, int offX, int offY, int centreX, int centreY) {
   SetBlend(BlendNone, 255);
-  for (int c = 0; c < GridSize; ++c) {
-    const int cellX = ArenaLeft + CellSize * c;
-    if (std::abs(cellX - centreX) >= ReachX) continue;
-    for (int r = 0; r < GridSize; ++r) {
-      const int cellY = ArenaTop + CellSize * r;
-      if (std::abs(cellY - centreY) >= ReachY) continue;
-      // The centre of the square DrawArenaCells puts one pixel above the row.
-      const int x = cellX - offX + CellSize / 2, y = cellY - 1 - offY + CellSize / 2;
-      for (int i = 0; i < SeatCount; ++i)
-        if (m.paintGrid[i][r][c] > 0) DrawImageCentred(x, y, 1.0, 0, a.cellPatternImages[i], 1, 0);
-    }
-  }
+  ForCellsInView(offX, offY, centreX, centreY, [&](int c, int r, int left, int top) {
+    for (int i = 0; i < SeatCount; ++i)
+      if (m.paintGrid[i][r][c] > 0)
+        DrawImageCentred(left + CellSize / 2, top + CellSize / 2, 1.0, 0, a.cellPatternImages[i], 1, 0);
+  });
 }
 
 void DrawMapPatterns(const Match& m, const shell::Assets& a, int x, int y) {

@@ -39,39 +39,31 @@ void DrawNotice(const Match& m, int frame, const Assets& a) {
 void DrawArenaCells(const Match& m, int offX, int offY, int centreX, int centreY) {
   const unsigned white = MakeColor(255, 255, 255);
   const unsigned black = MakeColor(0, 0, 0);
-  for (int c = 0; c < GridSize; ++c) {
-    const int cellX = ArenaLeft + CellSize * c;
-    if (std::abs(cellX - centreX) >= ReachX) continue;
-    for (int r = 0; r < GridSize; ++r) {
-      const int cellY = ArenaTop + CellSize * r;
-      if (std::abs(cellY - centreY) >= ReachY) continue;
-      // The squares sit one pixel above the rows they stand for.
-      const int left = cellX - offX, top = cellY - 1 - offY;
-      const int right = left + CellSize, bottom = top + CellSize;
-      SetBlend(BlendAlpha, 160);
-      bool painted = false;
-      for (int i = 0; i < SeatCount; ++i) {
-        const int level = m.paintGrid[i][r][c];
-        if (level <= 0) continue;
-        painted = true;
-        const unsigned colour = Colour(PlayerColours[i]);
-        DrawRect(left, top, right, bottom, colour, 1);
-        if (m.linkGrid[i][r][c] != 1) continue;
+  ForCellsInView(offX, offY, centreX, centreY, [&](int c, int r, int left, int top) {
+    const int right = left + CellSize, bottom = top + CellSize;
+    SetBlend(BlendAlpha, 160);
+    bool painted = false;
+    for (int i = 0; i < SeatCount; ++i) {
+      const int level = m.paintGrid[i][r][c];
+      if (level <= 0) continue;
+      painted = true;
+      const unsigned colour = Colour(PlayerColours[i]);
+      DrawRect(left, top, right, bottom, colour, 1);
+      if (m.linkGrid[i][r][c] != 1) continue;
+      SetBlend(BlendAdd, 160);
+      DrawRect(left + 1, top + 1, right - 1, bottom - 1, colour, 0);
+      SetBlend(BlendSubtract, 160);
+      DrawRect(left + 4, top + 4, right - 4, bottom - 4, colour, 0);
+      if (IsBase(level)) {
         SetBlend(BlendAdd, 160);
-        DrawRect(left + 1, top + 1, right - 1, bottom - 1, colour, 0);
-        SetBlend(BlendSubtract, 160);
-        DrawRect(left + 4, top + 4, right - 4, bottom - 4, colour, 0);
-        if (IsBase(level)) {
-          SetBlend(BlendAdd, 160);
-          DrawRect(left + 5, top + 5, right - 5, bottom - 5, white, 1);
-        }
-        SetBlend(BlendAlpha, 160);
+        DrawRect(left + 5, top + 5, right - 5, bottom - 5, white, 1);
       }
-      if (!painted) DrawRect(left, top, right, bottom, white, 1);
-      SetBlend(BlendNone, 255);
-      DrawRect(left, top, right, bottom, black, 0);
+      SetBlend(BlendAlpha, 160);
     }
-  }
+    if (!painted) DrawRect(left, top, right, bottom, white, 1);
+    SetBlend(BlendNone, 255);
+    DrawRect(left, top, right, bottom, black, 0);
+  });
 }
 
 void DrawViewActors(const Match& m, int frame, const Assets& a, float viewCentreX, float viewCentreY, int seat) {

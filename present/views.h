@@ -3,6 +3,8 @@
 // Drawing only reads the match.
 #pragma once
 
+#include <cstdlib>
+
 #include "match/state.h"
 #include "shell/assets.h"
 
@@ -29,6 +31,21 @@ extern const SeatView SeatViews[4];
 // How far from its leader a view still draws cells and actors.
 constexpr int ReachX = 185;
 constexpr int ReachY = 145;
+
+// Calls f(column, row, left, top) for every arena cell a view around (centreX, centreY)
+// still draws; left and top: its square on screen, one pixel above the row it stands for.
+template <class F>
+void ForCellsInView(int offX, int offY, int centreX, int centreY, F f) {
+  for (int c = 0; c < match::GridSize; ++c) {
+    const int cellX = match::ArenaLeft + match::CellSize * c;
+    if (std::abs(cellX - centreX) >= ReachX) continue;
+    for (int r = 0; r < match::GridSize; ++r) {
+      const int cellY = match::ArenaTop + match::CellSize * r;
+      if (std::abs(cellY - centreY) >= ReachY) continue;
+      f(c, r, cellX - offX, cellY - 1 - offY);
+    }
+  }
+}
 
 // `frame` is the clock the picture shows: the frame whose tick it follows (the match's
 // clock has already moved on past a frame just played).
