@@ -116,14 +116,27 @@ void ClearFrames(Session& s) {
   for (HashSlot& h : s.hashes) h = HashSlot{};
 }
 
-void SendStart(Session& s, int k) {
+// Welcomes a machine to the session: its place (`you`, Watcher for one that watches)
+// and the first frame it plays; `lastStartMs`: when, so that it goes again until answered.
+void SendStart(Session& s, int peer, uint8_t you, uint32_t frame, uint32_t& lastStartMs) {
   Message m = Make(MsgType::Start, s.epoch);
   m.seed = s.seed;
-  m.frame = s.members[k].joinFrame;
-  m.you = static_cast<uint8_t>(k);
-  m.machines = static_cast<uint8_t>(s.machines);
-  Send(s, s.members[k].peer, m, true);
-  s.members[k].lastStartMs = s.now;
+  m.frame = frame;
+  m.you = you;
+  m.machines = static_cast<uint8_t>(std::max(s.machines, 2));
+  Send(s, peer, m, true);
+  lastStartMs = s.now;
+}
+void SendStart(Session& s, int k) {
+  Member& m = s.members[k];
+  SendStart(s, m.peer, static_cast<uint8_t>(k), m.joinFrame, m.lastStartMs);
+}
+void SendStart(Session& s, Watching& w) { SendStart(s, w.peer, Watcher, w.joinFrame, w.lastStartMs); }
+
+// The game as it stands before `frame` is owed to `peer`, and only that one.
+void OweGame(Session& s, int peer, uint32_t frame) {
+  std::erase_if(s.gamesWanted, [peer](const Session::GameWanted& w) { return w.peer == peer; });
+  s.gamesWanted.push_back({peer, frame});
 }
 
 // A joining machine's place: that of the machine that left earliest, so that one that
@@ -147,19 +160,8 @@ void Admit(Session& s, int k, int peer) {
   m.lastHeardMs = m.heldSinceMs = s.now;
   if (k == s.machines) ++s.machines;
   for (HashSlot& h : s.hashes) h.haveTheirs[k] = false;  // its place's last machine's
-  std::erase_if(s.gamesWanted, [peer](const Session::GameWanted& w) { return w.peer == peer; });
-  s.gamesWanted.push_back({peer, m.joinFrame});
+  OweGame(s, peer, m.joinFrame);
   SendStart(s, k);
-}
-
-void SendWatcherStart(Session& s, Watching& w) {
-  Message m = Make(MsgType::Start, s.epoch);
-  m.seed = s.seed;
-  m.frame = w.joinFrame;
-  m.you = Watcher;
-  m.machines = static_cast<uint8_t>(std::max(s.machines, 2));
-  Send(s, w.peer, m, true);
-  w.lastStartMs = s.now;
 }
 
 int Watchers(const Session& s) {
@@ -177,9 +179,8 @@ bool AdmitWatcher(Session& s, int peer) {
     w.peer = peer;
     w.joinFrame = w.recordsWanted = s.recordsEnd;
     w.lastHeardMs = s.now;
-    std::erase_if(s.gamesWanted, [peer](const Session::GameWanted& g) { return g.peer == peer; });
-    s.gamesWanted.push_back({peer, w.joinFrame});
-    SendWatcherStart(s, w);
+    OweGame(s, peer, w.joinFrame);
+    SendStart(s, w);
     return true;
   }
   return false;
@@ -691,7 +692,7 @@ void Tick(Session& s, uint32_t now) {
     } else if (s.recordsEnd - w.recordsWanted >= static_cast<uint32_t>(Ring - 1)) {
       WatcherLeft(s, w, "fell too far behind");
     } else if (!w.inEpoch) {
-      if (now - w.lastStartMs >= ResendMs) SendWatcherStart(s, w);
+      if (now - w.lastStartMs >= ResendMs) SendStart(s, w);
     } else {
       sent |= SendFrames(s, w.peer, w.recordsWanted, w.joinFrame, 0, false, keepAlive);
     }

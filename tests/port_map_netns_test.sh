@@ -353,6 +353,17 @@ in_ns "$internet" "$probe" send "$public" "$public_port"
 wait "$listen_pid" && fail "port $public_port still reaches the home side: $(cat "$work/listen.out")"
 say "the mapping is gone after the host ended: no rule, and a probe from a fresh port does not get through"
 
+# A host whose port is not mapped ($1, as started) opens its window and plays on ($2: who
+# it is, for the failure line), until it is ended.
+plays_on() {
+  answer_question "$game_pid" "$1"
+  wait_window "Kolbrin" >/dev/null
+  sleep 0.5
+  kill -0 "$game_pid" 2>/dev/null || fail "$2 ended: $(cat "$work/$1.err")"
+  end_game "$game_pid" "$1"
+  game_pid=""
+}
+
 # --- 2. No router that maps ports: one line, and the game goes on ---------------------------
 stop_upnpd
 port2=$(( port + 1 ))
@@ -362,12 +373,7 @@ t0=$(now_ms)
 wait_line "$work/lonely.out" 10 "^kolbrin: " || fail "the host says nothing of its port: $(cat "$work/lonely.out")"
 grep -q "^kolbrin: no router here maps ports" "$work/lonely.out" || fail "the host's line: $(cat "$work/lonely.out")"
 say "host: $(grep -m1 '^kolbrin: ' "$work/lonely.out") (within $(( $(now_ms) - t0 )) ms)"
-answer_question "$game_pid" lonely
-wait_window "Kolbrin" >/dev/null
-sleep 0.5
-kill -0 "$game_pid" 2>/dev/null || fail "the host without a mapping ended: $(cat "$work/lonely.err")"
-end_game "$game_pid" lonely
-game_pid=""
+plays_on lonely "the host without a mapping"
 
 # --- 2b. A router that refuses: one line says so, and the game goes on -----------------
 # By UPnP: miniupnpd answers a refused NAT-PMP request only after looking through every
@@ -380,12 +386,7 @@ grep -q "^kolbrin: the router refused to map UDP port $port2 " "$work/refused.ou
   fail "the host's line: $(cat "$work/refused.out")"
 [ "$(grep -c '^kolbrin: ' "$work/refused.out")" -eq 1 ] || fail "more than one line: $(cat "$work/refused.out")"
 say "host: $(grep -m1 '^kolbrin: ' "$work/refused.out")"
-answer_question "$game_pid" refused
-wait_window "Kolbrin" >/dev/null
-sleep 0.5
-kill -0 "$game_pid" 2>/dev/null || fail "the refused host ended: $(cat "$work/refused.err")"
-end_game "$game_pid" refused
-game_pid=""
+plays_on refused "the refused host"
 stop_upnpd
 
 # --- 3. UPnP-IGD alone; the display is lost, the mapping removed all the same ------------
