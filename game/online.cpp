@@ -144,12 +144,6 @@ bool SameInput(const net::FrameRecord& a, const net::FrameRecord& b) {
   return true;
 }
 
-// Seats handed over before a frame (bit s: seat s + 1).
-struct Handovers {
-  int toComputer = 0;  // their machine left
-  int back = 0;        // a machine took the place of the one that left them
-};
-
 // Before a frame: who plays which seat; the seats of machines gone since the last frame
 // go to the computer at normal strength, and those of a machine whose place another has
 // taken go back to their players. Returns them, for the recording.
@@ -313,9 +307,7 @@ bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
   p.used = r;
   p.before = g;
   p.seating = o.seating;
-  const Handovers h = PlayPlain(o, g, a, r, merged, draw);
-  p.seats = h.toComputer;
-  p.back = h.back;
+  p.handovers = PlayPlain(o, g, a, r, merged, draw);
   return true;
 }
 
@@ -343,7 +335,7 @@ bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
     net::FrameRecord r;
     net::TakeConfirmed(s, r);
     const shell::RawInput merged = net::Merge(r, o.seating.deal, s.me, false, o.myEscDown);
-    const Handovers seats{p.seats, p.back};
+    const Handovers seats = p.handovers;
     --o.predictedCount;
     o.predictedHead = (o.predictedHead + 1) % net::MaxRollback;
     const bool more = o.predictedCount > 0;
@@ -463,8 +455,8 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
   if (s.watching) {
     // Its keys and pads play no part; Esc ends its own program.
     const bool esc = (local.keys & shell::GameKeyBit(shell::KeyEsc)) != 0;
-    const bool pressed = esc && !o.watcherEscDown;
-    o.watcherEscDown = esc;
+    const bool pressed = esc && !o.myEscDown;
+    o.myEscDown = esc;
     if (pressed) {
       net::Leave(s);
       return !(o.quit = true);

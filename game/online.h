@@ -29,13 +29,19 @@ constexpr int HoldEvery = 30;
 constexpr uint32_t CatchUpBehind = 12;
 constexpr int CatchUpPasses = 4;
 
+// Seats handed over before a frame (bit s: seat s + 1).
+struct Handovers {
+  int toComputer = 0;  // their machine left
+  int back = 0;        // a machine took the place of the one that left them
+};
+
 // A frame played ahead on predicted input: what it was played with, and the game
 // before it, to go back to when the prediction turns out wrong.
 struct Predicted {
   net::FrameRecord used;
   Game before;
   Seating seating;
-  int seats = 0, back = 0;  // went to the computer, and back to their players, before it
+  Handovers handovers;  // before it
 };
 
 struct Online {
@@ -44,8 +50,7 @@ struct Online {
   bool quit = false;   // this machine's program ends
   Seating seating;
   bool begun = false;      // recording: from the start, or from the game a joining machine was sent
-  bool myEscDown = false;  // in the last confirmed frame
-  bool watcherEscDown = false;  // a machine that only watches: in the last pass
+  bool myEscDown = false;  // in the last confirmed frame (a machine that only watches: in the last pass)
   std::string stateDir;  // recordings and reports; empty: none
   std::string tag;       // tells this program's files from another's
   ReplayWriter writer;
