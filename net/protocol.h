@@ -37,7 +37,8 @@ enum class MsgType : uint8_t {
   Game,        // host → guest: a piece of the game as it stands before the joiner's first frame
 };
 
-enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Busy, Rules };
+// 5 refused a join away from the title, before machines could join at any moment.
+enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Rules = 6 };
 
 // One machine's input for one frame. `left`: the machine is gone and stands for
 // nothing but the pad slots it held.

@@ -370,7 +370,7 @@ void HostReceive(Session& s, int peer, Message& m) {
     if (no.reason != 0) {
       static const char* const why[] = {"", "a wrong session code", "the session is full",
                                         "a different protocol version", "a different asset set",
-                                        "the session is away from the title", "another version of the game"};
+                                        "", "another version of the game"};
       TellRefusal(s, why[no.reason]);
       s.refusedPeers[s.refusedNext] = peer;
       s.refusedNext = (s.refusedNext + 1) % RememberedRefusals;
@@ -457,12 +457,11 @@ void GuestReceive(Session& s, Message& m) {
     case MsgType::Refuse: {
       static const char* const why[] = {"", "the session code is wrong", "the session is full",
                                         "the host runs a different protocol version", "the host has a different asset set",
-                                        "the session is playing; join when its host is back at the title",
-                                        "another version of the game"};
-      const int r = m.reason >= 1 && m.reason <= 6 ? m.reason : 0;
+                                        "", "another version of the game"};
+      const char* said = m.reason >= 1 && m.reason <= 6 ? why[m.reason] : "";
       if (s.started) return;
       EndSession(s, Ended::Refused, std::string("the host refused to let this machine join: ") +
-                                        (r ? why[r] : "no reason given"));
+                                        (*said ? said : "no reason given"));
       return;
     }
     case MsgType::Start:
