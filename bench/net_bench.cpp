@@ -1,5 +1,6 @@
-// Online play: the worst rollback pass (the game put back, eight frames of a busy match,
-// or the most there can be, played again without drawing, the game kept before each),
+// Online play: the worst rollback pass, as the session asks it of the game (the game put
+// back, eight frames of a busy match, or the most there can be, played again without
+// drawing, the game kept before each),
 // and what a session costs on a link of 100 ms round trips losing 5 % of its packets:
 // input bytes sent per machine per second, and how often and how long a machine
 // playing ahead has to wait.
@@ -9,34 +10,62 @@
 #include <memory>
 
 #include "bench/busy_match.h"
+#include "game/online.h"
 #include "game/state.h"
-#include "match/state.h"
+#include "net/requests.h"
 #include "net/session.h"
-#include "present/match_scene.h"
 #include "tests/net_relay.h"
 
 namespace {
 
+// Carries out one pass of the session's requests, drawing nothing.
+void CarryOutPass(game::Online& o, game::Game& g, const shell::Assets& assets, const net::MachineInput& local) {
+  net::BeginPass(o.session, o.ahead, local, true);
+  for (net::Request q; net::NextRequest(o.session, o.ahead, q);) {
+    q.show = false;
+    net::Answer(o.session, o.ahead, game::CarryOut(o, g, assets, q));
+  }
+}
+
 void BM_WorstRollbackPass(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   const auto saved = BusyMatch();
-  auto g = std::make_unique<game::Game>(*saved);
-  // As the game does: the state before every frame played on predicted input is kept.
-  auto kept = std::make_unique<game::Game[]>(net::MaxRollback);
+  auto g = std::make_unique<game::Game>();
+  auto o = std::make_unique<game::Online>();
   shell::Assets assets;
-  shell::RawInput raw;
-  raw.padCount = 4;
+  net::MachineInput local;
+  local.raw.padCount = 1;
+  constexpr uint32_t From = 1000;
   for (auto _ : state) {
+    state.PauseTiming();
+    // A guest of two machines has played `frames` frames ahead of the host's last word,
+    // each with its pad held otherwise than the last...
     *g = *saved;
+    net::Session& s = o->session;
+    net::StartGuest(s, "ABCDEF", {1}, 0);
+    s.started = s.loaded = true;
+    s.me = 1;
+    s.machines = 2;
+    s.nextRun = s.recordsEnd = s.localEnd = s.inputAcked = From;
+    s.leastDepth = 1 << 20;  // no time-sync hold
+    s.records[(From - 1) % net::Ring] = net::FrameRecord{From - 1, 2, {}};
+    o->ahead = net::Ahead{};
     for (int f = 0; f < frames; ++f) {
-      kept[f % net::MaxRollback] = *g;
-      raw.pads[f % 4] ^= 0x4;
-      shell::UpdateKeyCounters(g->input, raw);
-      shell::UpdatePadCounters(g->input, raw);
-      shell::Effects out;
-      present::PlayFrame(g->match, g->input, assets, out);
+      local.raw.pads[0] ^= 0x4;
+      CarryOutPass(*o, *g, assets, local);
     }
-    benchmark::DoNotOptimize(kept[0].match.scores);
+    // ...and the host's first frame of them shows the other machine's pad otherwise: the
+    // game goes back, plays them all again, each kept, and one more.
+    net::FrameRecord wrong = s.records[(From - 1) % net::Ring];
+    wrong.frame = From;
+    wrong.m[0].raw.padCount = 1;
+    wrong.m[0].raw.pads[0] = 0x8;
+    wrong.m[1] = s.local[From % net::Ring];
+    s.records[From % net::Ring] = wrong;
+    s.recordsEnd = From + 1;
+    state.ResumeTiming();
+    CarryOutPass(*o, *g, assets, local);
+    if (o->ahead.replayedFrames == 0) state.SkipWithError("nothing was played again");
   }
 }
 // Eight frames, and the most the game ever plays again.

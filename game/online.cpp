@@ -137,13 +137,6 @@ bool LocalPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
 }
 
 
-bool SameInput(const net::FrameRecord& a, const net::FrameRecord& b) {
-  if (a.machines != b.machines) return false;
-  for (int k = 0; k < a.machines; ++k)
-    if (!(a.m[k] == b.m[k])) return false;
-  return true;
-}
-
 // Before a frame: who plays which seat; the seats of machines gone since the last frame
 // go to the computer at normal strength, and those of a machine whose place another has
 // taken go back to their players. Returns them, for the recording.
@@ -269,95 +262,29 @@ bool MyEscOnTitle(Online& o, const Game& g, bool myEsc) {
   return pressed && g.scene == shell::Scene::Title;
 }
 
-// Plays the next frame: confirmed if it is, else predicted when the game is in plain
-// play and not too far ahead. False when it must wait.
-bool PlayNext(Online& o, Game& g, const shell::Assets& a, bool draw) {
-  net::Session& s = o.session;
+// Plays a frame the session asks for. A frame that is not plain play is played as
+// always, and only when it is confirmed and shown.
+bool Advance(Online& o, Game& g, const shell::Assets& a, const net::Request& q) {
   bool myEsc = false;
-  if (o.predictedCount == 0 && s.nextRun < s.recordsEnd) {
-    net::FrameRecord r = s.records[s.nextRun % net::Ring];
-    const shell::RawInput merged = net::Merge(r, o.seating.deal, s.me, g.scene == shell::Scene::Title, myEsc);
-    if (!Plain(g, merged)) {
-      if (!draw) return false;  // a hand-over or a sweep: played as always, and only shown
-      net::TakeConfirmed(s, r);
-      const bool leaving = MyEscOnTitle(o, g, myEsc);
-      const Handovers seats = ApplyDepartures(o, g, r);
-      if (!LocalPass(o, g, a, merged) || leaving) o.quit = true;
-      DealForTheMatch(o, g, r);
-      Confirmed(o, &r, &merged, seats, g, o.seating);
-      return true;
-    }
-    net::TakeConfirmed(s, r);
+  const shell::RawInput merged =
+      net::Merge(q.input, o.seating.deal, o.session.me, g.scene == shell::Scene::Title, myEsc);
+  if (!Plain(g, merged)) {
+    if (!q.confirmed || !q.show) return false;
+    const bool leaving = MyEscOnTitle(o, g, myEsc);
+    const Handovers seats = ApplyDepartures(o, g, q.input);
+    if (!LocalPass(o, g, a, merged) || leaving) o.quit = true;
+    DealForTheMatch(o, g, q.input);
+    Confirmed(o, &q.input, &merged, seats, g, o.seating);
+    return true;
+  }
+  const Handovers seats = PlayPlain(o, g, a, q.input, merged, q.show);
+  if (q.confirmed) {
     o.myEscDown = myEsc;
-    const Handovers seats = PlayPlain(o, g, a, r, merged, draw);
-    Confirmed(o, &r, &merged, seats, g, o.seating);
-    return true;
+    Confirmed(o, &q.input, &merged, seats, g, o.seating);
+  } else {
+    o.kept[q.frame % net::MaxRollback].handovers = seats;
   }
-  if (o.predictedCount >= net::MaxRollback || s.ended != net::Ended::No) return false;
-  const uint32_t frame = s.nextRun + static_cast<uint32_t>(o.predictedCount);
-  // Everyone else goes on as last heard; this machine's own input is known.
-  net::FrameRecord r;
-  if (s.recordsEnd > 0) r = s.records[(s.recordsEnd - 1) % net::Ring];
-  r.frame = frame;
-  r.machines = s.machines;
-  if (frame < s.localEnd) r.m[s.me] = s.local[frame % net::Ring];
-  const shell::RawInput merged = net::Merge(r, o.seating.deal, s.me, false, myEsc);
-  if (!Plain(g, merged)) return false;
-  Predicted& p = o.predicted[(o.predictedHead + o.predictedCount++) % net::MaxRollback];
-  p.used = r;
-  p.before = g;
-  p.seating = o.seating;
-  p.handovers = PlayPlain(o, g, a, r, merged, draw);
   return true;
-}
-
-// A pass in plain play or with frames played ahead: frames confirmed since are checked
-// against their predictions; from a wrong one the game goes back and plays again up to
-// where it was, drawing nothing; then one frame is played and shown.
-bool AheadPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
-  net::Session& s = o.session;
-  if (++o.sinceHold >= HoldEvery && s.depth - s.leastDepth >= HoldDepth) {
-    o.sinceHold = 0;
-    ++o.holds;
-    PresentFrame();  // the same picture once more: this machine's game waits a frame
-    return true;
-  }
-  net::MachineInput mine;
-  mine.raw = net::PackPads(local);
-  net::SubmitInput(s, mine, s.nextRun + static_cast<uint32_t>(o.predictedCount), net::RollbackLead(s));
-  bool wrong = false;
-  while (o.predictedCount > 0 && s.nextRun < s.recordsEnd) {
-    Predicted& p = o.predicted[o.predictedHead];
-    if (!SameInput(s.records[s.nextRun % net::Ring], p.used)) {
-      wrong = true;
-      break;
-    }
-    net::FrameRecord r;
-    net::TakeConfirmed(s, r);
-    const shell::RawInput merged = net::Merge(r, o.seating.deal, s.me, false, o.myEscDown);
-    const Handovers seats = p.handovers;
-    --o.predictedCount;
-    o.predictedHead = (o.predictedHead + 1) % net::MaxRollback;
-    const bool more = o.predictedCount > 0;
-    Confirmed(o, &r, &merged, seats, more ? o.predicted[o.predictedHead].before : g,
-              more ? o.predicted[o.predictedHead].seating : o.seating);
-  }
-  if (wrong) {
-    const int again = o.predictedCount;
-    const Predicted& first = o.predicted[o.predictedHead];
-    g = first.before;
-    o.seating = first.seating;
-    o.predictedCount = 0;
-    o.predictedHead = 0;
-    ++o.rollbacks;
-    o.longestRollback = std::max(o.longestRollback, again);
-    for (int i = 0; i < again && PlayNext(o, g, a, false); ++i) ++o.replayedFrames;
-  }
-  const bool played = PlayNext(o, g, a, true);
-  o.depth16 += (o.predictedCount * 16 - o.depth16) / 8;
-  s.depth = o.depth16 / 4;
-  if (!NoteWait(o, played)) return true;
-  return !o.quit;
 }
 
 }  // namespace
@@ -424,9 +351,9 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     }
     // A machine that joins where this one's confirmed game stands now.
     if (!s.gamesWanted.empty()) {
-      const bool ahead = o.predictedCount > 0;
-      const Predicted& p = o.predicted[o.predictedHead];
-      SendGames(o, s.nextRun, ahead ? p.before : g, ahead ? p.seating : o.seating);
+      const bool ahead = o.ahead.count > 0;
+      const Kept& k = o.kept[s.nextRun % net::MaxRollback];
+      SendGames(o, s.nextRun, ahead ? k.before : g, ahead ? k.seating : o.seating);
     }
   }
   for (const net::Desync& d : s.partings) WriteDesyncReport(o, d);
@@ -461,36 +388,59 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
       net::Leave(s);
       return !(o.quit = true);
     }
-  } else if (ReadsInput(g) && (o.predictedCount > 0 || Plain(g, shell::RawInput{}))) {
-    return AheadPass(o, g, a, local);
   }
-  o.depth16 = s.depth = 0;  // in step: nobody plays ahead
-  shell::RawInput merged;
   if (ReadsInput(g)) {
-    net::FrameRecord r;
     net::MachineInput mine;
     mine.raw = net::PackPads(local);
-    if (!NoteWait(o, net::NextFrame(s, mine, r))) return true;
-    bool myEsc = false;
-    merged = net::Merge(r, o.seating.deal, s.me, g.scene == shell::Scene::Title, myEsc);
-    const bool myEscOnTitle = MyEscOnTitle(o, g, myEsc);
-    const Handovers seats = ApplyDepartures(o, g, r);
-    const bool goesOn = LocalPass(o, g, a, merged);
-    DealForTheMatch(o, g, r);
-    Confirmed(o, &r, &merged, seats, g, o.seating);
-    if (myEscOnTitle || !goesOn) {
+    net::Ahead& ahead = o.ahead;
+    net::BeginPass(s, ahead, mine, Plain(g, shell::RawInput{}));
+    for (net::Request q; !o.quit && net::NextRequest(s, ahead, q);) net::Answer(s, ahead, CarryOut(o, g, a, q));
+    if (!ahead.held) NoteWait(o, ahead.showed);
+    if (o.quit) {
       net::Leave(s);
       CloseRecording(o);
-      return !(o.quit = true);
+      return false;
     }
     return true;
   }
-  const bool goesOn = LocalPass(o, g, a, merged);
+  const shell::RawInput none;
+  const bool goesOn = LocalPass(o, g, a, none);
   Confirmed(o, nullptr, nullptr, {}, g, o.seating);
   return goesOn || !(o.quit = true);
 }
 
 }  // namespace
+
+bool CarryOut(Online& o, Game& g, const shell::Assets& a, const net::Request& q) {
+  switch (q.ask) {
+    case net::Ask::Hold:
+      PresentFrame();
+      return true;
+    case net::Ask::Save: {
+      Kept& k = o.kept[q.frame % net::MaxRollback];
+      k.frame = q.frame;
+      k.before = g;
+      k.seating = o.seating;
+      return true;
+    }
+    case net::Ask::Load: {
+      const Kept& k = o.kept[q.frame % net::MaxRollback];
+      g = k.before;
+      o.seating = k.seating;
+      return true;
+    }
+    case net::Ask::Confirm: {
+      const shell::RawInput merged = net::Merge(q.input, o.seating.deal, o.session.me, false, o.myEscDown);
+      const Kept& next = o.kept[(q.frame + 1) % net::MaxRollback];
+      Confirmed(o, &q.input, &merged, o.kept[q.frame % net::MaxRollback].handovers, q.kept ? next.before : g,
+                q.kept ? next.seating : o.seating);
+      return true;
+    }
+    case net::Ask::Advance:
+      return Advance(o, g, a, q);
+  }
+  return false;
+}
 
 bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local, uint32_t now) {
   o.session.now = now;

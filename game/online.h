@@ -15,16 +15,12 @@
 #include "game/session_files.h"
 #include "game/state.h"
 #include "net/merge.h"
+#include "net/requests.h"
 #include "net/session.h"
 #include "shell/assets.h"
 
 namespace game {
 
-// Time sync: a machine that plays this many quarter frames further ahead of its
-// confirmed frames than the least of the others holds its picture for one frame, at
-// most once in so many passes.
-constexpr int HoldDepth = 8;
-constexpr int HoldEvery = 30;
 // A machine this many confirmed frames behind plays up to this many passes more a pass.
 constexpr uint32_t CatchUpBehind = 12;
 constexpr int CatchUpPasses = 4;
@@ -35,13 +31,13 @@ struct Handovers {
   int back = 0;        // a machine took the place of the one that left them
 };
 
-// A frame played ahead on predicted input: what it was played with, and the game
-// before it, to go back to when the prediction turns out wrong.
-struct Predicted {
-  net::FrameRecord used;
+// The game kept before a frame played ahead on predicted input, to go back to when the
+// prediction turns out wrong, and the seats handed over as it was played.
+struct Kept {
+  uint32_t frame = 0;
   Game before;
   Seating seating;
-  Handovers handovers;  // before it
+  Handovers handovers;
 };
 
 struct Online {
@@ -72,14 +68,9 @@ struct Online {
   };
   std::vector<WaitingReport> waitingReports;
 
-  std::unique_ptr<Predicted[]> predicted = std::make_unique<Predicted[]>(net::MaxRollback);
-  int predictedHead = 0, predictedCount = 0;
+  net::Ahead ahead;  // what the session plays ahead, and its figures
+  std::unique_ptr<Kept[]> kept = std::make_unique<Kept[]>(net::MaxRollback);  // by frame % MaxRollback
   std::vector<std::pair<uint32_t, int>> heard;  // (frame, sound) started lately: heard once
-  long rollbacks = 0, replayedFrames = 0;
-  int depth16 = 0;  // frames played ahead of the confirmed ones, smoothed, in sixteenths
-  int sinceHold = 0;
-  long holds = 0;
-  int longestRollback = 0;
   bool trace = false;  // keeps the hash after every confirmed pass
   std::vector<uint64_t> confirmedHashes;
 };
@@ -96,6 +87,9 @@ std::string NewSessionCode();
 // False when this program ends.
 bool OnlinePass(Online& online, Game& game, const shell::Assets& assets, const shell::RawInput& local,
                 uint32_t nowMs);
+// Carries out one of the session's requests; for an Advance, whether the frame was
+// played (see net::Answer).
+bool CarryOut(Online& online, Game& game, const shell::Assets& assets, const net::Request& request);
 // Closes the recording.
 void EndOnline(Online& online);
 

@@ -38,10 +38,10 @@ TEST_P(NetGameSession, PlaysAlikeOnEveryMachine) {
   EXPECT_GT(sounds, 10);
   long rollbacks = 0;
   for (Machine& m : machines) {
-    rollbacks += m.online->rollbacks;
+    rollbacks += m.online->ahead.rollbacks;
     // A replayed frame starts no sound again; a sound a rollback took back may be heard.
     EXPECT_GE(m.soundStarts, sounds);
-    EXPECT_LE(m.soundStarts, sounds + sounds / 10 + 2) << m.online->replayedFrames << " frames replayed";
+    EXPECT_LE(m.soundStarts, sounds + sounds / 10 + 2) << m.online->ahead.replayedFrames << " frames replayed";
     if (ShortMatch > match::AlarmLead) {
       EXPECT_EQ(m.alarms, 1) << "heard once however often its frame is played";
     }
@@ -171,11 +171,11 @@ TEST_F(NetGame, AMachineWhoseClockRunsFastHoldsAFrameNowAndThen) {
   PlaySession();
   ExpectSameHashes({0, 1}, ShortMatch + 300);
   const game::Online& fast = *machines[1].online;
-  EXPECT_GT(fast.holds, 0);
-  EXPECT_EQ(Host().holds, 0);
+  EXPECT_GT(fast.ahead.holds, 0);
+  EXPECT_EQ(Host().ahead.holds, 0);
   EXPECT_LE(machines[1].deepest, 6) << "played too far ahead";
   EXPECT_LE(machines[1].longestStand, 1) << "a hold is one frame, and the match never waits";
-  std::printf("holds %ld deepest %d/%d stand %d/%d\n", fast.holds, machines[0].deepest, machines[1].deepest,
+  std::printf("holds %ld deepest %d/%d stand %d/%d\n", fast.ahead.holds, machines[0].deepest, machines[1].deepest,
               machines[0].longestStand, machines[1].longestStand);
 }
 

@@ -191,9 +191,9 @@ TEST_F(NetGame, StillHandsRollNothingBack) {
   }
   RunUntil([] { return false; }, 60);
   long before[3];
-  for (int k = 0; k < 3; ++k) before[k] = machines[k].online->rollbacks;
+  for (int k = 0; k < 3; ++k) before[k] = machines[k].online->ahead.rollbacks;
   RunUntil([] { return false; }, 300);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(machines[k].online->rollbacks, before[k]) << "machine " << k;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(machines[k].online->ahead.rollbacks, before[k]) << "machine " << k;
   ExpectSameHashes({0, 1, 2}, 400);
 }
 

@@ -274,8 +274,8 @@ int RunOnlineSoak(const OnlineOptions& o, OnlineReport& r, std::string& error) {
   r.steps = run->step;
   for (const Machine& x : run->m) {
     if (!x.online) continue;
-    r.rollbacks += x.online->rollbacks;
-    r.longestRollback = std::max(r.longestRollback, x.online->longestRollback);
+    r.rollbacks += x.online->ahead.rollbacks;
+    r.longestRollback = std::max(r.longestRollback, x.online->ahead.longestRollback);
   }
   r.bytesSent = run->relay.bytes;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
