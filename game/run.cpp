@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "game/data_dir.h"
+#include "game/frame_loop.h"
 #include "game/frame_stats.h"
 #include "game/game.h"
 #include "game/online.h"
@@ -112,22 +113,18 @@ int RunGame(const RunOptions& options) {
     EndKit();
     return 1;
   }
-  long pass = 0;
+  long passes = 0;
   if (FirstPresent()) {
-    shell::RawInput raw;
-    for (;; ++pass) {
-      if (ReadsInput(*game)) {
-        raw = ReadPassInput();
-        if (writer.file) RecordInput(writer, pass, raw);
-      }
-      if (!FramePass(*game, assets, raw)) break;
-      if (writer.file && (pass + 1) % ReplayHashInterval == 0) RecordHash(writer, pass, GameStateHash(*game));
-    }
-    ++pass;  // the pass that ended the loop
+    FrameSource devices;
+    devices.before = [](long, bool reads, shell::RawInput& raw) {
+      if (reads) raw = ReadPassInput();
+      return true;
+    };
+    passes = RunFrames(*game, assets, devices, {Recorder(writer)});
   }
   ShutDown();
   // The recording takes the old file's place only now; a failure was said when it came.
-  if (writer.file && !EndRecording(writer, pass)) return 1;
+  if (writer.file && !EndRecording(writer, passes)) return 1;
   return 0;
 }
 
@@ -169,17 +166,24 @@ int RunOnline(const RunOptions& options) {
   if (!link.route.empty()) net::NoteRoute(online->session, 0, link.route);
   StartRegistration(link, now());
   if (FirstPresent()) {
-    shell::RawInput raw;
-    for (;;) {
+    FrameSource session;
+    long drawnBefore = 0;
+    session.before = [&](long, bool reads, shell::RawInput& raw) {
       PumpOnlineLink(link, online->session, now(), 0);
       if (online->corner != link.corner) online->corner = link.corner;  // the invite code came
-      if (ReadsInput(*game)) raw = ReadPassInput();
-      const long drawnBefore = KitFrameCount();
-      if (!OnlinePass(*online, *game, assets, raw, now())) break;
+      if (reads) raw = ReadPassInput();
+      drawnBefore = KitFrameCount();
+      return true;
+    };
+    session.play = [&](const shell::RawInput& raw) { return OnlinePass(*online, *game, assets, raw, now()); };
+    const FrameObserver sender = [&](long, const Game&, const shell::RawInput*, bool goesOn) {
+      if (!goesOn) return true;
       net::Flush(link.link, online->session);
       // A pass that waited drew nothing: it waits for the network instead of the display.
       if (KitFrameCount() == drawnBefore) PumpOnlineLink(link, online->session, now(), 4);
-    }
+      return true;
+    };
+    RunFrames(*game, assets, session, {sender});
   }
   const bool refused = online->session.ended == net::Ended::Refused;
   EndOnline(*online);
@@ -210,32 +214,42 @@ int RunReplay(const RunOptions& options) {
   Playback playback;
   int status = 0;
   long played = 0;
-  FirstPresent();
-  for (long pass = 0; pass < rec.passes; ++pass) {
+  FrameSource recording;
+  recording.before = [&](long pass, bool reads, shell::RawInput& raw) {
+    if (pass >= rec.passes) return false;
     if (!TakeRecordedPass(*game, rec, playback, pass)) {
       std::fprintf(stderr, "kolbrin: the replay parts from its recording: input at pass %ld, inside a wipe\n", pass);
       status = 3;
-      break;
+      return false;
     }
     // Closing the replay's own window ends it too.
-    if (ReadsInput(*game) && !options.headless && PumpMessages() != 0) break;
-    const bool goesOn = FramePass(*game, assets, playback.raw);
-    const uint64_t hash = GameStateHash(*game);
-    if (options.trace) std::printf("%ld %016" PRIx64 "\n", pass, hash);
-    points.After(*game);
+    if (reads && !options.headless && PumpMessages() != 0) return false;
+    raw = playback.raw;
+    return true;
+  };
+  const FrameObserver pointsReport = [&](long, const Game& g, const shell::RawInput*, bool) {
+    points.After(g);
     if (options.headless) {
       KitClearMixedAudio();  // nobody listens; a long replay must not pile it up
       KitClearSoundLog();
     }
+    return true;
+  };
+  // The hash trace, and the check against the recording's hashes.
+  const FrameObserver check = [&](long pass, const Game& g, const shell::RawInput*, bool) {
+    const uint64_t hash = GameStateHash(g);
+    if (options.trace) std::printf("%ld %016" PRIx64 "\n", pass, hash);
     if (playback.due.hashed && playback.due.hash != hash) {
       std::fprintf(stderr, "kolbrin: the replay parts from its recording at pass %ld: state %016" PRIx64
                    ", recorded %016" PRIx64 "\n", pass, hash, playback.due.hash);
       status = 3;
-      break;
+      return false;
     }
     played = pass + 1;
-    if (!goesOn) break;
-  }
+    return true;
+  };
+  FirstPresent();
+  RunFrames(*game, assets, recording, {check, pointsReport});
   if (rec.cutOff && played == rec.passes) {
     std::fflush(stdout);
     std::fprintf(stderr, "kolbrin: the recording is cut off: it stops here, after pass %ld, its last state hash\n",

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "game/frame_loop.h"
 #include "game/game.h"
 #include "game/replay.h"
 #include "platform/kit.h"
@@ -150,16 +151,19 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
   Devices d;
   Player p;
   StartPlayer(p, o.seed, o.escOneIn, !o.record.empty());
-  RawInput raw;
   long changes = 0;  // pads plugged or unplugged since the last read
   const auto start = std::chrono::steady_clock::now();
-  for (long pass = 0; pass < o.passes; ++pass) {
+  PassFacts f;
+  Before b{};
+  game::FrameSource player;
+  player.before = [&](long pass, bool reads, RawInput& raw) {
+    if (pass >= o.passes) return false;
     if (stopAsked) {
       r.stoppedEarly = true;
-      break;
+      return false;
     }
-    PassFacts f;
-    f.read = game::ReadsInput(g);
+    f = PassFacts{};
+    f.read = reads;
     const long plugsBefore = d.plugged, unplugsBefore = d.unplugged;
     MaybeReplug(o, chance, d, !f.read, changes, r);
     if (o.traceFrom >= 0 && pass >= o.traceFrom && d.plugged + d.unplugged != plugsBefore + unplugsBefore)
@@ -181,17 +185,16 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
         ++r.windowCloses;
       }
       raw = game::ReadPassInput();
-      if (writer.file) game::RecordInput(writer, pass, raw);
       f.raw = raw;
       NoteDevicesRead(d);
       changes = 0;
     }
-    const Before b{g.scene, g.matchScene.matchCountdown, g.settings.timeLimit, g.match.noticeIndex};
+    b = Before{g.scene, g.matchScene.matchCountdown, g.settings.timeLimit, g.match.noticeIndex};
     NotePassStart(w, g);
-    f.ended = !game::FramePass(g, a, raw);
-    // As the game records: no hash after the pass that ends the program.
-    if (writer.file && !f.ended && (pass + 1) % game::ReplayHashInterval == 0)
-      game::RecordHash(writer, pass, game::GameStateHash(g));
+    return true;
+  };
+  const game::FrameObserver checks = [&](long pass, const Game&, const RawInput*, bool goesOn) {
+    f.ended = !goesOn;
     r.failure = CheckPass(w, g, a, f);
     if (o.traceFrom >= 0 && pass >= o.traceFrom) Trace(pass, g, d, f);
     Count(g, a, b, f, r);
@@ -200,19 +203,19 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
     KitClearMixedAudio();
     r.passes = pass + 1;
     if (r.passes == o.passes / 10) r.rssAtTenthKb = ResidentKb();
-    if (!r.failure.empty()) {
-      r.failedPass = pass;
-      break;
-    }
-    if (!f.ended) continue;
+    if (r.failure.empty()) return true;
+    r.failedPass = pass;
+    return false;
+  };
+  player.again = [&] {
     ++r.programEnds;
-    if (writer.file) break;
+    if (writer.file) return false;
     if (!f.expected.quit) {
       // The program started again after the title's exit or Esc: the kit stays up, as
       // the test harnesses keep it, so only the game's own state goes back to the start.
       // A closed window starts the kit again too.
       game::RestartGame(g, a, static_cast<uint32_t>(NextU64(chance)));
-      continue;
+      return true;
     }
     // The kit keeps a closed window's quit: only a new start of the kit clears it.
     ReleaseAll(d);
@@ -231,11 +234,12 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
     }
     KitClearSoundLog();
     KitClearMixedAudio();
-    if (!r.failure.empty()) {
-      r.failedPass = pass;
-      break;
-    }
-  }
+    if (r.failure.empty()) return true;
+    r.failedPass = r.passes - 1;
+    return false;
+  };
+  // The recorder before the checks: a pass that breaks is recorded with its input.
+  game::RunFrames(g, a, player, {game::Recorder(writer), checks});
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (int i = 0; i < PhaseCount; ++i) r.phases[i] = p.phasesRun[i];
   r.padsPlugged = d.plugged;
