@@ -65,7 +65,7 @@ void WriteDesyncReport(Online& o, const net::Desync& d) {
 void NameTheDifferences(Online& o) {
   std::erase_if(o.waitingReports, [&](const Online::WaitingReport& w) {
     const net::StateTransfer& theirs =
-        o.session.role == net::Role::Host ? o.session.members[w.machine].state : o.session.hostState;
+        o.session.role == net::Role::Host ? o.session.host.members[w.machine].state : o.session.guest.hostState;
     if (!theirs.complete || theirs.frame != w.frame) return false;
     const auto mine = std::find_if(o.checkedStates.begin(), o.checkedStates.end(),
                                    [&](const auto& c) { return c.first == w.frame; });
@@ -173,7 +173,7 @@ void DealForTheMatch(Online& o, const Game& g, const net::FrameRecord& r) {
 // A machine that joined is sent the game as it stands before its first frame, once this
 // machine's confirmed game has got there.
 void SendGames(Online& o, uint32_t frame, const Game& before, const Seating& seating) {
-  std::erase_if(o.session.gamesWanted, [&](const net::Session::GameWanted& w) {
+  std::erase_if(o.session.host.gamesWanted, [&](const net::Host::GameWanted& w) {
     if (w.frame != frame) return w.frame < frame;  // passed by: its machine has gone again
     net::SendGame(o.session, w, SaveJoinBytes(before, seating));
     return true;
@@ -187,7 +187,7 @@ void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merg
   if (o.writer.file && merged) RecordInput(o.writer, o.pass, *merged);
   if (o.writer.file && (h.toComputer | h.back) != 0) RecordSeats(o.writer, o.pass, h.toComputer, h.back);
   ++o.pass;
-  if (r && !o.session.gamesWanted.empty()) SendGames(o, r->frame + 1, after, seating);
+  if (r && !o.session.host.gamesWanted.empty()) SendGames(o, r->frame + 1, after, seating);
   const bool checked = r && (r->frame + 1) % net::HashInterval == 0;
   const bool recorded = o.writer.file && o.pass % ReplayHashInterval == 0;
   if (!checked && !recorded && !o.trace) return;
@@ -327,13 +327,13 @@ namespace {
 void TakeTheGame(Online& o, Game& g, const shell::Assets& a) {
   net::Session& s = o.session;
   std::string error;
-  if (!LoadJoinBytes(s.joinGame.bytes.data(), s.joinGame.bytes.size(), g, o.seating, error)) {
+  if (!LoadJoinBytes(s.guest.joinGame.bytes.data(), s.guest.joinGame.bytes.size(), g, o.seating, error)) {
     net::Leave(s);
     s.ended = net::Ended::Refused;
     s.endLine = "the host's game could not be read: " + error;
     return;
   }
-  s.joinGame = net::StateTransfer{};
+  s.guest.joinGame = net::StateTransfer{};
   s.loaded = true;
   ResumeMusic(g, a);
 }
@@ -344,24 +344,24 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
   if (o.active) {
     for (const std::string& line : s.lines) Notice(o, line);
     s.lines.clear();
-    if (s.started && !s.loaded && s.joinGame.complete) TakeTheGame(o, g, a);
+    if (s.started && !s.loaded && s.guest.joinGame.complete) TakeTheGame(o, g, a);
     if (s.loaded && !o.begun) {
       o.begun = true;
       BeginSessionRecording(o, g, s.role == net::Role::Guest);
     }
     // A machine that joins where this one's confirmed game stands now.
-    if (!s.gamesWanted.empty()) {
+    if (!s.host.gamesWanted.empty()) {
       const bool ahead = o.ahead.count > 0;
       const Kept& k = o.kept[s.nextRun % net::MaxRollback];
       SendGames(o, s.nextRun, ahead ? k.before : g, ahead ? k.seating : o.seating);
     }
   }
-  for (const net::Desync& d : s.partings) WriteDesyncReport(o, d);
-  s.partings.clear();
+  for (const net::Desync& d : s.host.partings) WriteDesyncReport(o, d);
+  s.host.partings.clear();
   if (o.active && s.ended != net::Ended::No) {
     o.active = false;
     Notice(o, s.endLine);
-    if (s.ended == net::Ended::Desync) WriteDesyncReport(o, s.desync);
+    if (s.ended == net::Ended::Desync) WriteDesyncReport(o, s.guest.desync);
     CloseRecording(o);
     if (s.ended == net::Ended::Refused) return !(o.quit = true);
     // Whoever is left plays on alone from the title.
@@ -379,7 +379,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     net::Leave(s);
     return !(o.quit = true);
   }
-  if (s.watching) {
+  if (s.guest.watching) {
     // Its keys and pads play no part; Esc ends its own program.
     const bool esc = (local.keys & shell::GameKeyBit(shell::KeyEsc)) != 0;
     const bool pressed = esc && !o.myEscDown;

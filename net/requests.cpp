@@ -52,7 +52,7 @@ bool PlayNext(Session& s, Ahead& a, bool show, bool predict, Request& out) {
 void BeginPass(Session& s, Ahead& a, const MachineInput& local, bool repeatable) {
   a.showed = a.held = a.advanceDue = false;
   a.again = 0;
-  if (s.watching || (a.count == 0 && !repeatable)) {
+  if (s.guest.watching || (a.count == 0 && !repeatable)) {
     a.depth16 = s.depth = 0;  // in step: nobody plays ahead
     SubmitInput(s, local, s.nextRun, TargetLead(s));
     a.step = Ahead::Step::Lockstep;

@@ -124,6 +124,48 @@ struct Desync {
   int machine = 0;
 };
 
+// The host's own part of a session: the machines in it and those that watch, the games
+// owed to joiners, the partings to report, and the strangers it has refused.
+struct Host {
+  Member members[MaxMachines];
+  Watching watchers[MaxWatchers];
+  // Machines that joined and wait for the game as it stands before their first frame,
+  // which the game sends them once it has played up to there.
+  struct GameWanted {
+    int peer;
+    uint32_t frame;
+  };
+  std::vector<GameWanted> gamesWanted;
+  std::vector<Desync> partings;  // guests whose games parted from the host's, to report
+  uint32_t departures = 0;
+  // Refusals not yet told, and the peers refused lately, whose further packets are
+  // dropped unanswered.
+  int refusalsUntold = 0;
+  uint32_t lastRefusalLineMs = 0;
+  bool refusalTold = false;
+  int refusedPeers[RememberedRefusals] = {};
+  int refusedNext = 0;
+};
+
+// A guest's own part of a session: its host, the game it was sent on joining, and how it
+// checks its game against the host's.
+struct Guest {
+  bool watching = false;  // it plays the confirmed frames and sends no input
+  Desync desync;          // where its game parted from the host's
+  uint32_t lastHeardMs = 0;  // from the host
+  uint32_t lastHelloMs = 0;
+  int rttMs = 0;             // to the host
+  PingLog pings;
+  StateTransfer hostState;   // the host's saved game, once this one has parted from it
+  // The game as it stood before its first frame, `joinFrame`; the game loads it once
+  // complete and says so in Session::loaded.
+  StateTransfer joinGame;
+  uint32_t joinFrame = 0;
+  bool notWaited = false;  // as the host last said: its input is not waited for yet
+  int hashSends = 0;       // copies of the last hash still to send
+  uint32_t hashFrame = 0;
+};
+
 struct Session {
   Role role = Role::Host;
   char code[CodeLength] = {};
@@ -135,60 +177,31 @@ struct Session {
   int me = 0;
   int machines = 1;
   bool started = false;  // a guest: welcomed; a host: always
-  bool watching = false;  // a guest that only watches: it plays the confirmed frames and sends no input
+  bool loaded = false;   // a guest: has the game it was sent; a host: always
   Ended ended = Ended::No;
   std::string endLine;            // why, for the player
   std::vector<std::string> lines;  // who came and went, for the player
   // How each peer reached this machine ("direct", "punched", "via relay"), as the
   // transport tells: the join line and the status line name it.
   std::vector<std::pair<int, std::string>> routes;
-  Desync desync;                   // a guest: where its game parted from the host's
-  std::vector<Desync> partings;    // the host: guests whose games parted from its own, to report
 
-  Member members[MaxMachines];  // the host's
-  Watching watchers[MaxWatchers];  // the host's
+  Host host;    // used by the host alone
+  Guest guest;  // used by a guest alone
+
   FrameRecord records[Ring];
   uint32_t recordsEnd = 0;  // frames [0, recordsEnd) confirmed
   uint32_t nextRun = 0;     // the next frame the game plays
   MachineInput local[Ring];
   uint32_t localEnd = 0;    // this machine's inputs [0, localEnd) read
-  uint32_t inputAcked = 0;  // a guest: the host has its inputs before this
-  uint32_t lastHeardMs = 0; // a guest: from the host
-  uint32_t lastSendMs = 0, lastPingMs = 0, lastHelloMs = 0;
-  int rttMs = 0;            // a guest: to the host
-  PingLog pings;            // a guest: to the host
-  StateTransfer hostState;  // a guest: the host's saved game, once this one has parted from it
-  // A guest: the game as it stood before its first frame, `joinFrame`; the game loads it
-  // once complete and says so in `loaded`.
-  StateTransfer joinGame;
-  uint32_t joinFrame = 0;
-  bool loaded = false;
-  bool notWaited = false;  // as the host last said: its input is not waited for yet
-  // The host: machines that joined and wait for the game as it stands before their first
-  // frame, which the game sends them once it has played up to there.
-  struct GameWanted {
-    int peer;
-    uint32_t frame;
-  };
-  std::vector<GameWanted> gamesWanted;
-  uint32_t departures = 0;
+  uint32_t inputAcked = 0;  // the host has this machine's inputs before this
+  uint32_t lastSendMs = 0, lastPingMs = 0;
   HashSlot hashes[HashSlots];
-  int hashSends = 0;        // a guest: copies of the last hash still to send
-  uint32_t hashFrame = 0;
 
   // Time sync: how far this machine's game plays ahead of its confirmed frames, in
   // quarter frames (the game keeps it up to date), and the least of every machine's. A
   // machine whose clock runs fast plays further ahead than the others.
   int depth = 0;
   int leastDepth = 0;
-
-  // The host: refusals not yet told, and the peers refused lately, whose further
-  // packets are dropped unanswered.
-  int refusalsUntold = 0;
-  uint32_t lastRefusalLineMs = 0;
-  bool refusalTold = false;
-  int refusedPeers[RememberedRefusals] = {};
-  int refusedNext = 0;
 
   std::vector<Outgoing> outbox;
   long dropped = 0;          // packets refused or from strangers
@@ -225,7 +238,7 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash);
 // after a desync, so that both reports can name the fields that differ.
 void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes);
 // The game as it stands before the frame a machine joins at, to that machine.
-void SendGame(Session& s, const Session::GameWanted& to, const std::vector<uint8_t>& bytes);
+void SendGame(Session& s, const Host::GameWanted& to, const std::vector<uint8_t>& bytes);
 // This machine leaves: tells the others.
 void Leave(Session& s);
 // Who is connected and their round trips, one line; then, after "; ", the machines

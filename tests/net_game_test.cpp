@@ -149,7 +149,7 @@ TEST_F(NetGame, ALeavingMachineHandsOverOnlyTheSeatsItPlayed) {
   ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Match && HostGame().match.matchFrame > 100; }, 4000));
   ASSERT_EQ(HostGame().input.padSlotsUsed, 0x7);
   machines[2].alive = false;
-  ASSERT_TRUE(RunUntil([&] { return Host().session.members[2].left; }, net::SilenceMs / 16 + 200));
+  ASSERT_TRUE(RunUntil([&] { return Host().session.host.members[2].left; }, net::SilenceMs / 16 + 200));
   RunUntil([] { return false; }, 60);
   for (int k : {0, 1}) {
     const match::Match& m = machines[k].game->match;
@@ -282,8 +282,8 @@ TEST_F(NetGame, AGuestWhoseGamePartsLeavesWithAReport) {
     EXPECT_NE(report.find("the first fields that differ"), std::string::npos) << report;
     EXPECT_NE(report.find("  title.titleFrameCount: "), std::string::npos) << report;
   }
-  ASSERT_EQ(Host().session.partings.size(), 0u);
-  EXPECT_EQ(parted.session.desync.frame % net::HashInterval, static_cast<uint32_t>(net::HashInterval - 1));
+  ASSERT_EQ(Host().session.host.partings.size(), 0u);
+  EXPECT_EQ(parted.session.guest.desync.frame % net::HashInterval, static_cast<uint32_t>(net::HashInterval - 1));
   ExpectSameHashes({0, 1}, 150);
 }
 

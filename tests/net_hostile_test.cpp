@@ -127,7 +127,7 @@ TEST_P(NetHostile, HonestMachinesPlayOn) {
     EXPECT_TRUE(machines[k].online->active) << k << ": " << machines[k].online->notice;
   }
   EXPECT_TRUE(bad.runs);
-  EXPECT_EQ(Host().session.members[1].left, c.leftOut) << Host().notice;
+  EXPECT_EQ(Host().session.host.members[1].left, c.leftOut) << Host().notice;
   EXPECT_EQ(ReportsOf("-" + Host().tag + "-"), c.hostReports);
   EXPECT_FALSE(ReportsOf("-" + machines[2].online->tag + "-")) << "the honest guest writes nothing";
   EXPECT_EQ(HostGame().match.players[1].participation, match::Participation::Human) << "the honest guest's seat";
@@ -148,7 +148,7 @@ TEST_P(NetHostile, HonestMachinesPlayOn) {
       EXPECT_EQ(HostGame().input.padSlotsUsed, slotsBefore) << "pads beyond a machine's slots do nothing";
       break;
     case Trick::ForgedPongs:
-      EXPECT_LT(Host().session.members[1].rttMs, 200) << "a 40 ms round trip";
+      EXPECT_LT(Host().session.host.members[1].rttMs, 200) << "a 40 ms round trip";
       EXPECT_LE(net::TargetLead(Host().session), net::InputDelay + 12);
       break;
     case Trick::WrongCodeFlood: {

@@ -105,7 +105,7 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
     m.Steps(10);
   }
   EXPECT_EQ(m[0].machines, 4);
-  for (int k = 5; k < 5 + MaxWatchers; ++k) EXPECT_TRUE(m[k].started && m[k].watching && m[k].loaded) << k;
+  for (int k = 5; k < 5 + MaxWatchers; ++k) EXPECT_TRUE(m[k].started && m[k].guest.watching && m[k].loaded) << k;
   EXPECT_EQ(m[5 + MaxWatchers].ended, Ended::Refused);
   EXPECT_NE(m[0].lines.back().find("full"), std::string::npos) << m[0].lines.back();
 }
@@ -133,13 +133,13 @@ TEST(NetSession, StrangersAndStalePacketsAreDroppedAndCounted) {
     Receive(m[0], 99, junk, sizeof junk, m.now);  // and noise
   }
   EXPECT_EQ(m[0].dropped, before + 2000);
-  EXPECT_EQ(m[0].members[1].inputEnd, 0u) << "nothing of the stranger's counted as the guest's";
+  EXPECT_EQ(m[0].host.members[1].inputEnd, 0u) << "nothing of the stranger's counted as the guest's";
   EXPECT_TRUE(m[0].outbox.empty()) << "no answer to a stranger";
   // The guest's own input from an earlier start is ignored too.
   frames.epoch = m[0].epoch - 1;
   const size_t stale = Encode(frames, bytes);
   Receive(m[0], 1, bytes, stale, m.now);
-  EXPECT_EQ(m[0].members[1].inputEnd, 0u);
+  EXPECT_EQ(m[0].host.members[1].inputEnd, 0u);
 }
 
 TEST(NetSession, EveryMachineGetsTheSameFramesOverABadLink) {
@@ -233,7 +233,7 @@ TEST(NetSession, ASilentGuestIsLeftOutAndAGoneHostEndsTheSession) {
   m.alive[2] = false;
   const uint32_t before = m[0].recordsEnd;
   play(SilenceMs / 16 + 60);
-  EXPECT_TRUE(m[0].members[2].left);
+  EXPECT_TRUE(m[0].host.members[2].left);
   EXPECT_GT(m[0].recordsEnd, before + 30) << "play goes on without the silent guest";
   const FrameRecord last = m[0].records[(m[0].recordsEnd - 1) % Ring];
   EXPECT_TRUE(last.m[2].left);
@@ -319,8 +319,8 @@ TEST(NetSession, AGuestJoinsOverEnetOnLoopback) {
   EXPECT_EQ(frames, 60);
   Leave(*guest);
   Flush(guestLink, *guest);
-  for (int i = 0; i < 50 && !host->members[1].left; ++i) Pump(hostLink, *host, now, 5);
-  EXPECT_TRUE(host->members[1].left);
+  for (int i = 0; i < 50 && !host->host.members[1].left; ++i) Pump(hostLink, *host, now, 5);
+  EXPECT_TRUE(host->host.members[1].left);
   Close(guestLink);
   Close(hostLink);
 }

@@ -128,7 +128,7 @@ void Settle(World& w) {
       Fail(i, "the machine count or this machine's place is out of range");
     if (s.started != m.started) {
       m.started = s.started;
-      m.recordsEnd = m.taken = s.joinFrame;
+      m.recordsEnd = m.taken = s.guest.joinFrame;
     }
     if (s.recordsEnd < m.recordsEnd) Fail(i, "confirmed frames went back");
     m.recordsEnd = s.recordsEnd;
@@ -146,7 +146,7 @@ void Settle(World& w) {
     }
     s.outbox.clear();
     s.lines.clear();  // as the game shows and reports them
-    s.partings.clear();
+    s.host.partings.clear();
   }
 }
 

@@ -173,7 +173,7 @@ struct Run {
   bool AnyLost() {
     bool any = false;
     for (int& place : lostPlace) {
-      if (place >= 0 && m[0].online->session.members[place].left) place = -1;
+      if (place >= 0 && m[0].online->session.host.members[place].left) place = -1;
       any |= place >= 0;
     }
     return any;

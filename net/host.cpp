@@ -1,0 +1,422 @@
+// The host's part of a session: who may join and where, the frames it confirms from
+// everyone's input and sends out, the hashes it checks, and who has gone.
+#include "net/session_parts.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace net {
+
+namespace {
+
+// The same time whatever the guess: how far a guess matches says nothing.
+bool SameCode(const char* a, const char* b) {
+  unsigned differ = 0;
+  for (int i = 0; i < CodeLength; ++i) differ |= static_cast<unsigned>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+bool RefusedLately(const Session& s, int peer) {
+  return std::find(std::begin(s.host.refusedPeers), std::end(s.host.refusedPeers), peer) != std::end(s.host.refusedPeers);
+}
+
+// One line a second at most, however many knock: a flood of wrong codes prints nothing more.
+void TellRefusal(Session& s, const char* why) {
+  if (s.host.refusalTold && s.now - s.host.lastRefusalLineMs < RefusalLineMs) {
+    ++s.host.refusalsUntold;
+    return;
+  }
+  s.lines.push_back(std::string("refused a machine: ") + why);
+  s.host.refusalTold = true;
+  s.host.lastRefusalLineMs = s.now;
+}
+
+void TellUntoldRefusals(Session& s) {
+  if (s.host.refusalsUntold == 0 || s.now - s.host.lastRefusalLineMs < RefusalLineMs) return;
+  s.lines.push_back("refused " + std::to_string(s.host.refusalsUntold) + " more machine" +
+                    (s.host.refusalsUntold > 1 ? "s" : "") + " in the last second");
+  s.host.refusalsUntold = 0;
+  s.host.lastRefusalLineMs = s.now;
+}
+
+}  // namespace
+
+int MemberOf(const Session& s, int peer) {
+  for (int k = 1; k < MaxMachines; ++k)
+    if (s.host.members[k].used && !s.host.members[k].left && s.host.members[k].peer == peer) return k;
+  return -1;
+}
+
+namespace {
+
+// Welcomes a machine to the session: its place (`you`, Watcher for one that watches)
+// and the first frame it plays; `lastStartMs`: when, so that it goes again until answered.
+void SendStart(Session& s, int peer, uint8_t you, uint32_t frame, uint32_t& lastStartMs) {
+  Message m = Make(MsgType::Start, s.epoch);
+  m.seed = s.seed;
+  m.frame = frame;
+  m.you = you;
+  m.machines = static_cast<uint8_t>(std::max(s.machines, 2));
+  Send(s, peer, m, true);
+  lastStartMs = s.now;
+}
+
+void SendStart(Session& s, int k) {
+  Member& m = s.host.members[k];
+  SendStart(s, m.peer, static_cast<uint8_t>(k), m.joinFrame, m.lastStartMs);
+}
+
+void SendStart(Session& s, Watching& w) { SendStart(s, w.peer, Watcher, w.joinFrame, w.lastStartMs); }
+
+// The game as it stands before `frame` is owed to `peer`, and only that one.
+void OweGame(Session& s, int peer, uint32_t frame) {
+  std::erase_if(s.host.gamesWanted, [peer](const Host::GameWanted& w) { return w.peer == peer; });
+  s.host.gamesWanted.push_back({peer, frame});
+}
+
+// A joining machine's place: that of the machine that left earliest, so that one that
+// comes back takes its seats again; else a new one; -1 when all four are here.
+int PlaceFor(const Session& s) {
+  int k = -1;
+  for (int j = 1; j < s.machines; ++j)
+    if (s.host.members[j].left && (k < 0 || s.host.members[j].leftAs < s.host.members[k].leftAs)) k = j;
+  return k >= 0 ? k : s.machines < MaxMachines ? s.machines : -1;
+}
+
+// Everyone plays on; the machine joins at the next frame to be confirmed and is sent the
+// game as it stands there once the host's own game has played up to it.
+void Admit(Session& s, int k, int peer) {
+  Member& m = s.host.members[k];
+  m = Member{};
+  m.used = true;
+  m.peer = peer;
+  m.joining = true;
+  m.joinFrame = m.inputEnd = m.recordsWanted = m.heldAt = s.recordsEnd;
+  m.lastHeardMs = m.heldSinceMs = s.now;
+  if (k == s.machines) ++s.machines;
+  for (HashSlot& h : s.hashes) h.haveTheirs[k] = false;  // its place's last machine's
+  OweGame(s, peer, m.joinFrame);
+  SendStart(s, k);
+}
+
+}  // namespace
+
+int Watchers(const Session& s) {
+  int n = 0;
+  for (const Watching& w : s.host.watchers) n += w.used;
+  return n;
+}
+
+namespace {
+
+// A machine that only watches: sent the game as it stands, then the confirmed frames.
+bool AdmitWatcher(Session& s, int peer) {
+  for (Watching& w : s.host.watchers) {
+    if (w.used) continue;
+    w = Watching{};
+    w.used = true;
+    w.peer = peer;
+    w.joinFrame = w.recordsWanted = s.recordsEnd;
+    w.lastHeardMs = s.now;
+    OweGame(s, peer, w.joinFrame);
+    SendStart(s, w);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int WatcherOf(const Session& s, int peer) {
+  for (int i = 0; i < MaxWatchers; ++i)
+    if (s.host.watchers[i].used && s.host.watchers[i].peer == peer) return i;
+  return -1;
+}
+
+void WatcherLeft(Session& s, Watching& w, const char* why) {
+  w = Watching{};
+  s.lines.push_back(std::string("a machine that watched ") + why + "; " + std::to_string(Watchers(s)) + " watching");
+}
+
+void MemberLeft(Session& s, int k, const std::string& why) {
+  Member& m = s.host.members[k];
+  if (!m.used || m.left) return;
+  m.left = true;
+  m.leftAs = ++s.host.departures;
+  s.lines.push_back("machine " + std::to_string(k + 1) + " " + why + "; its seats go to the computer");
+}
+
+// The host's hash is the reference: a guest whose game parted from it is told so and
+// leaves; the others play on.
+void CheckHashes(Session& s, HashSlot& h) {
+  if (!h.haveMine || s.ended != Ended::No) return;
+  for (int k = 1; k < s.machines; ++k) {
+    Member& who = s.host.members[k];
+    if (!h.haveTheirs[k] || h.theirs[k] == h.mine || !who.used || who.left) continue;
+    s.host.partings.push_back({h.frame, h.mine, h.theirs[k], k});
+    Message m = Make(MsgType::Desync, s.epoch);
+    m.frame = h.frame;
+    m.hash = h.mine;
+    m.otherHash = h.theirs[k];
+    m.machine = static_cast<uint8_t>(k);
+    for (int copy = 0; copy < 3; ++copy) Send(s, who.peer, m, true);
+    MemberLeft(s, k, "parted from the host's game at frame " + std::to_string(h.frame));
+  }
+}
+
+namespace {
+
+// Its inputs that follow on from those it has.
+void Absorb(Member& m) {
+  while (m.haveInput[m.inputEnd % Ring] && m.inputFrame[m.inputEnd % Ring] == m.inputEnd) {
+    m.haveInput[m.inputEnd % Ring] = false;
+    ++m.inputEnd;
+  }
+}
+
+}  // namespace
+
+// The host confirms every frame for which it has every machine's input; a joining
+// machine's missing input is no input, until its own catches up.
+void Confirm(Session& s) {
+  for (;;) {
+    const uint32_t f = s.recordsEnd;
+    if (f >= s.nextRun + Ring - 1) return;
+    for (int k = 0; k < s.machines; ++k) {
+      const Member& m = s.host.members[k];
+      if (k == s.me ? f >= s.localEnd : !m.left && !m.joining && f >= m.inputEnd) return;
+    }
+    FrameRecord r;
+    r.frame = f;
+    r.machines = s.machines;
+    for (int k = 0; k < s.machines; ++k) {
+      Member& m = s.host.members[k];
+      if (k == s.me) {
+        r.m[k] = s.local[f % Ring];
+      } else if (m.left) {
+        r.m[k] = MachineInput{};
+        r.m[k].raw.padCount = m.lastConfirmed.raw.padCount;
+        r.m[k].left = true;
+      } else {
+        if (f >= m.inputEnd) {
+          m.inputs[f % Ring] = MachineInput{};
+          m.inputFrame[f % Ring] = f;
+          ++m.inputEnd;
+          Absorb(m);
+        }
+        if (m.inputEnd > f + 1) m.joining = false;
+        r.m[k] = m.inputs[f % Ring];
+      }
+    }
+    for (int k = 0; k < s.machines; ++k) s.host.members[k].lastConfirmed = r.m[k];
+    s.records[f % Ring] = r;
+    ++s.recordsEnd;
+  }
+}
+
+namespace {
+
+// The confirmed frames from `first` on that a machine still needs, as many as fit, with
+// `ack`: its own inputs the host has. False when there was nothing to send.
+bool SendFrames(Session& s, int peer, uint32_t first, uint32_t joinFrame, uint32_t ack, bool notWaited,
+                bool keepAlive) {
+  const uint32_t pending = s.recordsEnd - first;
+  if (pending == 0 && !keepAlive) return false;
+  Message m = Make(MsgType::Frames, s.epoch);
+  m.ack = ack;
+  m.first = first;
+  // One packet's frames hold as many machines each: a join starts a new packet.
+  const int columns = pending > 0 ? s.records[m.first % Ring].machines : s.machines;
+  m.machines = static_cast<uint8_t>(columns);
+  while (m.count < std::min<uint32_t>(pending, MaxFramesPerPacket) &&
+         s.records[(m.first + m.count) % Ring].machines == columns)
+    ++m.count;
+  m.depth = static_cast<uint8_t>(std::clamp(s.leastDepth, 0, 255));
+  m.notWaited = notWaited;
+  for (int i = 0; i < m.count; ++i)
+    for (int j = 0; j < columns; ++j) m.frames[i][j] = s.records[(m.first + i) % Ring].m[j];
+  const FrameRecord& base = s.records[(m.first - 1) % Ring];
+  if (m.first > joinFrame && base.frame == m.first - 1)
+    for (int j = 0; j < std::min(columns, base.machines); ++j) m.sameAsBase[j] = SameAsBase(m, j, base.m[j]);
+  Send(s, peer, m);
+  return true;
+}
+
+}  // namespace
+
+// `m` is the receiver's to fill in: frames said to hold the base are filled here.
+void HostReceive(Session& s, int peer, Message& m) {
+  if (RefusedLately(s, peer)) {
+    ++s.dropped;  // told once; its connection is on its way out
+    return;
+  }
+  if (m.type == MsgType::Hello) {
+    Message no = Make(MsgType::Refuse);
+    if (m.version != ProtocolVersion) no.reason = static_cast<uint8_t>(RefuseReason::Version);
+    else if (m.assetSet != s.id.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
+    else if (m.rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
+    else if (!SameCode(m.code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
+    if (no.reason == 0 && (MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0)) return;  // a copy: the start is on its way again
+    if (no.reason == 0 && !m.watch)
+      for (int k = 1; k < s.machines; ++k)
+        if (s.host.members[k].used && !s.host.members[k].left && s.now - s.host.members[k].lastHeardMs >= ReplacedAfterMs)
+          MemberLeft(s, k, "stopped answering");
+    const int place = PlaceFor(s);
+    if (no.reason == 0 && m.watch) {
+      if (AdmitWatcher(s, peer)) {
+        s.lines.push_back("a machine is watching; " + std::to_string(Watchers(s)) + " watching");
+        return;
+      }
+      no.reason = static_cast<uint8_t>(RefuseReason::Full);
+    }
+    if (no.reason == 0 && place < 0) no.reason = static_cast<uint8_t>(RefuseReason::Full);
+    if (no.reason != 0) {
+      static const char* const why[] = {"", "a wrong session code", "the session is full",
+                                        "a different protocol version", "a different asset set",
+                                        "", "another version of the game"};
+      TellRefusal(s, why[no.reason]);
+      s.host.refusedPeers[s.host.refusedNext] = peer;
+      s.host.refusedNext = (s.host.refusedNext + 1) % RememberedRefusals;
+      Send(s, peer, no, true, true);
+      return;
+    }
+    const bool back = s.host.members[place].left;
+    Admit(s, place, peer);
+    s.lines.push_back("machine " + std::to_string(place + 1) + " joined (" + RouteOf(s, peer) + ")" +
+                      (back ? " in the place of the one that left" : ""));
+    return;
+  }
+  if (m.type == MsgType::State) {
+    // Its saved game comes after it has been let go for parting from the host's.
+    for (int k = 1; k < s.machines; ++k)
+      if (s.host.members[k].used && s.host.members[k].peer == peer && m.epoch == s.epoch) return TakePiece(s.host.members[k].state, m);
+    ++s.dropped;
+    return;
+  }
+  const int k = MemberOf(s, peer);
+  if (k < 0) {
+    // A watcher says only how far it has the frames, or that it leaves.
+    const int i = WatcherOf(s, peer);
+    Watching* w = i >= 0 ? &s.host.watchers[i] : nullptr;
+    if (w && m.type == MsgType::Inputs && m.epoch == s.epoch && m.count == 0) {
+      w->lastHeardMs = s.now;
+      w->inEpoch = true;
+      w->recordsWanted = std::clamp(m.ack, w->recordsWanted, s.recordsEnd);
+    } else if (w && m.type == MsgType::Leave) {
+      WatcherLeft(s, *w, "left");
+    } else {
+      ++s.dropped;
+    }
+    return;
+  }
+  Member& who = s.host.members[k];
+  who.lastHeardMs = s.now;
+  switch (m.type) {
+    case MsgType::Inputs: {
+      if (m.epoch != s.epoch) return;
+      const uint32_t before = m.first - 1;
+      const bool haveBase = m.first > who.joinFrame && before < who.inputEnd && who.inputFrame[before % Ring] == before;
+      if (!FillFromBase(m, 1, haveBase ? &who.inputs[before % Ring] : nullptr, 1)) return;
+      who.inEpoch = true;
+      who.depth = m.depth;
+      who.recordsWanted = std::clamp(m.ack, who.recordsWanted, s.recordsEnd);
+      for (int i = 0; i < m.count; ++i) {
+        const uint32_t f = m.first + static_cast<uint32_t>(i);
+        if (f < who.inputEnd || f >= s.recordsEnd + Ring - 1 || f >= who.inputEnd + Ring - 1) continue;
+        who.inputs[f % Ring] = MachineInput{m.frames[i][0].raw, false};
+        who.inputFrame[f % Ring] = f;
+        who.haveInput[f % Ring] = true;
+      }
+      Absorb(who);
+      if (who.inputEnd > s.recordsEnd) who.joining = false;  // caught up: from here on it is waited for
+      Confirm(s);
+      break;
+    }
+    case MsgType::Hash: {
+      // Only at the frames everyone hashes, and only once confirmed here; a late copy
+      // of an honest one may come after its slot has moved on.
+      if ((m.frame + 1) % HashInterval != 0) {
+        ++s.dropped;
+        return;
+      }
+      const bool inWindow = m.frame < s.recordsEnd && m.frame + HashInterval * HashSlots / 2 >= s.nextRun;
+      HashSlot* h = m.epoch == s.epoch && inWindow ? SlotFor(s, m.frame) : nullptr;
+      if (!h) return;
+      if (h->haveTheirs[k]) return;  // a copy: the first counts
+      h->haveTheirs[k] = true;
+      h->theirs[k] = m.hash;
+      CheckHashes(s, *h);
+      break;
+    }
+    case MsgType::Leave: MemberLeft(s, k, "left"); break;
+    case MsgType::Ping:
+    case MsgType::Pong: Timing(s, peer, m, who.pings, who.rttMs); break;
+    default: ++s.dropped;
+  }
+}
+
+void SendGame(Session& s, const Host::GameWanted& to, const std::vector<uint8_t>& bytes) {
+  if (s.role != Role::Host || bytes.empty() || bytes.size() > MaxStateBytes) return;
+  const int k = MemberOf(s, to.peer);
+  const int w = WatcherOf(s, to.peer);
+  if (k >= 0 ? s.host.members[k].joinFrame != to.frame : w < 0 || s.host.watchers[w].joinFrame != to.frame) return;
+  SendPieces(s, MsgType::Game, to.peer, to.frame, bytes);
+}
+
+// The host: the frames every machine still needs, pings, and who has gone quiet.
+void TickHost(Session& s, uint32_t now) {
+  TellUntoldRefusals(s);
+  const bool ping = now - s.lastPingMs >= PingMs;
+  if (ping) s.lastPingMs = now;
+  const bool keepAlive = now - s.lastSendMs >= KeepAliveMs;
+  s.leastDepth = s.depth;
+  for (int k = 1; k < s.machines; ++k)
+    if (s.host.members[k].used && !s.host.members[k].left && s.host.members[k].inEpoch)
+      s.leastDepth = std::min(s.leastDepth, s.host.members[k].depth);
+  bool sent = false;
+  for (int k = 1; k < s.machines; ++k) {
+    Member& who = s.host.members[k];
+    if (!who.used || who.left) continue;
+    if (now - who.lastHeardMs > SilenceMs) {
+      MemberLeft(s, k, "stopped answering");
+      continue;
+    }
+    // The frames it still lacks are no longer kept.
+    if (s.recordsEnd - who.recordsWanted >= static_cast<uint32_t>(Ring - 1)) {
+      MemberLeft(s, k, "fell too far behind");
+      continue;
+    }
+    // Packets that keep the connection alive but bring no input hold everyone up: after
+    // as long as silence, that machine is left out just the same.
+    const bool holdsUp = !who.joining && who.inputEnd <= s.recordsEnd && s.localEnd > s.recordsEnd;
+    if (!holdsUp || who.inputEnd != who.heldAt) {
+      who.heldAt = who.inputEnd;
+      who.heldSinceMs = now;
+    } else if (now - who.heldSinceMs > SilenceMs) {
+      MemberLeft(s, k, "sent no input for 5 seconds");
+      continue;
+    }
+    if (!who.inEpoch) {
+      if (now - who.lastStartMs >= ResendMs) SendStart(s, k);
+      continue;
+    }
+    sent |= SendFrames(s, who.peer, who.recordsWanted, who.joinFrame, who.inputEnd, who.joining, keepAlive);
+    if (ping) SendPing(s, who.peer, who.pings);
+  }
+  for (Watching& w : s.host.watchers) {
+    if (!w.used) continue;
+    if (now - w.lastHeardMs > SilenceMs) {
+      WatcherLeft(s, w, "stopped answering");
+    } else if (s.recordsEnd - w.recordsWanted >= static_cast<uint32_t>(Ring - 1)) {
+      WatcherLeft(s, w, "fell too far behind");
+    } else if (!w.inEpoch) {
+      if (now - w.lastStartMs >= ResendMs) SendStart(s, w);
+    } else {
+      sent |= SendFrames(s, w.peer, w.recordsWanted, w.joinFrame, 0, false, keepAlive);
+    }
+  }
+  if (sent) s.lastSendMs = now;
+  Confirm(s);  // a machine that just left no longer holds frames up
+}
+
+}  // namespace net
