@@ -103,21 +103,26 @@ bool WipePass(Game& g, const Assets& a, const std::function<void()>& overlay) {
 
 }  // namespace
 
-bool FramePass(Game& g, const Assets& a, const RawInput& raw, const std::function<void()>& overlay) {
-  if (g.wipe.step >= 0) return WipePass(g, a, overlay);
-  if (raw.quit || ClearTarget() != 0) return false;
-  TakeInput(g.input, raw);
-
-  const bool matchPass = g.scene == Scene::Match;
-  Effects out;
+void UpdateScene(Game& g, const Assets& a, Effects& out) {
   switch (g.scene) {
     case Scene::Title: screens::UpdateTitle(g.title, g.input, a, out); break;
     case Scene::Match: present::UpdateMatch(g.matchScene, g.match, g.settings, g.input, a, out); break;
     case Scene::Entry: screens::UpdateEntry(g.entry, g.match, g.input, a, out); break;
     case Scene::Options: screens::UpdateOptions(g.options, g.settings, g.input, a, out); break;
     case Scene::KeyConfig: screens::UpdateKeyConfig(g.keyConfig, g.input, a, out); break;
-    case Scene::Quit: return false;
+    case Scene::Quit: break;
   }
+}
+
+bool FramePass(Game& g, const Assets& a, const RawInput& raw, const std::function<void()>& overlay) {
+  if (g.wipe.step >= 0) return WipePass(g, a, overlay);
+  if (raw.quit || ClearTarget() != 0) return false;
+  TakeInput(g.input, raw);
+
+  if (g.scene == Scene::Quit) return false;
+  const bool matchPass = g.scene == Scene::Match;
+  Effects out;
+  UpdateScene(g, a, out);
   if (CarryOut(g, a, out, 0, matchPass)) return true;
   return EndPass(g, a, matchPass, overlay);
 }

@@ -6,6 +6,7 @@
 
 #include "game/state.h"
 #include "shell/assets.h"
+#include "shell/effects.h"
 #include "shell/input.h"
 
 namespace game {
@@ -39,6 +40,9 @@ shell::RawInput ReadPassInput();
 // `overlay` is drawn over the scene before the pass's present (not during a sweep's steps).
 bool FramePass(Game& game, const shell::Assets& assets, const shell::RawInput& raw,
                const std::function<void()>& overlay = {});
+// The scene's own frame on the input already taken: it draws, and says in `out` what it
+// asks for (sounds, music, a hand-over), carried out by the caller.
+void UpdateScene(Game& game, const shell::Assets& assets, shell::Effects& out);
 // Releases the kit.
 void ShutDown();
 

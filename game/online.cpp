@@ -202,10 +202,29 @@ void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merg
   if (o.trace) o.confirmedHashes.push_back(hash);
 }
 
-// Whether the next frame, on this input, is plain play that can be played again.
-bool Plain(const Game& g, const shell::RawInput& merged) {
+// Whether the next frame, on this input, may be played again: not a sweep, and no Esc,
+// which hands over to the title. A frame whose screen hands over or changes the music
+// cannot be either; that shows only as it is played.
+bool Repeatable(const Game& g, const shell::RawInput& merged) {
   const bool escDown = (merged.keys & shell::GameKeyBit(shell::KeyEsc)) != 0 && g.input.keyCounters[shell::KeyEsc] == 0;
-  return g.wipe.step < 0 && g.scene == shell::Scene::Match && present::InPlainPlay(g.matchScene, g.match) && !escDown;
+  return g.wipe.step < 0 && g.scene != shell::Scene::Quit && !escDown;
+}
+
+// Plain play: the match's own frame, which can be played without drawing.
+bool Plain(const Game& g, const shell::RawInput& merged) {
+  return Repeatable(g, merged) && g.scene == shell::Scene::Match && present::InPlainPlay(g.matchScene, g.match);
+}
+
+// What a frame asks for that cannot be taken back: a hand-over with its pictures, or
+// the music.
+bool TakesNoBack(const shell::Effects& out) {
+  for (int i = 0; i < out.count; ++i) {
+    const shell::EffectKind k = out.list[i].kind;
+    if (k == shell::EffectKind::Handover || k == shell::EffectKind::Capture || k == shell::EffectKind::Wipe ||
+        k == shell::EffectKind::PlayMusic || k == shell::EffectKind::StopMusic)
+      return true;
+  }
+  return false;
 }
 
 // Sounds a frame asks for that an earlier play of the same frame has not started.
@@ -264,26 +283,55 @@ bool MyEscOnTitle(Online& o, const Game& g, bool myEsc) {
 
 // Plays a frame the session asks for. A frame that is not plain play is played as
 // always, and only when it is confirmed and shown.
+// A frame of a screen, or of the match outside plain play, played so that it can be
+// played again: false, with the game as it was, when it asks for what cannot be taken
+// back.
+bool PlayScreen(Online& o, Game& g, const shell::Assets& a, const net::Request& q, const shell::RawInput& merged,
+                Handovers& seats) {
+  *o.scratch = g;
+  const Seating seating = o.seating;
+  seats = ApplyDepartures(o, g, q.input);
+  if (q.show) ClearTarget();
+  shell::TakeInput(g.input, merged);
+  shell::Effects out;
+  UpdateScene(g, a, out);
+  if (TakesNoBack(out)) {
+    g = *o.scratch;
+    o.seating = seating;
+    return false;
+  }
+  Hear(o, g, a, q.frame, out);
+  if (!q.show) return true;
+  DrawOverlay(o, g);
+  PresentFrame();
+  return true;
+}
+
+// Plays a frame the session asks for. A frame that cannot be played again is played as
+// always, and only when it is confirmed and shown.
 bool Advance(Online& o, Game& g, const shell::Assets& a, const net::Request& q) {
   bool myEsc = false;
   const shell::RawInput merged =
       net::Merge(q.input, o.seating.deal, o.session.me, g.scene == shell::Scene::Title, myEsc);
-  if (!Plain(g, merged)) {
+  Handovers seats;
+  if (Plain(g, merged)) {
+    seats = PlayPlain(o, g, a, q.input, merged, q.show);
+  } else if (!Repeatable(g, merged) || !PlayScreen(o, g, a, q, merged, seats)) {
     if (!q.confirmed || !q.show) return false;
     const bool leaving = MyEscOnTitle(o, g, myEsc);
-    const Handovers seats = ApplyDepartures(o, g, q.input);
+    seats = ApplyDepartures(o, g, q.input);
     if (!LocalPass(o, g, a, merged) || leaving) o.quit = true;
     DealForTheMatch(o, g, q.input);
     Confirmed(o, &q.input, &merged, seats, g, o.seating);
     return true;
   }
-  const Handovers seats = PlayPlain(o, g, a, q.input, merged, q.show);
-  if (q.confirmed) {
-    o.myEscDown = myEsc;
-    Confirmed(o, &q.input, &merged, seats, g, o.seating);
-  } else {
+  if (!q.confirmed) {
     o.kept[q.frame % net::MaxRollback].handovers = seats;
+    return true;
   }
+  // The scene is the one the frame began on: nothing handed over.
+  if (MyEscOnTitle(o, g, myEsc)) o.quit = true;
+  Confirmed(o, &q.input, &merged, seats, g, o.seating);
   return true;
 }
 
@@ -393,7 +441,7 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     net::MachineInput mine;
     mine.raw = net::PackPads(local);
     net::Ahead& ahead = o.ahead;
-    net::BeginPass(s, ahead, mine, Plain(g, shell::RawInput{}));
+    net::BeginPass(s, ahead, mine, Repeatable(g, shell::RawInput{}));
     for (net::Request q; !o.quit && net::NextRequest(s, ahead, q);) net::Answer(s, ahead, CarryOut(o, g, a, q));
     if (!ahead.held) NoteWait(o, ahead.showed);
     if (o.quit) {
@@ -430,10 +478,13 @@ bool CarryOut(Online& o, Game& g, const shell::Assets& a, const net::Request& q)
       return true;
     }
     case net::Ask::Confirm: {
-      const shell::RawInput merged = net::Merge(q.input, o.seating.deal, o.session.me, false, o.myEscDown);
+      const Kept& played = o.kept[q.frame % net::MaxRollback];
       const Kept& next = o.kept[(q.frame + 1) % net::MaxRollback];
-      Confirmed(o, &q.input, &merged, o.kept[q.frame % net::MaxRollback].handovers, q.kept ? next.before : g,
-                q.kept ? next.seating : o.seating);
+      bool myEsc = false;
+      const shell::RawInput merged = net::Merge(q.input, played.seating.deal, o.session.me,
+                                                played.before.scene == shell::Scene::Title, myEsc);
+      if (MyEscOnTitle(o, played.before, myEsc)) o.quit = true;
+      Confirmed(o, &q.input, &merged, played.handovers, q.kept ? next.before : g, q.kept ? next.seating : o.seating);
       return true;
     }
     case net::Ask::Advance:

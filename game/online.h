@@ -1,7 +1,9 @@
-// The frame loop's side of an online session: every pass that reads input plays the
-// next confirmed frame of every machine's merged input, or waits for it; passes inside
-// a sweep run locally as always. Each machine records what it plays, writes a report
-// when the machines' games part, and plays on alone once the session is over.
+// The frame loop's side of an online session: every pass that reads input carries out
+// what the session asks (net/requests.h): frames played ahead on predicted input, back
+// to a kept game when a prediction was wrong, and frames that cannot be taken back only
+// once confirmed; passes inside a sweep run locally as always. Each machine records what
+// it plays, writes a report when the machines' games part, and plays on alone once the
+// session is over.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +72,7 @@ struct Online {
 
   net::Ahead ahead;  // what the session plays ahead, and its figures
   std::unique_ptr<Kept[]> kept = std::make_unique<Kept[]>(net::MaxRollback);  // by frame % MaxRollback
+  std::unique_ptr<Game> scratch = std::make_unique<Game>();  // a screen's frame that turned out not to be repeatable goes back to it
   std::vector<std::pair<uint32_t, int>> heard;  // (frame, sound) started lately: heard once
   bool trace = false;  // keeps the hash after every confirmed pass
   std::vector<uint64_t> confirmedHashes;

@@ -14,7 +14,7 @@
 
 namespace net {
 
-constexpr int InputDelay = 3;       // frames between reading an input and playing it, on top of the round trip
+constexpr int InputDelay = 3;       // frames of input in flight on top of the round trip, where nothing plays ahead
 constexpr int Ring = 256;           // frames kept in flight; far more than any lead
 constexpr int MaxLead = 90;         // inputs read ahead of the game at most
 constexpr uint32_t SilenceMs = 5000;

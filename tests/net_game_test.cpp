@@ -179,6 +179,38 @@ TEST_F(NetGame, AMachineWhoseClockRunsFastHoldsAFrameNowAndThen) {
               machines[0].longestStand, machines[1].longestStand);
 }
 
+// The screens play ahead on predicted input as the match does: a guest 125 ms from the
+// host sees its own press on the title in the pass that read it, and the sweep to the
+// next screen waits only for that one frame to be confirmed.
+TEST_F(NetGame, MenusAnswerAtOnceOnALongLink) {
+  Start(2, {125, 0, 0, 0});
+  for (Machine& m : machines) m.idle = true;
+  ASSERT_TRUE(RunUntil([&] { return machines[1].game->title.titleFrameCount > 120; }, 2000));
+  const auto press = [](RawInput& in) { in.keys = GameKeyBit(KeyZ); };
+  machines[1].alter = press;
+  Step();
+  machines[1].alter = nullptr;
+  EXPECT_EQ(machines[1].game->title.titlePhase, screens::TitleMenu) << "the guest's own press shows at once";
+  EXPECT_EQ(HostGame().title.titlePhase, screens::TitleIntro) << "the host has not heard of it yet";
+  ASSERT_TRUE(RunUntil([&] { return HostGame().title.titlePhase == screens::TitleMenu; }, 60));
+  // Down, then Z on the next entry: the hand-over is played once confirmed, everywhere.
+  RunUntil([] { return false; }, 5);
+  machines[1].alter = [](RawInput& in) { in.keys = GameKeyBit(KeyDown); };
+  Step();
+  machines[1].alter = nullptr;
+  EXPECT_EQ(machines[1].game->title.titleCursor, 1) << "the cursor moves at once";
+  RunUntil([] { return false; }, 5);
+  machines[1].alter = press;
+  Step();
+  machines[1].alter = nullptr;
+  EXPECT_EQ(machines[1].game->scene, Scene::Title) << "a hand-over waits for its frame to be confirmed";
+  ASSERT_TRUE(RunUntil([&] { return machines[1].game->wipe.step >= 0; }, 60));
+  RunUntil([] { return false; }, 120);
+  EXPECT_EQ(machines[0].game->scene, machines[1].game->scene);
+  EXPECT_NE(HostGame().scene, Scene::Title);
+  ExpectSameHashes({0, 1}, 100);
+}
+
 // Esc held from the entry screen into the title takes everyone to the title and ends
 // nobody's program; a fresh press on the title ends only the program of whoever pressed it.
 TEST_F(NetGame, EscOnTheTitleEndsOnlyThePressersProgram) {
