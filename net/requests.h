@@ -58,14 +58,14 @@ struct Ahead {
 };
 
 // Starts a pass. `local`: what this machine's devices said this pass. `repeatable`:
-// whether the game as it stands could play its next frame again (in plain play, where
-// predicted frames go). A machine that only watches plays confirmed frames alone.
+// whether the game as it stands could play its next frame again (no sweep under way).
+// A machine that only watches plays confirmed frames alone.
 void BeginPass(Session& s, Ahead& a, const MachineInput& local, bool repeatable);
 // The next request of the pass; false once the pass is done.
 bool NextRequest(Session& s, Ahead& a, Request& out);
 // After each request: whether the game carried it out. The game refuses to play a
-// frame it could not play again (a sweep, a hand-over scene, an Esc) when that frame is
-// predicted or not shown.
+// frame it could not play again (one that hands over to another screen, changes the
+// music, or leaves a screen by Esc) when that frame is predicted or not shown.
 void Answer(Session& s, Ahead& a, bool done);
 
 }  // namespace net
