@@ -136,7 +136,6 @@ bool LocalPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
   return FramePass(g, a, raw, [&] { DrawOverlay(o, g); });
 }
 
-
 // Before a frame: who plays which seat; the seats of machines gone since the last frame
 // go to the computer at normal strength, and those of a machine whose place another has
 // taken go back to their players. Returns them, for the recording.
@@ -281,8 +280,6 @@ bool MyEscOnTitle(Online& o, const Game& g, bool myEsc) {
   return pressed && g.scene == shell::Scene::Title;
 }
 
-// Plays a frame the session asks for. A frame that is not plain play is played as
-// always, and only when it is confirmed and shown.
 // A frame of a screen, or of the match outside plain play, played so that it can be
 // played again: false, with the game as it was, when it asks for what cannot be taken
 // back.
