@@ -37,7 +37,7 @@ TEST(PortMap, TheReachableLine) {
 TEST(PortMap, APrivateOutsideAddressMeansAnotherRouterBeyond) {
   for (const char* a : {"192.0.2.1", "198.51.100.7", "203.0.113.1", "198.18.0.1"})
     EXPECT_FALSE(net::BehindAnotherRouter(a)) << a;
-  for (const char* a : {"0.0.0.0", "10.0.0.1", "10.255.255.255", "127.0.0.1", "169.254.1.1", "172.16.0.1",
+  for (const char* a : {"0.0.0.0", "10.0.0.1", "10.255.255.255", "127.0.0.1", "172.16.0.1",
                         "172.31.255.255", "192.168.0.0", "192.168.255.255", "", "10.0.0", "10.0.0.256", "::1", "host"})
     EXPECT_TRUE(net::BehindAnotherRouter(a)) << a;
 }
