@@ -9,6 +9,7 @@ game=$(readlink -f "$1")
 coordinator=$(readlink -f "$2")
 data=$3
 source "$(dirname "$0")/../scripts/xsession.sh"
+source "$(dirname "$0")/wait_line.sh"
 start_xvfb
 export XDG_STATE_HOME="$work/state"
 # Above the system's ephemeral ports, apart from the ports other tests take.
@@ -17,12 +18,6 @@ cport=$(( 61000 + $$ % 1300 * 3 )) hport=$(( 61001 + $$ % 1300 * 3 ))
 coordinator_pid=$!
 guest_pid=""
 trap 'kill $coordinator_pid $guest_pid 2>/dev/null; cleanup' EXIT
-
-wait_line() {  # file seconds pattern
-  local _
-  for _ in $(seq $(( $2 * 20 ))); do grep -q "$3" "$1" 2>/dev/null && return 0; sleep 0.05; done
-  return 1
-}
 
 (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --host --port "$hport" --no-map \
    --coordinator "127.0.0.1:$cport" >"$work/host.out" 2>"$work/stderr") &

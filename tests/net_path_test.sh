@@ -16,6 +16,7 @@ player=$(readlink -f "$2")
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/wait_line.sh"
 [ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
 command -v ip >/dev/null || skip "no ip (iproute2)"
 command -v iptables >/dev/null || skip "no iptables"
@@ -106,13 +107,9 @@ play() {  # name route host-port (a fresh one: nothing the routers remember of t
   in_ns "$home1" "$player" --host --port "$3" --coordinator "192.0.2.1:$port" --out "$dir/host.hashes" >"$dir/host.out" 2>&1 &
   local host=$!
   pids+=("$host")
-  local code=""
-  for _ in $(seq 100); do
-    code=$(sed -n 's/^invite code //p' "$dir/host.out")
-    [ -n "$code" ] && break
-    sleep 0.1
-  done
-  [ -n "$code" ] || fail "$name: the host got no invite code: $(cat "$dir/host.out")"
+  wait_line "$dir/host.out" 10 "^invite code " || fail "$name: the host got no invite code: $(cat "$dir/host.out")"
+  local code
+  code=$(sed -n 's/^invite code //p' "$dir/host.out")
   in_ns "$home2" "$player" --join "$code" --coordinator "192.0.2.1:$port" --out "$dir/guest.hashes" \
     >"$dir/guest.out" 2>&1
   local guest_status=$?

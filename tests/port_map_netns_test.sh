@@ -60,6 +60,7 @@ table=kolbrin_upnp
 lease=4  # seconds: the host renews every 2 s (KOLBRIN_MAP_LEASE)
 
 source "$(dirname "$0")/../scripts/xsession.sh"
+source "$(dirname "$0")/wait_line.sh"
 guest_pid=""
 upnpd_pid=""
 stun_pid=""
@@ -81,14 +82,6 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 in_ns() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
 say() { echo "[$(( $(date +%s) - started )) s] $*"; }
-# Waits at most $2 seconds for file $1 to have a line matching $3.
-wait_line() {
-  local end=$(( $(now_ms) + $2 * 1000 ))
-  until grep -q -- "$3" "$1" 2>/dev/null; do
-    [ "$(now_ms)" -lt "$end" ] || return 1
-    sleep 0.05
-  done
-}
 
 # --- The three namespaces -------------------------------------------------------------
 ip netns add "$home" 2>/dev/null || skip "network namespaces are not available here"

@@ -10,6 +10,7 @@ coordinator=$(readlink -f "$1")
 player=$(readlink -f "$2")
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/wait_line.sh"
 command -v redis-server >/dev/null || skip "no redis-server"
 command -v redis-cli >/dev/null || skip "no redis-cli"
 "$coordinator" --redis /nonexistent --public 127.0.0.1:1 --port 1 2>&1 | grep -q "has no Redis" &&
@@ -43,13 +44,8 @@ sleep 0.3
 "$player" --host --port "$hostPort" --coordinator "127.0.0.1:$one" --out "$work/host.hashes" >"$work/host.out" 2>&1 &
 host=$!
 pids+=("$host")
-code=""
-for _ in $(seq 100); do
-  code=$(sed -n 's/^invite code //p' "$work/host.out")
-  [ -n "$code" ] && break
-  sleep 0.1
-done
-[ -n "$code" ] || fail "the host got no invite code: $(cat "$work/host.out")"
+wait_line "$work/host.out" 10 "^invite code " || fail "the host got no invite code: $(cat "$work/host.out")"
+code=$(sed -n 's/^invite code //p' "$work/host.out")
 [ "$(redis-cli -s "$sock" --scan --pattern 'kolbrin:invite:*' | wc -l)" -eq 1 ] || fail "the session is not in the shared list"
 
 "$player" --join "$code" --coordinator "127.0.0.1:$two" --out "$work/guest.hashes" >"$work/guest.out" 2>&1
