@@ -41,7 +41,7 @@ bool PlayNext(Session& s, Ahead& a, bool show, bool predict, Request& out) {
   r.machines = s.machines;
   if (frame < s.localEnd) r.m[s.me] = s.local[frame % Ring];
   out.frame = frame;
-  a.asked = a.next = out;
+  a.asked = out;
   a.advanceDue = true;
   out = Asking(Ask::Save, frame);
   return true;
@@ -73,7 +73,7 @@ namespace {
 bool Next(Session& s, Ahead& a, Request& out) {
   if (a.advanceDue) {
     a.advanceDue = false;
-    out = a.next;
+    out = a.asked;
     return true;
   }
   switch (a.step) {

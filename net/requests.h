@@ -44,9 +44,10 @@ struct Ahead {
   enum class Step : uint8_t { Done, Hold, Check, Replay, Show, Finish, Lockstep };
   Step step = Step::Done;
   int again = 0;           // frames still to play again after going back
-  bool advanceDue = false;  // a Save was handed out; the Advance it keeps the game for comes next
-  Request next;
-  Request asked;           // the last Advance handed out
+  // The last Advance handed out; after a Save, the one it keeps the game for, which
+  // comes next (`advanceDue`).
+  Request asked;
+  bool advanceDue = false;
   Ask lastAsk = Ask::Hold;  // what the answer due is to
   bool showed = false;     // this pass played the frame it shows
   bool held = false;       // this pass showed the same picture again
