@@ -260,15 +260,14 @@ Handovers PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::Frame
   return seats;
 }
 
-// Counts the passes that found no frame to play; returns `played`.
-bool NoteWait(Online& o, bool played) {
+// Counts the passes that found no frame to play.
+void NoteWait(Online& o, bool played) {
   if (played) {
     o.wait = 0;
-    return true;
+    return;
   }
   ++o.waits;
   o.longestWait = std::max(o.longestWait, ++o.wait);
-  return false;
 }
 
 // Whether this machine's Esc went down in a confirmed frame on the title: that ends
