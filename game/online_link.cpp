@@ -87,7 +87,7 @@ bool OpenOnlineLink(const RunOptions& options, OnlineLink& o, const std::functio
 }
 
 void StartRegistration(OnlineLink& o, uint32_t now) {
-  if (o.registers) net::StartRegistering(o.rendezvous, o.link, o.coordinator, o.code, 0, now);
+  if (o.registers) net::StartRegistering(o.rendezvous, o.link, o.coordinator, o.code, std::string(), 0, now);
 }
 
 void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs) {

@@ -1,5 +1,6 @@
 #include "net/coordinator_protocol.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,9 +17,10 @@ void PadTo(ByteWriter& w, size_t n) {
 }
 
 // A coordinator packet's fields that must also be in range: `bad` when one is not.
-void Invite(ByteReader& r, char* s, bool& bad) {
+void Invite(ByteReader& r, char* s, bool& bad, bool mayBeNone = false) {
   for (int i = 0; i < InviteIdLength; ++i) s[i] = static_cast<char>(r.U8());
-  if (!r.shortRead && !InAlphabet(s, InviteIdLength)) bad = true;
+  if (r.shortRead || InAlphabet(s, InviteIdLength)) return;
+  if (!mayBeNone || std::any_of(s, s + InviteIdLength, [](char c) { return c != 0; })) bad = true;
 }
 Endpoint Peer(ByteReader& r, bool& bad) {
   Endpoint e;
@@ -52,6 +54,21 @@ bool IsCoordPacket(const uint8_t* data, size_t size) {
   return size >= 4 && data[0] == 0xff && data[1] == 0xff && data[2] == 'K' && data[3] == 'c';
 }
 
+uint64_t PackInvite(const char* invite) {
+  uint64_t v = 0;
+  for (int i = 0; i < InviteIdLength; ++i) {
+    const char* at = invite[i] ? std::strchr(CodeAlphabet, invite[i]) : nullptr;
+    if (!at) return 0;
+    v = v << 5 | static_cast<uint64_t>(at - CodeAlphabet);
+  }
+  return v | 1ull << 63;  // never 0, whatever the letters
+}
+
+void UnpackInvite(uint64_t v, char* invite) {
+  const bool none = v == 0;
+  for (int i = InviteIdLength - 1; i >= 0; --i, v >>= 5) invite[i] = none ? 0 : CodeAlphabet[v & 31];
+}
+
 const char* AddressText(uint32_t address, char (&out)[16]) {
   std::snprintf(out, sizeof out, "%u.%u.%u.%u", address >> 24, address >> 16 & 255, address >> 8 & 255, address & 255);
   return out;
@@ -63,13 +80,15 @@ size_t EncodeCoord(const CoordMessage& m, uint8_t* out) {
   w.U8(CoordVersion);
   w.U8(static_cast<uint8_t>(m.type));
   switch (m.type) {
-    case CoordType::Register: w.U64(m.nonce), w.U16(m.port), PadTo(w, CoordRequestBytes); break;
+    case CoordType::Register:
+      w.U64(m.nonce), w.U16(m.port), Invite(w, m.invite), w.U64(m.key), w.U64(m.cookie), PadTo(w, CoordRequestBytes);
+      break;
     case CoordType::Registered: w.U64(m.nonce), Invite(w, m.invite), w.U64(m.key); break;
     case CoordType::KeepAlive:
     case CoordType::Unregister: Invite(w, m.invite), w.U64(m.key); break;
     case CoordType::Probe: w.U64(m.nonce), w.U8(m.side); break;
     case CoordType::ProbeSeen: Invite(w, m.invite), w.U64(m.key), w.U8(m.side); break;
-    case CoordType::Join: w.U64(m.nonce), Invite(w, m.invite), PadTo(w, CoordRequestBytes); break;
+    case CoordType::Join: w.U64(m.nonce), Invite(w, m.invite), w.U64(m.cookie), PadTo(w, CoordRequestBytes); break;
     case CoordType::Introduce: w.U64(m.nonce), w.U64(m.token), w.U8(m.route), Peer(w, m.peer); break;
     case CoordType::Incoming: w.U64(m.token), w.U64(m.key), w.U8(m.route), Peer(w, m.peer); break;
     case CoordType::Punch: w.U64(m.token), w.U8(m.side); break;
@@ -79,6 +98,7 @@ size_t EncodeCoord(const CoordMessage& m, uint8_t* out) {
     case CoordType::RelayBound: w.U64(m.key), w.U8(m.side), w.U8(m.both); break;
     case CoordType::Refused: w.U64(m.nonce), w.U8(m.reason); break;
     case CoordType::Redirect: w.U64(m.nonce), Peer(w, m.peer); break;
+    case CoordType::Cookie: w.U64(m.nonce), w.U64(m.cookie); break;
   }
   return w.at;
 }
@@ -92,18 +112,21 @@ CoordDecoded DecodeCoord(const uint8_t* data, size_t size, CoordMessage& out) {
   const uint8_t type = r.U8();
   if (r.shortRead) return CoordDecoded::Truncated;
   if (version != CoordVersion) return CoordDecoded::OtherVersion;
-  if (type < static_cast<uint8_t>(CoordType::Register) || type > static_cast<uint8_t>(CoordType::Redirect))
+  if (type < static_cast<uint8_t>(CoordType::Register) || type > static_cast<uint8_t>(CoordType::Cookie))
     return CoordDecoded::BadType;
   CoordMessage m;
   m.type = static_cast<CoordType>(type);
   switch (m.type) {
-    case CoordType::Register: m.nonce = r.U64(), m.port = r.U16(), Padding(r, bad); break;
+    case CoordType::Register:
+      m.nonce = r.U64(), m.port = r.U16(), Invite(r, m.invite, bad, true), m.key = r.U64(), m.cookie = r.U64();
+      Padding(r, bad);
+      break;
     case CoordType::Registered: m.nonce = r.U64(), Invite(r, m.invite, bad), m.key = r.U64(); break;
     case CoordType::KeepAlive:
     case CoordType::Unregister: Invite(r, m.invite, bad), m.key = r.U64(); break;
     case CoordType::Probe: m.nonce = r.U64(), m.side = Flag(r, 1, bad); break;
     case CoordType::ProbeSeen: Invite(r, m.invite, bad), m.key = r.U64(), m.side = Flag(r, 1, bad); break;
-    case CoordType::Join: m.nonce = r.U64(), Invite(r, m.invite, bad), Padding(r, bad); break;
+    case CoordType::Join: m.nonce = r.U64(), Invite(r, m.invite, bad), m.cookie = r.U64(), Padding(r, bad); break;
     case CoordType::Introduce:
     case CoordType::Incoming:
       if (m.type == CoordType::Introduce) m.nonce = r.U64();
@@ -127,6 +150,7 @@ CoordDecoded DecodeCoord(const uint8_t* data, size_t size, CoordMessage& out) {
       if (m.reason < 1 || m.reason > static_cast<uint8_t>(CoordRefusal::SlowDown)) bad = true;
       break;
     case CoordType::Redirect: m.nonce = r.U64(), m.peer = Peer(r, bad); break;
+    case CoordType::Cookie: m.nonce = r.U64(), m.cookie = r.U64(); break;
   }
   if (r.shortRead) return CoordDecoded::Truncated;
   if (bad) return CoordDecoded::OutOfRange;

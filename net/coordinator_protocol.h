@@ -2,6 +2,9 @@
 // registering a host, introducing a guest, hole punching and binding to a relay. The
 // packets travel on the game's own UDP port beside the session's, so they start with
 // bytes no session packet can start with; the decoder checks every length and range.
+// A request that would make the coordinator keep anything or make a host send anything
+// carries a cookie the coordinator gave the sender's address: forged sources get only
+// the cookie, which is smaller than what they sent.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +16,7 @@ constexpr uint16_t DefaultCoordinatorPort = 7778;
 // Little-endian FF FF 'K' 'c': a transport header with every flag set, which the
 // transport drops, so neither side can take one for the other's.
 constexpr uint32_t CoordMagic = 0x634bffff;
-constexpr uint8_t CoordVersion = 1;
+constexpr uint8_t CoordVersion = 2;
 // The coordinator's part of an invite code: 50 random bits, and the coordinator answers
 // only so many guesses a second from one address.
 constexpr int InviteIdLength = 10;
@@ -23,13 +26,15 @@ constexpr size_t CoordRequestBytes = 64;
 constexpr size_t CoordMaxBytes = 64;
 
 enum class CoordType : uint8_t {
-  Register = 1,  // host → coordinator: nonce, port (a mapped port to try, 0 none); padded
+  Register = 1,  // host → coordinator: nonce, port (a mapped port to try, 0 none), invite and key
+                 // (the host's own, to take back after the coordinator forgot them; none: a new
+                 // one), cookie; padded
   Registered,    // coordinator → host: nonce, invite, key (the host's, for what follows)
   KeepAlive,     // host → coordinator: invite, key
   Unregister,    // host → coordinator: invite, key
   Probe,         // coordinator's other port → host: nonce, side (0 seen port, 1 mapped port)
   ProbeSeen,     // host → coordinator: invite, key, side
-  Join,          // guest → coordinator: nonce, invite; padded
+  Join,          // guest → coordinator: nonce, invite, cookie; padded
   Introduce,     // coordinator → guest: nonce, token (the pair's), route, peer (the host)
   Incoming,      // coordinator → host: token, key (the host's), route, peer (the guest)
   Punch,         // host ↔ guest: token, side (0 host, 1 guest)
@@ -39,6 +44,8 @@ enum class CoordType : uint8_t {
   RelayBound,    // relay → host or guest: key, side, both (the other side is bound too)
   Refused,       // coordinator → a request's sender: nonce (or token), reason
   Redirect,      // coordinator → guest: nonce, peer (the coordinator of the group that holds the session)
+  Cookie,        // coordinator → a request's sender: nonce (the request's; a keep-alive's key:
+                 // this coordinator does not know that session), cookie (to send again with it)
 };
 
 enum class CoordRoute : uint8_t { Direct = 1, Punch = 2 };
@@ -54,7 +61,8 @@ struct Endpoint {
 struct CoordMessage {
   CoordType type = CoordType::KeepAlive;
   uint64_t nonce = 0;
-  char invite[InviteIdLength] = {};
+  char invite[InviteIdLength] = {};  // a Register's may be all zeros: none
+  uint64_t cookie = 0;
   uint64_t key = 0;
   uint64_t token = 0;
   Endpoint peer;
@@ -75,6 +83,9 @@ size_t EncodeCoord(const CoordMessage& message, uint8_t* out);
 CoordDecoded DecodeCoord(const uint8_t* data, size_t size, CoordMessage& message);
 // Whether every character is one of CodeAlphabet.
 bool InAlphabet(const char* text, size_t length);
+// An invite id as 50 bits, and back; a Register's "none" (all zeros) is 0.
+uint64_t PackInvite(const char* invite);
+void UnpackInvite(uint64_t packed, char* invite);
 // "a.b.c.d" or "a.b.c.d:port".
 const char* AddressText(uint32_t address, char (&out)[16]);
 

@@ -78,34 +78,79 @@ void NoteRoute(EnetLink& link, const Endpoint& at, const char* route) {
 
 bool FromCoordinator(const Rendezvous& r, const Datagram& d) { return d.from == r.coordinator; }
 
+void SendRegister(Rendezvous& r, EnetLink& link, uint32_t now) {
+  CoordMessage m = Make(CoordType::Register);
+  m.nonce = r.nonce;
+  m.port = r.mappedPort;
+  m.cookie = r.cookie;
+  if (r.key != 0) {  // this session's own id, which the coordinator forgot
+    std::memcpy(m.invite, r.inviteId, InviteIdLength);
+    m.key = r.key;
+  }
+  SendTo(link, r.coordinator, m);
+  r.lastSentMs = now;
+}
+
+// Asks the coordinator afresh: with the session's own id and key when it has them.
+void RegisterAgain(Rendezvous& r, EnetLink& link, uint32_t now) {
+  r.registered = false;
+  r.nonce = Random64();
+  r.startMs = now;
+  r.retryMs = CoordResendMs;
+  r.toldSilent = false;
+  SendRegister(r, link, now);
+}
+
+void Registered(Rendezvous& r, const CoordMessage& m, uint32_t now) {
+  const bool same = r.key != 0 && std::memcmp(r.inviteId, m.invite, InviteIdLength) == 0;
+  r.registered = true;
+  std::memcpy(r.inviteId, m.invite, InviteIdLength);
+  r.key = m.key;
+  r.lastSentMs = now;
+  if (same) return r.lines.push_back("the coordinator has this session again; the invite code stays the same");
+  r.invite = std::string(m.invite, InviteIdLength) + r.sessionCode;
+  r.lines.push_back("invite code " + ShowInviteCode(r.invite));
+  if (r.watchCode.empty()) return;
+  r.watchInvite = std::string(m.invite, InviteIdLength) + r.watchCode;
+  r.lines.push_back("watch invite code " + ShowInviteCode(r.watchInvite));
+}
+
 void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMessage& m, uint32_t now) {
   switch (m.type) {
     case CoordType::Registered:
       if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.registered) return;
-      r.registered = true;
-      std::memcpy(r.inviteId, m.invite, InviteIdLength);
-      r.key = m.key;
-      r.invite = std::string(m.invite, InviteIdLength) + r.sessionCode;
-      r.lastSentMs = now;
-      r.lines.push_back("invite code " + ShowInviteCode(r.invite));
+      return Registered(r, m, now);
+    case CoordType::Cookie:
+      if (!FromCoordinator(r, d)) return;
+      if (!r.registered && m.nonce == r.nonce) {
+        r.cookie = m.cookie;
+        return SendRegister(r, link, now);
+      }
+      // Its answer to a keep-alive, naming this session's key: the coordinator started
+      // again and forgot it. It is registered again under the same id, so the code the
+      // friends hold keeps working.
+      if (r.registered && m.nonce == r.key) {
+        r.lines.push_back("the coordinator lost this session; registering it again under the same invite code");
+        r.cookie = m.cookie;
+        RegisterAgain(r, link, now);
+      }
       return;
     case CoordType::Refused:
-      if (FromCoordinator(r, d) && r.registered && m.nonce == 0 &&
-          m.reason == static_cast<uint8_t>(CoordRefusal::UnknownInvite)) {
-        // The coordinator lost this session: a new registration, a new invite code.
-        r.lines.push_back("the coordinator no longer knows this session; registering again");
-        r.registered = false;
-        r.invite.clear();
-        r.nonce = Random64();
-        r.startMs = now;
-        r.lastSentMs = now - CoordResendMs;
-        return;
-      }
       if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.registered) return;
-      r.lines.push_back(m.reason == static_cast<uint8_t>(CoordRefusal::Full)
-                            ? "the coordinator has no room for another session; no invite code"
-                            : "the coordinator turned this machine away for now; no invite code");
-      r.on = false;
+      if (m.reason == static_cast<uint8_t>(CoordRefusal::UnknownInvite) && r.key != 0) {
+        // Its id went to another session meanwhile: a new one, a new invite code.
+        r.lines.push_back("the coordinator gave this session's invite code to another; asking for a new one");
+        r.key = 0;
+        std::memset(r.inviteId, 0, InviteIdLength);
+        return RegisterAgain(r, link, now);
+      }
+      // No room, or too many requests: asked again later, ever more slowly.
+      if (!r.toldSilent)
+        r.lines.push_back(m.reason == static_cast<uint8_t>(CoordRefusal::Full)
+                              ? "the coordinator has no room for another session now; asking again later"
+                              : "the coordinator turned this machine away for now; asking again later");
+      r.toldSilent = true;
+      r.retryMs = std::max(r.retryMs, 4 * CoordResendMs);
       return;
     case CoordType::Probe: {
       // From the coordinator's other port: anyone can reach this one.
@@ -125,7 +170,7 @@ void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMess
         it = r.guests.end() - 1;
         it->token = m.token;
         it->sinceMs = now;
-        it->lastPunchMs = now - PunchEveryMs;
+        it->lastPunchMs = now - HostPunchEveryMs;
       }
       it->guest = m.peer;
       it->punch = m.route == static_cast<uint8_t>(CoordRoute::Punch);
@@ -136,6 +181,7 @@ void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMess
       for (Introduced& g : r.guests) {
         if (g.token != m.token || m.side != 1) continue;
         // Its router may have given it another port than the coordinator saw: this one works.
+        g.answered = true;
         NoteRoute(link, d.from, "punched");
         CoordMessage a = Make(CoordType::Punch);
         a.token = g.token;
@@ -163,17 +209,14 @@ void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMess
 
 void HostDue(Rendezvous& r, EnetLink& link, uint32_t now) {
   if (!r.registered) {
-    if (now - r.startMs > CoordAnswerMs) {
-      r.lines.push_back("the coordinator does not answer; no invite code");
-      r.on = false;
-      return;
+    if (now - r.startMs > CoordAnswerMs && !r.toldSilent) {
+      r.lines.push_back(r.invite.empty() ? "the coordinator does not answer; asking again (no invite code until it does)"
+                                         : "the coordinator does not answer; asking again");
+      r.toldSilent = true;
     }
-    if (now - r.lastSentMs >= CoordResendMs) {
-      CoordMessage m = Make(CoordType::Register);
-      m.nonce = r.nonce;
-      m.port = r.mappedPort;
-      SendTo(link, r.coordinator, m);
-      r.lastSentMs = now;
+    if (now - r.lastSentMs >= r.retryMs) {
+      SendRegister(r, link, now);
+      if (now - r.startMs > CoordAnswerMs) r.retryMs = std::min(LongestRetryMs, r.retryMs * 2);
     }
     return;
   }
@@ -185,11 +228,12 @@ void HostDue(Rendezvous& r, EnetLink& link, uint32_t now) {
     r.lastSentMs = now;
   }
   for (Introduced& g : r.guests) {
-    if (g.punch && now - g.sinceMs < HostPunchForMs && now - g.lastPunchMs >= PunchEveryMs) {
+    if (g.punch && !g.answered && g.punches < HostPunches && now - g.lastPunchMs >= HostPunchEveryMs) {
       CoordMessage m = Make(CoordType::Punch);
       m.token = g.token;
       SendTo(link, g.guest, m);
       g.lastPunchMs = now;
+      ++g.punches;
     }
     if (g.relayKey != 0 && !g.bound && now - g.lastBindMs >= BindEveryMs) {
       CoordMessage m = Make(CoordType::RelayBind);
@@ -217,11 +261,17 @@ void GuestTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMes
       r.phaseMs = now;
       r.lastSentMs = now - PunchEveryMs;
       return;
+    case CoordType::Cookie:
+      if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.phase != JoinPhase::Asking) return;
+      r.cookie = m.cookie;
+      r.lastSentMs = now - CoordResendMs;  // asks again at once, with it
+      return;
     case CoordType::Redirect:
       if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.phase != JoinPhase::Asking || r.redirected) return;
       // Another coordinator of the group holds the session: from now on that one is asked.
       r.redirected = true;
       r.coordinator = m.peer;
+      r.cookie = 0;
       r.lastSentMs = now - CoordResendMs;
       r.lines.push_back("the session is held by another coordinator; asking it");
       return;
@@ -273,6 +323,7 @@ void GuestDue(Rendezvous& r, EnetLink& link, uint32_t now) {
       }
       m = Make(CoordType::Join);
       m.nonce = r.nonce;
+      m.cookie = r.cookie;
       std::memcpy(m.invite, r.inviteId, InviteIdLength);
       break;
     case JoinPhase::Punching:
@@ -347,13 +398,14 @@ std::string ShowInviteCode(const std::string& code) {
 }
 
 void StartRegistering(Rendezvous& r, EnetLink& link, const Endpoint& coordinator, const std::string& sessionCode,
-                      uint16_t mappedPort, uint32_t now) {
+                      const std::string& watchCode, uint16_t mappedPort, uint32_t now) {
   r = Rendezvous{};
   r.on = true;
   r.role = Role::Host;
   r.coordinator = coordinator;
   r.nonce = Random64();
   r.sessionCode = sessionCode;
+  r.watchCode = watchCode;
   r.mappedPort = mappedPort;
   r.startMs = now;
   r.lastSentMs = now - CoordResendMs;

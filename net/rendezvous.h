@@ -15,11 +15,15 @@
 namespace net {
 
 constexpr uint32_t CoordResendMs = 500;
-constexpr uint32_t CoordAnswerMs = 5000;   // a coordinator silent this long is not there
+constexpr uint32_t CoordAnswerMs = 5000;   // a coordinator silent this long is not there (said once)
+constexpr uint32_t LongestRetryMs = 30000;  // a host asks again ever more slowly, for as long as it hosts
 constexpr uint32_t KeepAliveEveryMs = 5000;
 constexpr uint32_t PunchEveryMs = 100;
 constexpr uint32_t PunchForMs = 2500;      // a guest then asks for the relay
-constexpr uint32_t HostPunchForMs = 8000;
+// A host punches an introduced guest so many times, this far apart, and no more once
+// the guest's own punch has come: nobody can make it send much to anyone.
+constexpr int HostPunches = 6;
+constexpr uint32_t HostPunchEveryMs = 200;
 constexpr uint32_t BindEveryMs = 200;
 constexpr uint32_t JoinGiveUpMs = 15000;
 constexpr int InviteCodeLength = InviteIdLength + CodeLength;
@@ -36,6 +40,8 @@ struct Introduced {
   uint64_t token = 0;
   Endpoint guest;
   bool punch = false;
+  int punches = 0;        // sent
+  bool answered = false;  // its punch came
   uint32_t sinceMs = 0, lastPunchMs = 0;
   uint64_t relayKey = 0;
   Endpoint relay;
@@ -50,15 +56,19 @@ struct Rendezvous {
   Role role = Role::Host;
   Endpoint coordinator;
   uint64_t nonce = 0;
+  uint64_t cookie = 0;  // the coordinator's for this address: requests echo it
   uint32_t startMs = 0, phaseMs = 0, lastSentMs = 0;
   std::vector<Datagram> inbox;  // what the transport set aside for us
   std::vector<std::string> lines;  // for the player, in order
   // The host's
   bool registered = false;
-  char inviteId[InviteIdLength] = {};
+  char inviteId[InviteIdLength] = {};  // kept while the coordinator is asked again: the same code then
   std::string invite;  // the whole invite code: the id and the session code, once registered
-  std::string sessionCode;
+  std::string watchInvite;  // the id and the watch code
+  std::string sessionCode, watchCode;
   uint64_t key = 0;
+  uint32_t retryMs = CoordResendMs;  // between Registers, longer each time once the coordinator is silent
+  bool toldSilent = false;
   uint16_t mappedPort = 0;
   std::vector<Introduced> guests;
   // The guest's
@@ -81,10 +91,11 @@ std::string ReadInviteCode(const std::string& typed);
 // An invite code as it is shown: grouped for reading aloud.
 std::string ShowInviteCode(const std::string& code);
 
-// On the link's open host port: registers with the coordinator. `mappedPort`: a port
-// the router forwards to this one (0: none), for the coordinator to try.
+// On the link's open host port: registers with the coordinator, and goes on asking for
+// as long as it hosts. `watchCode`: empty when there is none. `mappedPort`: a port the
+// router forwards to this one (0: none), for the coordinator to try.
 void StartRegistering(Rendezvous& r, EnetLink& link, const Endpoint& coordinator, const std::string& sessionCode,
-                      uint16_t mappedPort, uint32_t now);
+                      const std::string& watchCode, uint16_t mappedPort, uint32_t now);
 // On the link's open guest socket: asks for the host behind an invite id.
 void StartJoining(Rendezvous& r, EnetLink& link, const Endpoint& coordinator, const std::string& inviteId,
                   uint32_t now);

@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xfonts-base xdotool x11-utils imagemagick
   dpkg-dev file lintian debootstrap
-  iproute2 iptables libhiredis-dev redis-server
+  iproute2 iptables libhiredis-dev redis-server libsodium-dev
 )
 packages+=("$@")  # more, from a script that needs them: another architecture's, say
 

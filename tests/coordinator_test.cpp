@@ -1,9 +1,11 @@
 // The coordinator's packets and what it decides, driven by the clock: hostile bytes
 // are refused whole; hosts register, expire and are introduced; floods from one
-// address leave the others served; a relay forwards its own pair's datagrams only.
+// address leave the others served; a relay forwards its own pair's datagrams only; and
+// each way a stranger on the internet tried to bend it fails.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -43,7 +45,7 @@ constexpr CoordType AllTypes[] = {CoordType::Register,  CoordType::Registered, C
                                   CoordType::Join,      CoordType::Introduce,  CoordType::Incoming,
                                   CoordType::Punch,     CoordType::RelayAsk,   CoordType::RelayOffer,
                                   CoordType::RelayBind, CoordType::RelayBound, CoordType::Refused,
-                                  CoordType::Redirect};
+                                  CoordType::Redirect,  CoordType::Cookie};
 
 TEST(CoordProtocol, EveryMessageComesBackAsSentAndEveryCutOrLengthenedOneIsRefused) {
   for (CoordType type : AllTypes) {
@@ -74,9 +76,10 @@ TEST(CoordProtocol, HostileBytesAreRefusedAndLeaveTheMessageAlone) {
   };
   const Case cases[] = {
       {"magic", CoordType::Punch, 0, 0x00, CoordDecoded::BadMagic},
-      {"version", CoordType::Punch, 4, 2, CoordDecoded::OtherVersion},
+      {"version", CoordType::Punch, 4, 1, CoordDecoded::OtherVersion},
       {"type 0", CoordType::Punch, 5, 0, CoordDecoded::BadType},
-      {"type past the last", CoordType::Punch, 5, 17, CoordDecoded::BadType},
+      {"type past the last", CoordType::Punch, 5, 18, CoordDecoded::BadType},
+      {"a register's invite half zeros", CoordType::Register, 16, 0, CoordDecoded::OutOfRange},
       {"an invite letter outside the alphabet", CoordType::Join, 14, 'I', CoordDecoded::OutOfRange},
       {"an invite with a zero", CoordType::KeepAlive, 6, 0, CoordDecoded::OutOfRange},
       {"padding not zero", CoordType::Join, 63, 1, CoordDecoded::OutOfRange},
@@ -136,11 +139,16 @@ struct CoordinatorLogic : ::testing::Test {
     c.out.clear();
     return all;
   }
+  // A request as a sender that receives at its address sends it: with its cookie.
+  void SendProven(const Endpoint& from, CoordMessage m) {
+    m.cookie = coordinator::CookieFor(c, from, now);
+    Send(from, m);
+  }
   CoordMessage Register(const Endpoint& from, uint64_t nonce = 1) {
     CoordMessage m;
     m.type = CoordType::Register;
     m.nonce = nonce;
-    Send(from, m);
+    SendProven(from, m);
     for (auto& [s, a] : Out())
       if (a.type == CoordType::Registered) return a;
     return {};
@@ -150,7 +158,7 @@ struct CoordinatorLogic : ::testing::Test {
     m.type = CoordType::Join;
     m.nonce = nonce;
     std::memcpy(m.invite, invite, InviteIdLength);
-    Send(from, m);
+    SendProven(from, m);
     CoordMessage to;
     for (auto& [s, a] : Out())
       if (s.to == from) to = a;
@@ -162,8 +170,20 @@ TEST_F(CoordinatorLogic, AHostRegistersIsProbedAndItsGuestsAreIntroduced) {
   CoordMessage m;
   m.type = CoordType::Register;
   m.nonce = 77;
+  // First only a cookie for its address, no larger than what it sent, and nothing kept.
   Send(host, m);
   auto out = Out();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].second.type, CoordType::Cookie);
+  EXPECT_EQ(out[0].second.nonce, 77u);
+  EXPECT_LE(out[0].first.size, CoordRequestBytes);
+  EXPECT_TRUE(c.registrations.empty());
+  m.cookie = out[0].second.cookie;
+  Send({host.address, 7778}, m);  // from another port: not its cookie
+  EXPECT_EQ(Out()[0].second.type, CoordType::Cookie);
+  now += coordinator::CookieSlotMs;  // still good a while later
+  Send(host, m);
+  out = Out();
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].second.type, CoordType::Registered);
   EXPECT_EQ(out[0].second.nonce, 77u);
@@ -213,16 +233,27 @@ TEST_F(CoordinatorLogic, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) 
   EXPECT_TRUE(c.registrations.empty());
   EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Refused);
   EXPECT_NE(c.log.back().find("expired"), std::string::npos);
-  // The host, back, hears it is forgotten, and registers again.
+  // The host, back, hears it is forgotten (a cookie naming its key, which shows where it
+  // came from), and registers again under the same id and key.
   keep.key = reg.key;
   Send(host, keep);
   auto out = Out();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].second.type, CoordType::Refused);
-  EXPECT_EQ(out[0].second.nonce, 0u);
-  EXPECT_EQ(out[0].second.reason, static_cast<uint8_t>(CoordRefusal::UnknownInvite));
-
-  const CoordMessage again = Register(host, 9);
+  EXPECT_EQ(out[0].second.type, CoordType::Cookie);
+  EXPECT_EQ(out[0].second.nonce, reg.key);
+  CoordMessage back;
+  back.type = CoordType::Register;
+  back.nonce = 9;
+  std::memcpy(back.invite, reg.invite, InviteIdLength);
+  back.key = reg.key;
+  back.cookie = out[0].second.cookie;
+  Send(host, back);
+  CoordMessage again;
+  for (auto& [sent, a] : Out())
+    if (a.type == CoordType::Registered) again = a;
+  ASSERT_EQ(again.type, CoordType::Registered);
+  EXPECT_EQ(std::string(again.invite, InviteIdLength), std::string(reg.invite, InviteIdLength));
+  EXPECT_EQ(again.key, reg.key);
   keep.key = again.key;
   std::memcpy(keep.invite, again.invite, InviteIdLength);
   for (int i = 0; i < 10; ++i) {
@@ -240,10 +271,11 @@ TEST_F(CoordinatorLogic, AFloodFromOneAddressLeavesTheOthersServed) {
     j.type = CoordType::Join;
     j.nonce = static_cast<uint64_t>(i);
     std::memcpy(j.invite, "ZZZZZZZZZZ", InviteIdLength);
-    Send({stranger.address, static_cast<uint16_t>(1000 + i)}, j);  // any port: the address pays
+    SendProven({stranger.address, static_cast<uint16_t>(1000 + i)}, j);  // any port: the address pays
     answered += static_cast<long>(Out().size());
   }
-  EXPECT_LE(answered, static_cast<long>(coordinator::BucketBurst)) << "guesses are answered at the bucket's rate only";
+  EXPECT_LE(answered, static_cast<long>(coordinator::BucketBurst / coordinator::UnknownInviteCost))
+      << "guesses are answered at the bucket's rate only, each at its full cost";
   EXPECT_GE(c.floodRefused, 1900);
   const CoordMessage reg = Register(host);
   EXPECT_EQ(reg.type, CoordType::Registered);
@@ -256,8 +288,12 @@ TEST_F(CoordinatorLogic, AFloodFromOneAddressLeavesTheOthersServed) {
   now += 5000;
   EXPECT_EQ(Join(stranger, reg.invite, 99).type, CoordType::Introduce);
   // Strangers from ever more addresses do not grow the table without end.
-  for (uint32_t a = 0; a < coordinator::MaxBuckets + 5000; ++a) Send({0x0b000000 + a, 1}, CoordMessage{});
+  CoordMessage j;
+  j.type = CoordType::Join;
+  std::memcpy(j.invite, reg.invite, InviteIdLength);
+  for (uint32_t a = 0; a < coordinator::MaxBuckets + 5000; ++a) SendProven({0x0b000000 + a, 1}, j);
   EXPECT_LE(c.buckets.size(), coordinator::MaxBuckets);
+  Out();
 }
 
 TEST_F(CoordinatorLogic, ARelayForwardsOnlyBetweenItsBoundPair) {
@@ -327,47 +363,220 @@ TEST_F(CoordinatorLogic, ARelayForwardsOnlyBetweenItsBoundPair) {
   EXPECT_FALSE(relay(guestAtRelay, data));
 }
 
-// A group's shared list as a map: ids another coordinator holds send guests there; an
-// id taken in the group is not handed out twice; the list follows registrations.
+// A group's shared list, answered by the test when it likes: ids another coordinator
+// holds send guests there once the list has said; an id the group already holds is
+// given up; the list follows registrations, and is filled again when it comes back.
 TEST_F(CoordinatorLogic, InSharedModeGuestsAreSentToTheCoordinatorThatHoldsTheSession) {
-  std::map<std::string, Endpoint> list;
+  std::vector<coordinator::DirectoryAsk> asked;
   const Endpoint self{0x0a0000fe, 7778}, other{0x0a0000fd, 7778};
-  int refreshed = 0;
   c.self = self;
-  c.shared.claim = [&](const std::string& id) { return list.emplace(id, self).second; };
-  c.shared.refresh = [&](const std::string&) { ++refreshed; };
-  c.shared.forget = [&](const std::string& id) { list.erase(id); };
-  c.shared.find = [&](const std::string& id) -> std::optional<Endpoint> {
-    auto it = list.find(id);
-    return it == list.end() ? std::nullopt : std::optional<Endpoint>(it->second);
-  };
-  // The first id this coordinator would make is another's already.
-  uint64_t bits = counter * 0x9e3779b97f4a7c15ull;
-  std::string taken;
-  for (int i = 0; i < InviteIdLength; ++i, bits >>= 5) taken += CodeAlphabet[bits & 31];
-  list[taken] = other;
+  c.shared.ask = [&](const coordinator::DirectoryAsk& q) { return asked.push_back(q), true; };
+  const auto last = [&] { return asked.empty() ? coordinator::DirectoryAsk{} : asked.back(); };
   const CoordMessage reg = Register(host);
-  ASSERT_EQ(reg.type, CoordType::Registered);
-  EXPECT_NE(std::string(reg.invite, InviteIdLength), taken);
-  EXPECT_EQ(list.at(std::string(reg.invite, InviteIdLength)), self);
+  ASSERT_EQ(reg.type, CoordType::Registered) << "answered at once: the list is asked on the side";
+  EXPECT_EQ(last().op, coordinator::DirectoryOp::Claim);
+  EXPECT_EQ(last().invite, PackInvite(reg.invite));
 
-  const CoordMessage sent = Join(guest, taken.c_str());
+  const char elsewhere[] = "ZZZZZZZZZ2";
+  EXPECT_EQ(Join(guest, elsewhere).type, CoordType::KeepAlive) << "no answer before the list's";
+  EXPECT_EQ(last().op, coordinator::DirectoryOp::Find);
+  coordinator::Answered(c, {coordinator::DirectoryOp::Find, PackInvite(elsewhere), true, other}, now);
+  const CoordMessage sent = Join(guest, elsewhere, 5);
   EXPECT_EQ(sent.type, CoordType::Redirect);
-  EXPECT_EQ(sent.nonce, 2u);
+  EXPECT_EQ(sent.nonce, 5u);
   EXPECT_EQ(sent.peer, other);
   EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Introduce) << "its own are introduced here";
-  EXPECT_EQ(Join(stranger, "ZZZZZZZZZZ").type, CoordType::Refused);
+  now += 1000;  // the guesser's bucket refills
+  EXPECT_EQ(Join(stranger, "ZZZZZZZZZZ").type, CoordType::KeepAlive);
+  coordinator::Answered(c, {coordinator::DirectoryOp::Find, PackInvite("ZZZZZZZZZZ"), false, {}}, now);
+  now += 1000;
+  EXPECT_EQ(Join(stranger, "ZZZZZZZZZZ", 3).type, CoordType::Refused);
 
   CoordMessage keep;
   keep.type = CoordType::KeepAlive;
   std::memcpy(keep.invite, reg.invite, InviteIdLength);
   keep.key = reg.key;
   Send(host, keep);
-  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(last().op, coordinator::DirectoryOp::Refresh);
+  // The list was away and is back: every own session is listed again.
+  asked.clear();
+  coordinator::DirectoryBack(c);
+  coordinator::Expire(c, now);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].op, coordinator::DirectoryOp::Refresh);
   keep.type = CoordType::Unregister;
   Send(host, keep);
-  EXPECT_EQ(list.count(std::string(reg.invite, InviteIdLength)), 0u);
-  EXPECT_EQ(list.count(taken), 1u) << "another's entry stays";
+  EXPECT_EQ(last().op, coordinator::DirectoryOp::Forget);
+
+  // An id the group holds already: the host is told with its own nonce, and nothing stays.
+  const CoordMessage second = Register(guest, 44);
+  Out();
+  coordinator::Answered(c, {coordinator::DirectoryOp::Claim, PackInvite(second.invite), false, {}}, now);
+  auto out = Out();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].second.type, CoordType::Refused);
+  EXPECT_EQ(out[0].second.nonce, 44u);
+  EXPECT_TRUE(c.registrations.empty());
+}
+
+// Each way a stranger on the internet bent the coordinator, as a row: the attack, then
+// what an honest host or guest must still get. Every row fails with its fault put back.
+TEST_F(CoordinatorLogic, NoAttackBendsIt) {
+  // A host registered from `at` and a guest of it introduced from `from`: the token.
+  const auto introduce = [&](const Endpoint& at, const Endpoint& from, uint64_t nonce) {
+    const CoordMessage reg = Register(at, nonce);
+    return std::make_pair(reg, Join(from, reg.invite, nonce + 1));
+  };
+  const auto relayAsk = [&](const Endpoint& from, uint64_t token) {
+    CoordMessage ask;
+    ask.type = CoordType::RelayAsk;
+    ask.token = token;
+    Send(from, ask);
+    CoordMessage to;
+    for (auto& [sent, a] : Out())
+      if (sent.to == from) to = a;
+    return to;
+  };
+  const auto honestRelay = [&] {
+    const Endpoint h{0x0c000001, 7777}, g{0x0d000001, 5555};
+    const auto [reg, intro] = introduce(h, g, 900);
+    return intro.type == CoordType::Introduce && relayAsk(g, intro.token).type == CoordType::RelayOffer;
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> attack;
+    std::function<void()> check;
+  };
+  const Row rows[] = {
+      {"relays held by a few addresses",
+       [&] {
+         // Four host addresses, every one inside each per-address bound, and guests from
+         // everywhere.
+         uint64_t nonce = 1000;
+         for (uint32_t a = 0; a < 4; ++a)
+           for (int r = 0; r < coordinator::RegistrationsPerAddress; ++r) {
+             const CoordMessage reg = Register({0x0a100000u + (a << 8), static_cast<uint16_t>(2000 + r)}, nonce += 2);
+             for (int k = 0; k < coordinator::RelaysPerRegistration; ++k) {
+               now += 60;
+               const uint32_t n = static_cast<uint32_t>((a * 64 + r) * 8 + k);
+               const Endpoint g{0x14000001u + (n << 8), 3000};
+               const CoordMessage intro = Join(g, reg.invite, nonce += 2);
+               if (intro.type == CoordType::Introduce) relayAsk(g, intro.token);
+             }
+           }
+       },
+       [&] {
+         EXPECT_LE(c.relays.size(), 4u * coordinator::RelaysPerAddress);
+         EXPECT_TRUE(honestRelay()) << "an honest pair still gets a relay";
+       }},
+      {"a forged-source join",
+       [&] {
+         const CoordMessage reg = Register(host);
+         CoordMessage j;
+         j.type = CoordType::Join;
+         j.nonce = 5;
+         std::memcpy(j.invite, reg.invite, InviteIdLength);
+         Out();
+         Send(stranger, j);  // sent by someone else with the victim's address
+       },
+       [&] {
+         auto out = Out();
+         ASSERT_EQ(out.size(), 1u) << "one cookie to the victim, nothing to the host";
+         EXPECT_EQ(out[0].second.type, CoordType::Cookie);
+         EXPECT_LE(out[0].first.size, CoordRequestBytes);
+         EXPECT_TRUE(c.pairs.empty());
+       }},
+      {"junk from the host's address",
+       [&] {
+         const CoordMessage reg = Register(host);
+         CoordMessage keep;
+         keep.type = CoordType::KeepAlive;
+         std::memcpy(keep.invite, reg.invite, InviteIdLength);
+         keep.key = reg.key;
+         CoordMessage guess;
+         guess.type = CoordType::Join;
+         std::memcpy(guess.invite, "ZZZZZZZZZZ", InviteIdLength);
+         for (int second = 0; second < 60; ++second) {
+           for (int i = 0; i < 200; ++i) SendProven({host.address, static_cast<uint16_t>(9000 + i)}, guess);
+           if (second % 5 == 0) Send(host, keep);
+           now += 1000;
+           coordinator::Expire(c, now);
+         }
+         Out();
+         c.log.clear();
+         c.log.push_back(std::string(reg.invite, InviteIdLength));
+       },
+       [&] {
+         EXPECT_EQ(Join(guest, c.log[0].c_str()).type, CoordType::Introduce) << "its keep-alives kept it";
+       }},
+      {"joins flooding one invite",
+       [&] {
+         const CoordMessage reg = Register(host);
+         CoordMessage keep;
+         keep.type = CoordType::KeepAlive;
+         std::memcpy(keep.invite, reg.invite, InviteIdLength);
+         keep.key = reg.key;
+         for (int i = 0; i < 8 * 60; ++i) {
+           Join({stranger.address, static_cast<uint16_t>(1000 + i)}, reg.invite, 100 + i);
+           now += 125;
+           if (i % 40 == 0) Send(host, keep);
+           coordinator::Expire(c, now);
+         }
+         c.log.clear();
+         c.log.push_back(std::string(reg.invite, InviteIdLength));
+       },
+       [&] {
+         // The flooder takes every place it can at once, and goes on while the guest punches.
+         const auto flood = [&](int n) {
+           for (int i = 0; i < n; ++i) {
+             Join({stranger.address, static_cast<uint16_t>(5000 + i)}, c.log[0].c_str(), 10000 + now + i);
+             now += 125;
+             coordinator::Expire(c, now);
+           }
+         };
+         flood(16);
+         const CoordMessage intro = Join(guest, c.log[0].c_str());
+         ASSERT_EQ(intro.type, CoordType::Introduce);
+         flood(20);
+         EXPECT_EQ(relayAsk(guest, intro.token).type, CoordType::RelayOffer);
+       }},
+      {"guessing invite ids",
+       [&] {
+         for (int i = 0; i < 100 * 10; ++i) {
+           CoordMessage j;
+           j.type = CoordType::Join;
+           j.nonce = static_cast<uint64_t>(i);
+           std::memcpy(j.invite, "ZZZZZZZZZZ", InviteIdLength);
+           SendProven(stranger, j);
+           if (i % 100 == 99) now += 1000;
+         }
+       },
+       [&] {
+         long refusals = 0;
+         for (auto& [sent, a] : Out()) refusals += a.type == CoordType::Refused;
+         // A burst's worth, then the refill of ten seconds, each guess at its full cost.
+         EXPECT_LE(refusals, (coordinator::BucketBurst + 10 * coordinator::BucketPerSecond) / coordinator::UnknownInviteCost);
+       }},
+      {"registrations logged one by one",
+       [&] {
+         for (int i = 0; i < 9400; ++i) {
+           Register({stranger.address, static_cast<uint16_t>(1000 + i % 60000)}, 10 + i);
+           if (i % 20 == 0) now += 1000;
+           coordinator::Expire(c, now);
+         }
+         now += coordinator::RegistrationLifeMs + 60000;
+         for (int i = 0; i < 100; ++i) coordinator::Expire(c, now);
+       },
+       [&] { EXPECT_LE(c.log.size(), 40u) << "lines per address per minute, the rest counted"; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    c = Coordinator{};
+    closed.clear();
+    SetUp();
+    row.attack();
+    row.check();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A game's side of the coordinator on the loopback, with a test socket playing the
 // coordinator and the other machine: only the coordinator's address is believed, an
-// introduction needs the host's key, a forgotten host registers again, and a guest
-// goes from punching to the relay when no punch comes back.
+// introduction needs the host's key and is punched a few times only, a forgotten host
+// registers again under its own invite, and a guest goes from punching to the relay when
+// no punch comes back.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -90,7 +91,7 @@ struct RendezvousTest : ::testing::Test {
     const uint16_t port = static_cast<uint16_t>(61000 + getpid() % 4000);  // apart from other tests' ports
     EXPECT_TRUE(OpenHost(link, port, error)) << error;
     mine = {Loopback, port};
-    StartRegistering(r, link, coordinator.at, "ABCDEF", 0, now);
+    StartRegistering(r, link, coordinator.at, "ABCDEF", "WXYZ23", 0, now);
     auto in = coordinator.Take();
     EXPECT_EQ(in.size(), 1u);
     EXPECT_EQ(in[0].second.type, CoordType::Register);
@@ -104,13 +105,24 @@ struct RendezvousTest : ::testing::Test {
   }
 };
 
-TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndRegistersAgainWhenForgotten) {
+TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndKeepsItsInviteWhenForgotten) {
   std::string error;
   const uint16_t port = static_cast<uint16_t>(61000 + getpid() % 4000);  // apart from other tests' ports
   ASSERT_TRUE(OpenHost(link, port, error)) << error;
-  StartRegistering(r, link, coordinator.at, "ABCDEF", 0, now);
+  StartRegistering(r, link, coordinator.at, "ABCDEF", "WXYZ23", 0, now);
   auto in = coordinator.Take();
   ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(in[0].second.cookie, 0u);
+  // The coordinator's cookie: the Register goes again at once, with it.
+  CoordMessage cookie = Make(CoordType::Cookie);
+  cookie.nonce = in[0].second.nonce;
+  cookie.cookie = 0xc00c1e;
+  coordinator.Send({Loopback, port}, cookie);
+  for (int i = 0; i < 3; ++i) Step();
+  in = coordinator.Take();
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(in[0].second.type, CoordType::Register);
+  EXPECT_EQ(in[0].second.cookie, 0xc00c1eu);
   CoordMessage a = Make(CoordType::Registered);
   a.nonce = in[0].second.nonce;
   std::memcpy(a.invite, "QWERTYUPAS", InviteIdLength);
@@ -125,8 +137,9 @@ TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndRegistersAgainWhenFor
   for (int i = 0; i < 10 && !r.registered; ++i) Step();
   ASSERT_TRUE(r.registered);
   EXPECT_EQ(r.invite, "QWERTYUPASABCDEF") << "the coordinator's id, then the session code";
-  ASSERT_FALSE(r.lines.empty());
-  EXPECT_EQ(r.lines.back(), "invite code QWERT-YUPAS-ABCDEF");
+  ASSERT_GE(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[r.lines.size() - 2], "invite code QWERT-YUPAS-ABCDEF");
+  EXPECT_EQ(r.lines.back(), "watch invite code QWERT-YUPAS-WXYZ23");
 
   Step(KeepAliveEveryMs);
   in = coordinator.Take();
@@ -134,16 +147,51 @@ TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndRegistersAgainWhenFor
   EXPECT_EQ(in.back().second.type, CoordType::KeepAlive);
   EXPECT_EQ(in.back().second.key, 5u);
 
-  CoordMessage forgot = Make(CoordType::Refused);
-  forgot.reason = static_cast<uint8_t>(CoordRefusal::UnknownInvite);
-  coordinator.Send({Loopback, port}, forgot);
+  // Forged word that the coordinator forgot: a refusal without proof, a cookie that does
+  // not name the key, the right one from elsewhere. None changes anything.
+  CoordMessage forged = Make(CoordType::Refused);
+  forged.reason = static_cast<uint8_t>(CoordRefusal::UnknownInvite);
+  coordinator.Send({Loopback, port}, forged);
+  CoordMessage lost = Make(CoordType::Cookie);
+  lost.nonce = 6;
+  coordinator.Send({Loopback, port}, lost);
+  lost.nonce = 5;
+  other.Send({Loopback, port}, lost);
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_TRUE(r.registered);
+  EXPECT_TRUE(coordinator.Take().empty());
+
+  // The coordinator's own answer to a keep-alive, naming the key: it started again. The
+  // host registers the same id with its key, and the code friends hold stays.
+  lost.cookie = 0xbeef;
+  coordinator.Send({Loopback, port}, lost);
   for (int i = 0; i < 10 && r.registered; ++i) Step();
   EXPECT_FALSE(r.registered);
-  Step(CoordResendMs);
   in = coordinator.Take();
   ASSERT_FALSE(in.empty());
-  EXPECT_EQ(in.back().second.type, CoordType::Register);
-  EXPECT_NE(in.back().second.nonce, a.nonce) << "a new registration";
+  const CoordMessage again = in.back().second;
+  EXPECT_EQ(again.type, CoordType::Register);
+  EXPECT_EQ(std::string(again.invite, InviteIdLength), "QWERTYUPAS");
+  EXPECT_EQ(again.key, 5u);
+  EXPECT_EQ(again.cookie, 0xbeefu);
+  // A silent coordinator is asked again and again, ever more slowly, never given up on.
+  int asked = 0;
+  for (int i = 0; i < 200; ++i) {
+    Step(1000);
+    asked += static_cast<int>(coordinator.Take(0).size());
+  }
+  EXPECT_TRUE(r.on);
+  EXPECT_GE(asked, 8);
+  EXPECT_LE(asked, 40);
+  a.nonce = in.back().second.nonce;
+  Step(1000);
+  in = coordinator.Take();
+  a.nonce = in.empty() ? again.nonce : in.back().second.nonce;
+  coordinator.Send({Loopback, port}, a);
+  for (int i = 0; i < 10 && !r.registered; ++i) Step();
+  ASSERT_TRUE(r.registered);
+  EXPECT_EQ(r.invite, "QWERTYUPASABCDEF");
+  EXPECT_EQ(r.lines.back(), "the coordinator has this session again; the invite code stays the same");
 }
 
 TEST_F(RendezvousTest, OnlyAnIntroductionWithTheHostsKeyIsPunchedAndAnAnswerMarksTheRoute) {
@@ -164,6 +212,9 @@ TEST_F(RendezvousTest, OnlyAnIntroductionWithTheHostsKeyIsPunchedAndAnAnswerMark
   for (int i = 0; i < 5; ++i) Step(PunchEveryMs);
   auto punches = other.Take();
   ASSERT_GE(punches.size(), 3u);
+  for (int i = 0; i < 80; ++i) Step(PunchEveryMs);
+  const auto later = other.Take();
+  EXPECT_EQ(punches.size() + later.size(), static_cast<size_t>(HostPunches)) << "a few punches, then no more";
   for (const auto& [from, m] : punches) {
     EXPECT_EQ(m.type, CoordType::Punch);
     EXPECT_EQ(m.token, 1234u);

@@ -6,7 +6,10 @@
 // two sides bound to it.
 //
 // Stream: [selector][length][length bytes]..., selector bits 0-1 the sender, bit 2 to
-// the relay, bits 3-7 the clock's step in tenths of a second.
+// the relay, bits 3-7 the clock's step in tenths of a second. A register or join whose
+// cookie's lowest bit is set goes with the last cookie its sender was given instead, so
+// that what a proven sender can do is reached too; a reply is never larger than the
+// request that caused it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.openRelay = [&]() -> uint16_t { return lastPort = nextPort++; };
   c.closeRelay = [](uint16_t) {};
   const net::Endpoint senders[4] = {{0x0a000001, 7777}, {0x0a000002, 5555}, {0x0a000002, 5556}, {0x0b000003, 1}};
+  uint64_t cookies[4] = {};
   uint32_t now = 1000;
   for (size_t at = 0; at + 2 <= size;) {
     const uint8_t selector = data[at];
@@ -57,7 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!between || !r.bound[0] || !r.bound[1]) Fail("a relay forwarded outside its bound pair");
       }
     } else {
+      net::CoordMessage m;
+      uint8_t stamped[net::CoordMaxBytes];
+      if (net::DecodeCoord(datagram, length, m) == net::CoordDecoded::Ok &&
+          (m.type == net::CoordType::Register || m.type == net::CoordType::Join) && (m.cookie & 1)) {
+        m.cookie = cookies[selector & 3];
+        net::EncodeCoord(m, stamped);
+        datagram = stamped;
+      }
       coordinator::HandleMain(c, from, datagram, length, now);
+      for (const coordinator::Send& s : c.out) {
+        net::CoordMessage a;
+        if (s.to == from && s.size > length && s.socket == coordinator::From::Main) Fail("an answer larger than its request");
+        if (net::DecodeCoord(s.bytes, s.size, a) == net::CoordDecoded::Ok && a.type == net::CoordType::Cookie)
+          for (int k = 0; k < 4; ++k)
+            if (senders[k] == s.to) cookies[k] = a.cookie;
+      }
     }
     coordinator::Expire(c, now);
     for (const coordinator::Send& s : c.out) {
@@ -70,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.buckets.size() > coordinator::MaxBuckets)
       Fail("a table grew past its bound");
     for (const auto& [invite, r] : c.registrations)
-      if (r.pairs > coordinator::PairsPerRegistration || r.relays > coordinator::RelaysPerRegistration)
+      if (r.tokens.size() > coordinator::PairsPerRegistration || r.relays > coordinator::RelaysPerRegistration)
         Fail("a session holds more than its share");
+    if (c.pairs.size() > coordinator::MaxPairs) Fail("a table grew past its bound");
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "tools/coordinator/coordinator.h"
 
+#include <sodium.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -19,8 +20,29 @@ std::string Who(const Endpoint& e) {
   return net::AddressText(e.address, text);
 }
 
-void Log(Coordinator& c, uint32_t number, const std::string& what) {
-  c.log.push_back("session " + std::to_string(number) + " " + what);
+uint32_t NetOf(uint32_t address) { return address & 0xffffff00u; }
+
+// Kinds of log line, each told once per address in LogEveryMs.
+enum class Line : uint32_t { Registered = 1, Introduced, Relay, Gone, Flood };
+
+// Writes a line about `address` unless one of its kind was written lately; then counts it.
+void Log(Coordinator& c, Line kind, uint32_t address, const std::string& line, uint32_t now) {
+  const uint64_t key = static_cast<uint64_t>(kind) << 32 | address;
+  auto it = c.told.find(key);
+  if (it != c.told.end() && now - it->second.sinceMs < LogEveryMs) {
+    if (c.untold++ == 0) c.untoldSinceMs = now;
+    return;
+  }
+  if (it == c.told.end()) {
+    if (c.told.size() >= MaxToldAddresses) c.told.clear();  // at worst a few lines more
+    it = c.told.emplace(key, Told{}).first;
+  }
+  it->second.sinceMs = now;
+  c.log.push_back(line);
+}
+
+void LogSession(Coordinator& c, Line kind, uint32_t address, uint32_t number, const std::string& what, uint32_t now) {
+  Log(c, kind, address, "session " + std::to_string(number) + " " + what, now);
 }
 
 void Queue(Coordinator& c, From socket, const Endpoint& to, const CoordMessage& m, uint16_t relayPort = 0) {
@@ -45,143 +67,299 @@ void Refuse(Coordinator& c, const Endpoint& to, uint64_t nonce, net::CoordRefusa
   Queue(c, From::Main, to, m);
 }
 
-// Takes `cost` tokens from the sender's bucket; false when it has too few.
-bool Spend(Coordinator& c, uint32_t address, uint32_t cost, uint32_t now) {
-  auto it = c.buckets.find(address);
-  if (it == c.buckets.end()) {
-    if (c.buckets.size() >= MaxBuckets) {
-      // Full buckets say nothing a fresh one would not; only if none is, the stalest goes.
-      std::erase_if(c.buckets, [&](const auto& b) { return now - b.second.lastMs > BucketBurst * 1000 / BucketPerSecond; });
-      if (c.buckets.size() >= MaxBuckets)
-        c.buckets.erase(std::min_element(c.buckets.begin(), c.buckets.end(), [](const auto& a, const auto& b) {
-          return a.second.lastMs < b.second.lastMs;
-        }));
-    }
-    it = c.buckets.emplace(address, Bucket{}).first;
-    it->second.lastMs = now;
-  }
-  Bucket& b = it->second;
-  const uint64_t refill = static_cast<uint64_t>(now - b.lastMs) * BucketPerSecond;
-  b.milli = static_cast<uint32_t>(std::min<uint64_t>(BucketBurst * 1000, b.milli + refill));
+// Refills by the time passed, then takes `cost` tokens if there are as many.
+bool Take(Bucket& b, uint32_t perSecond, uint32_t burst, uint32_t cost, uint32_t now) {
+  const uint64_t refill = static_cast<uint64_t>(now - b.lastMs) * perSecond;
+  b.milli = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(burst) * 1000, b.milli + refill));
   b.lastMs = now;
-  if (b.milli >= cost * 1000) {
-    b.milli -= cost * 1000;
-    return true;
+  if (b.milli < cost * 1000) return false;
+  b.milli -= cost * 1000;
+  return true;
+}
+
+Bucket Fresh(uint32_t burst, uint32_t now) { return Bucket{burst * 1000, now}; }
+
+// The bucket of a proven address, made or found in constant time: when the table is
+// full, the least lately used goes if it has refilled (a fresh one says the same);
+// else the newcomer shares the overflow bucket until room comes.
+Bucket& BucketOf(Coordinator& c, uint32_t address, uint32_t now) {
+  auto it = c.buckets.find(address);
+  if (it != c.buckets.end()) {
+    c.bucketOrder.splice(c.bucketOrder.end(), c.bucketOrder, it->second.at);
+    return it->second.bucket;
   }
-  ++b.refused;
+  if (c.buckets.size() >= MaxBuckets) {
+    const uint32_t oldest = c.bucketOrder.front();
+    if (now - c.buckets.at(oldest).bucket.lastMs < BucketBurst * 1000 / BucketPerSecond) return c.overflow;
+    c.buckets.erase(oldest);
+    c.bucketOrder.pop_front();
+  }
+  c.bucketOrder.push_back(address);
+  Coordinator::Entry& e = c.buckets[address];
+  e.bucket = Fresh(BucketBurst, now);
+  e.at = std::prev(c.bucketOrder.end());
+  return e.bucket;
+}
+
+// Takes `cost` from a proven address's bucket; false (and said once a minute) when it
+// has too few.
+bool Spend(Coordinator& c, uint32_t address, uint32_t cost, uint32_t now) {
+  if (Take(BucketOf(c, address, now), BucketPerSecond, BucketBurst, cost, now)) return true;
   ++c.floodRefused;
-  if (!b.told || now - b.toldMs >= FloodLineMs) {
-    char text[16];
-    c.log.push_back(std::string("refusing a flood from ") + net::AddressText(address, text));
-    b.told = true;
-    b.toldMs = now;
-  }
+  char text[16];
+  Log(c, Line::Flood, address, std::string("refusing a flood from ") + net::AddressText(address, text), now);
   return false;
 }
 
-std::string NewInvite(Coordinator& c) {
-  for (;;) {
-    uint64_t bits = c.random();
-    std::string id;
-    for (int i = 0; i < net::InviteIdLength; ++i, bits >>= 5) id += net::CodeAlphabet[bits & 31];
-    if (!c.registrations.count(id) && (!c.shared.claim || c.shared.claim(id))) return id;
+uint64_t CookieIn(Coordinator& c, const Endpoint& e, uint32_t slot) {
+  if (!c.keyed) {
+    for (int i = 0; i < 2; ++i) {
+      const uint64_t r = c.random();
+      std::memcpy(c.cookieKey + 8 * i, &r, 8);
+    }
+    c.keyed = true;
+  }
+  uint8_t in[10];
+  for (int i = 0; i < 4; ++i) in[i] = static_cast<uint8_t>(e.address >> (8 * i));
+  in[4] = static_cast<uint8_t>(e.port), in[5] = static_cast<uint8_t>(e.port >> 8);
+  for (int i = 0; i < 4; ++i) in[6 + i] = static_cast<uint8_t>(slot >> (8 * i));
+  uint8_t out[crypto_shorthash_BYTES];
+  crypto_shorthash(out, in, sizeof in, c.cookieKey);
+  uint64_t v = 0;
+  std::memcpy(&v, out, sizeof v);
+  return v | 1;  // never 0, which is no cookie
+}
+
+// Whether the request's cookie is one this coordinator gave its address lately.
+bool Proven(Coordinator& c, const Endpoint& from, uint64_t cookie, uint32_t now) {
+  const uint32_t slot = now / CookieSlotMs;
+  return cookie != 0 && (cookie == CookieIn(c, from, slot) || cookie == CookieIn(c, from, slot - 1));
+}
+
+// The answer to a request from an address not yet proven: a cookie, and nothing kept.
+void SendCookie(Coordinator& c, const Endpoint& to, uint64_t nonce, uint32_t now) {
+  if (!Take(c.cookies, CookiesPerSecond, CookiesPerSecond, 1, now)) {
+    ++c.cookiesWithheld;
+    return;
+  }
+  CoordMessage m = Make(CoordType::Cookie);
+  m.nonce = nonce;
+  m.cookie = CookieFor(c, to, now);
+  Queue(c, From::Main, to, m);
+  ++c.cookiesSent;
+}
+
+void Hold(Coordinator& c, uint32_t address, int Held::*what, int delta) {
+  for (auto* table : {&c.byAddress, &c.byNet}) {
+    const uint32_t key = table == &c.byAddress ? address : NetOf(address);
+    Held& h = (*table)[key];
+    h.*what += delta;
+    if (h.registrations <= 0 && h.pairs <= 0 && h.relays <= 0) table->erase(key);
   }
 }
 
-Registration* Owned(Coordinator& c, const CoordMessage& m) {
-  auto it = c.registrations.find(std::string(m.invite, net::InviteIdLength));
-  if (it == c.registrations.end() || it->second.key != m.key) return nullptr;
-  return &it->second;
+int Holds(const Coordinator& c, uint32_t address, int Held::*what, bool net) {
+  const auto& table = net ? c.byNet : c.byAddress;
+  auto it = table.find(net ? NetOf(address) : address);
+  return it == table.end() ? 0 : it->second.*what;
 }
 
-void Drop(Coordinator& c, const std::string& invite, const char* why) {
+// Whether an address, and its /24, may hold one more.
+bool Room(const Coordinator& c, uint32_t address, int Held::*what, int perAddress, int perNet) {
+  return Holds(c, address, what, false) < perAddress && Holds(c, address, what, true) < perNet;
+}
+
+uint64_t AskKey(const Endpoint& guest, uint64_t nonce) {
+  return nonce ^ ((static_cast<uint64_t>(guest.address) << 16 | guest.port) * 0x9e3779b97f4a7c15ull);
+}
+
+void Ask(Coordinator& c, DirectoryOp op, uint64_t invite) {
+  if (c.shared.ask) c.shared.ask({op, invite});
+}
+
+void RemovePair(Coordinator& c, uint64_t token) {
+  auto p = c.pairs.find(token);
+  if (p == c.pairs.end()) return;
+  auto r = c.registrations.find(p->second.invite);
+  if (r != c.registrations.end()) std::erase(r->second.tokens, token);
+  auto ask = c.pairByAsk.find(AskKey(p->second.guest, p->second.nonce));
+  if (ask != c.pairByAsk.end() && ask->second == token) c.pairByAsk.erase(ask);
+  Hold(c, p->second.guest.address, &Held::pairs, -1);
+  c.pairs.erase(p);
+}
+
+void CloseRelay(Coordinator& c, uint16_t port, const char* why, uint32_t now) {
+  auto it = c.relays.find(port);
+  if (it == c.relays.end()) return;
+  Relay& relay = it->second;
+  LogSession(c, Line::Relay, relay.asked[0].address, relay.number,
+             "closed its relay on port " + std::to_string(port) + " (" + why + ", " +
+                 std::to_string(relay.forwarded) + " datagrams relayed, " + std::to_string(relay.dropped) +
+                 " over its rate dropped)",
+             now);
+  auto r = c.registrations.find(relay.invite);
+  if (r != c.registrations.end() && r->second.number == relay.number) --r->second.relays;
+  for (int s = 0; s < 2; ++s) Hold(c, relay.asked[s].address, &Held::relays, -1);
+  RemovePair(c, relay.token);
+  if (c.closeRelay) c.closeRelay(port);
+  c.relays.erase(it);
+}
+
+// `listed`: the shared list names this coordinator for it, and is told it is gone.
+void Drop(Coordinator& c, uint64_t invite, const char* why, uint32_t now, bool listed = true) {
   auto it = c.registrations.find(invite);
   if (it == c.registrations.end()) return;
-  Log(c, it->second.number, why);
-  if (--c.perAddress[it->second.host.address] <= 0) c.perAddress.erase(it->second.host.address);
-  std::erase_if(c.pairs, [&](const auto& p) { return p.second.invite == invite && p.second.relayPort == 0; });
-  c.byNonce.erase(it->second.nonce);
-  if (c.shared.forget) c.shared.forget(invite);
+  Registration& r = it->second;
+  LogSession(c, Line::Gone, r.host.address, r.number, why, now);
+  Hold(c, r.host.address, &Held::registrations, -1);
+  // Introductions that got a relay stay with it: the pair may be playing already.
+  const std::vector<uint64_t> tokens = r.tokens;
+  for (uint64_t t : tokens)
+    if (c.pairs.at(t).relayPort == 0) RemovePair(c, t);
+  c.byNonce.erase(r.nonce);
+  if (listed) Ask(c, DirectoryOp::Forget, invite);
   c.registrations.erase(it);
+}
+
+void Answer(Coordinator& c, const Endpoint& to, uint64_t nonce, uint64_t invite, uint64_t key) {
+  CoordMessage a = Make(CoordType::Registered);
+  a.nonce = nonce;
+  net::UnpackInvite(invite, a.invite);
+  a.key = key;
+  Queue(c, From::Main, to, a);
+}
+
+// From another port: what reaches it is what any guest's packet would.
+void SendProbes(Coordinator& c, const Registration& r) {
+  CoordMessage probe = Make(CoordType::Probe);
+  probe.nonce = c.random();
+  Queue(c, From::Probe, r.host, probe);
+  if (r.mappedPort != 0 && r.mappedPort != r.host.port) {
+    probe.side = 1;
+    Queue(c, From::Probe, {r.host.address, r.mappedPort}, probe);
+  }
+}
+
+uint64_t NewInvite(Coordinator& c) {
+  for (;;) {
+    char id[net::InviteIdLength];
+    uint64_t bits = c.random();
+    for (int i = 0; i < net::InviteIdLength; ++i, bits >>= 5) id[i] = net::CodeAlphabet[bits & 31];
+    const uint64_t invite = net::PackInvite(id);
+    if (!c.registrations.count(invite)) return invite;
+  }
+}
+
+// Moves a registration's host to where its key now comes from: its router gave it
+// another port, or it moved to another network.
+void Rehome(Coordinator& c, Registration& r, const Endpoint& from) {
+  if (r.host == from) return;
+  Hold(c, r.host.address, &Held::registrations, -1);
+  Hold(c, from.address, &Held::registrations, 1);
+  r.host = from;
+  r.direct = Endpoint{};
 }
 
 void Register(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t now) {
   // A repeat of a Register whose answer was lost is answered again.
   if (auto again = c.byNonce.find(m.nonce); again != c.byNonce.end()) {
     const Registration& r = c.registrations.at(again->second);
-    if (r.host != from) return;
-    CoordMessage a = Make(CoordType::Registered);
-    a.nonce = m.nonce;
-    std::memcpy(a.invite, again->second.data(), net::InviteIdLength);
-    a.key = r.key;
-    return Queue(c, From::Main, from, a);
+    if (r.host == from) Answer(c, from, m.nonce, again->second, r.key);
+    return;
   }
-  if (c.registrations.size() >= MaxRegistrations || c.perAddress[from.address] >= RegistrationsPerAddress)
+  // The host's own invite, which this coordinator forgot (it started again): taken back
+  // with its key, so the code friends hold keeps working.
+  const uint64_t own = net::PackInvite(m.invite);
+  if (own != 0) {
+    if (auto it = c.registrations.find(own); it != c.registrations.end()) {
+      if (it->second.key != m.key) {
+        Spend(c, from.address, UnknownInviteCost - 1, now);  // a guess at someone's id
+        return Refuse(c, from, m.nonce, net::CoordRefusal::UnknownInvite);
+      }
+      Registration& r = it->second;
+      c.byNonce.erase(r.nonce);
+      r.nonce = m.nonce;
+      c.byNonce[m.nonce] = own;
+      Rehome(c, r, from);
+      r.lastHeardMs = now;
+      Answer(c, from, m.nonce, own, r.key);
+      return SendProbes(c, r);
+    }
+  }
+  if (c.registrations.size() >= MaxRegistrations ||
+      !Room(c, from.address, &Held::registrations, RegistrationsPerAddress, RegistrationsPerNet))
     return Refuse(c, from, m.nonce, net::CoordRefusal::Full);
-  const std::string invite = NewInvite(c);
+  const uint64_t invite = own != 0 ? own : NewInvite(c);
   Registration& r = c.registrations[invite];
   r.number = c.nextNumber++;
-  r.key = c.random();
+  r.key = own != 0 ? m.key : c.random();
   r.nonce = m.nonce;
-  c.byNonce[m.nonce] = invite;
   r.host = from;
   r.mappedPort = m.port;
   r.lastHeardMs = now;
-  ++c.perAddress[from.address];
-  CoordMessage a = Make(CoordType::Registered);
-  a.nonce = m.nonce;
-  std::memcpy(a.invite, invite.data(), net::InviteIdLength);
-  a.key = r.key;
-  Queue(c, From::Main, from, a);
-  // From another port: what reaches it is what any guest's packet would.
-  CoordMessage probe = Make(CoordType::Probe);
-  probe.nonce = c.random();
-  Queue(c, From::Probe, from, probe);
-  if (m.port != 0 && m.port != from.port) {
-    probe.side = 1;
-    Queue(c, From::Probe, {from.address, m.port}, probe);
+  r.bucket = Fresh(BucketBurst, now);
+  c.byNonce[m.nonce] = invite;
+  Hold(c, from.address, &Held::registrations, 1);
+  c.timers.push({now + RegistrationLifeMs, TimerKind::Registration, invite, r.number});
+  Ask(c, DirectoryOp::Claim, invite);
+  Answer(c, from, m.nonce, invite, r.key);
+  SendProbes(c, r);
+  LogSession(c, Line::Registered, from.address, r.number,
+             std::string(own != 0 ? "registered again from " : "registered from ") + Who(from), now);
+}
+
+// A Join for an id this coordinator does not hold: in a group, the guest is sent on to
+// the coordinator that holds it once the list has said; until then it is not answered
+// (it asks again).
+void JoinElsewhere(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint64_t invite, uint32_t now) {
+  if (c.shared.ask) {
+    auto it = c.found.find(invite);
+    // An answer that never came is asked for again, later.
+    if (it == c.found.end() || now - it->second.atMs > (it->second.asked ? 5 * FoundForMs : FoundForMs)) {
+      if (c.found.size() >= MaxFound) c.found.clear();
+      if (c.shared.ask({DirectoryOp::Find, invite})) c.found[invite] = Found{false, {}, now, true};
+      return;
+    }
+    if (it->second.asked) return;
+    if (it->second.any && it->second.holder != c.self) {
+      CoordMessage a = Make(CoordType::Redirect);
+      a.nonce = m.nonce;
+      a.peer = it->second.holder;
+      ++c.redirected;
+      return Queue(c, From::Main, from, a);
+    }
   }
-  Log(c, r.number, "registered from " + Who(from));
+  Refuse(c, from, m.nonce, net::CoordRefusal::UnknownInvite);
 }
 
 void Join(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t now) {
-  const std::string invite(m.invite, net::InviteIdLength);
+  const uint64_t invite = net::PackInvite(m.invite);
   auto it = c.registrations.find(invite);
-  if (it == c.registrations.end()) {
-    if (c.shared.find) {
-      const std::optional<Endpoint> holder = c.shared.find(invite);
-      if (holder && *holder != c.self) {
-        CoordMessage a = Make(CoordType::Redirect);
-        a.nonce = m.nonce;
-        a.peer = *holder;
-        ++c.redirected;
-        return Queue(c, From::Main, from, a);
-      }
-    }
-    Spend(c, from.address, UnknownInviteCost - 1, now);
-    return Refuse(c, from, m.nonce, net::CoordRefusal::UnknownInvite);
-  }
+  // Guessing ids costs more than asking for a known one.
+  if (!Spend(c, from.address, it == c.registrations.end() ? UnknownInviteCost : 1, now)) return;
+  if (it == c.registrations.end()) return JoinElsewhere(c, from, m, invite, now);
   Registration& r = it->second;
   uint64_t token = 0;
-  for (const auto& [t, p] : c.pairs)
-    if (p.invite == invite && p.guest == from && p.nonce == m.nonce) token = t;
+  if (auto ask = c.pairByAsk.find(AskKey(from, m.nonce)); ask != c.pairByAsk.end()) {
+    const Pair& p = c.pairs.at(ask->second);
+    if (p.invite == invite && p.guest == from && p.nonce == m.nonce) token = ask->second;
+  }
   if (token == 0) {
-    if (r.pairs >= PairsPerRegistration) {
-      // The oldest introduction without a relay makes room.
-      auto oldest = c.pairs.end();
-      for (auto p = c.pairs.begin(); p != c.pairs.end(); ++p)
-        if (p->second.invite == invite && p->second.relayPort == 0 &&
-            (oldest == c.pairs.end() || p->second.createdMs < oldest->second.createdMs))
-          oldest = p;
-      if (oldest == c.pairs.end()) return Refuse(c, from, m.nonce, net::CoordRefusal::Full);
-      c.pairs.erase(oldest);
-      --r.pairs;
-    }
+    // Full is full: no introduction makes room by ending another sender's.
+    int fromThere = 0;
+    for (uint64_t t : r.tokens) fromThere += c.pairs.at(t).guest.address == from.address;
+    if (r.tokens.size() >= static_cast<size_t>(PairsPerRegistration) || fromThere >= PairsPerGuestInSession ||
+        c.pairs.size() >= MaxPairs || !Room(c, from.address, &Held::pairs, PairsPerAddress, PairsPerNet))
+      return Refuse(c, from, m.nonce, net::CoordRefusal::Full);
     do token = c.random();
     while (token == 0 || c.pairs.count(token));
     c.pairs[token] = Pair{invite, from, m.nonce, now, 0};
-    ++r.pairs;
-    Log(c, r.number, std::string("introduced a guest from ") + Who(from) + (r.direct.port ? " (direct)" : " (punch)"));
+    c.pairByAsk.emplace(AskKey(from, m.nonce), token);
+    r.tokens.push_back(token);
+    Hold(c, from.address, &Held::pairs, 1);
+    c.timers.push({now + PairLifeMs, TimerKind::Pair, token, r.number});
+    LogSession(c, Line::Introduced, from.address, r.number,
+               std::string("introduced a guest from ") + Who(from) + (r.direct.port ? " (direct)" : " (punch)"), now);
   }
   const bool direct = r.direct.port != 0;
   CoordMessage a = Make(CoordType::Introduce);
@@ -199,26 +377,37 @@ void Join(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t 
 }
 
 void RelayAsk(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t now) {
+  // The token went only to the guest's proven address: a request that has it and comes
+  // from there is proven too.
   auto p = c.pairs.find(m.token);
-  if (p == c.pairs.end() || p->second.guest != from) return Refuse(c, from, m.token, net::CoordRefusal::UnknownInvite);
+  if (p == c.pairs.end() || p->second.guest != from) return;
+  if (!Spend(c, from.address, 1, now)) return;
   auto r = c.registrations.find(p->second.invite);
   if (r == c.registrations.end()) return Refuse(c, from, m.token, net::CoordRefusal::UnknownInvite);
   Pair& pair = p->second;
+  Registration& reg = r->second;
   if (pair.relayPort == 0) {
-    if (c.relays.size() >= MaxRelays || r->second.relays >= RelaysPerRegistration)
+    if (c.relays.size() >= MaxRelays || reg.relays >= RelaysPerRegistration ||
+        !Room(c, reg.host.address, &Held::relays, RelaysPerAddress, RelaysPerNet) ||
+        !Room(c, from.address, &Held::relays, RelaysPerAddress, RelaysPerNet))
       return Refuse(c, from, m.token, net::CoordRefusal::Full);
     const uint16_t port = c.openRelay ? c.openRelay() : 0;
     if (port == 0) return Refuse(c, from, m.token, net::CoordRefusal::Full);
     Relay& relay = c.relays[port];
     relay = Relay{};
-    relay.number = r->second.number;
+    relay.number = reg.number;
     relay.invite = pair.invite;
     relay.key = c.random();
     relay.token = m.token;
-    relay.lastMs = relay.refilledMs = now;
+    relay.asked[0] = reg.host;
+    relay.asked[1] = from;
+    relay.openedMs = relay.lastMs = relay.refilledMs = now;
+    relay.strangers = Fresh(RelayStrangerBurst, now);
     pair.relayPort = port;
-    ++r->second.relays;
-    Log(c, relay.number, "opened a relay on port " + std::to_string(port));
+    ++reg.relays;
+    for (int s = 0; s < 2; ++s) Hold(c, relay.asked[s].address, &Held::relays, 1);
+    c.timers.push({now + RelayBindMs, TimerKind::Relay, port, reg.number});
+    LogSession(c, Line::Relay, reg.host.address, relay.number, "opened a relay on port " + std::to_string(port), now);
   }
   const Relay& relay = c.relays[pair.relayPort];
   CoordMessage o = Make(CoordType::RelayOffer);
@@ -226,7 +415,77 @@ void RelayAsk(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint3
   o.key = relay.key;
   o.port = pair.relayPort;
   Queue(c, From::Main, from, o);
-  Queue(c, From::Main, r->second.host, o);
+  Queue(c, From::Main, reg.host, o);
+}
+
+// A request that carries a session's key: metered by that session, whoever shares its
+// address. A keep-alive whose key this coordinator does not know gets a cookie: the host
+// then registers its invite again (the key, echoed, shows the cookie came from here).
+void Keyed(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t now) {
+  const uint64_t invite = net::PackInvite(m.invite);
+  auto it = c.registrations.find(invite);
+  if (it == c.registrations.end() || it->second.key != m.key) {
+    if (m.type == CoordType::KeepAlive) SendCookie(c, from, m.key, now);
+    return;
+  }
+  Registration& r = it->second;
+  if (!Take(r.bucket, BucketPerSecond, BucketBurst, 1, now)) {
+    ++c.floodRefused;
+    return;
+  }
+  switch (m.type) {
+    case CoordType::KeepAlive:
+      r.lastHeardMs = now;
+      Ask(c, DirectoryOp::Refresh, invite);
+      Rehome(c, r, from);
+      return;
+    case CoordType::Unregister: return Drop(c, invite, "ended", now);
+    case CoordType::ProbeSeen:
+      if (r.direct.port == 0) LogSession(c, Line::Registered, r.host.address, r.number, "is reachable directly", now);
+      r.direct = m.side == 1 ? Endpoint{r.host.address, r.mappedPort} : r.host;
+      return;
+    default: return;
+  }
+}
+
+// When a timer's thing is really due; 0 when it is gone.
+uint32_t DueOf(const Coordinator& c, const Timer& t) {
+  switch (t.kind) {
+    case TimerKind::Registration: {
+      auto it = c.registrations.find(t.id);
+      return it == c.registrations.end() || it->second.number != t.number ? 0
+                                                                          : it->second.lastHeardMs + RegistrationLifeMs;
+    }
+    case TimerKind::Pair: {
+      auto it = c.pairs.find(t.id);
+      return it == c.pairs.end() || it->second.relayPort != 0 ? 0 : it->second.createdMs + PairLifeMs;
+    }
+    case TimerKind::Relay: {
+      auto it = c.relays.find(static_cast<uint16_t>(t.id));
+      if (it == c.relays.end() || it->second.number != t.number) return 0;
+      const Relay& r = it->second;
+      const uint32_t idle = r.lastMs + RelayIdleMs;
+      const uint32_t life = r.openedMs + RelayLifeMs;
+      const uint32_t bind = r.bound[0] && r.bound[1] ? idle : r.openedMs + RelayBindMs;
+      const auto earliest = [](uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0 ? a : b; };
+      return earliest(earliest(idle, life), bind);
+    }
+  }
+  return 0;
+}
+
+void Due(Coordinator& c, const Timer& t, uint32_t now) {
+  switch (t.kind) {
+    case TimerKind::Registration: return Drop(c, t.id, "expired", now);
+    case TimerKind::Pair: return RemovePair(c, t.id);
+    case TimerKind::Relay: {
+      const Relay& r = c.relays.at(static_cast<uint16_t>(t.id));
+      const char* why = !(r.bound[0] && r.bound[1]) ? "its two sides never bound"
+                        : now - r.openedMs >= RelayLifeMs ? "at the end of its life"
+                                                          : "idle";
+      return CloseRelay(c, static_cast<uint16_t>(t.id), why, now);
+    }
+  }
 }
 
 }  // namespace
@@ -240,44 +499,22 @@ uint64_t KernelRandom() {
   return v;
 }
 
+uint64_t CookieFor(Coordinator& c, const Endpoint& e, uint32_t now) { return CookieIn(c, e, now / CookieSlotMs); }
+
 void HandleMain(Coordinator& c, const Endpoint& from, const uint8_t* data, size_t size, uint32_t now) {
-  if (!Spend(c, from.address, 1, now)) return;
   CoordMessage m;
   if (net::DecodeCoord(data, size, m) != net::CoordDecoded::Ok) {
     ++c.badPackets;
     return;
   }
   switch (m.type) {
-    case CoordType::Register: return Register(c, from, m, now);
+    case CoordType::Register:
+    case CoordType::Join:
+      if (!Proven(c, from, m.cookie, now)) return SendCookie(c, from, m.nonce, now);
+      return m.type == CoordType::Register ? Register(c, from, m, now) : Join(c, from, m, now);
     case CoordType::KeepAlive:
-      if (!c.registrations.count(std::string(m.invite, net::InviteIdLength))) {
-        // Forgotten (this coordinator restarted, or the host was silent too long): the
-        // host registers again. Costs what a guess costs.
-        Spend(c, from.address, UnknownInviteCost - 1, now);
-        return Refuse(c, from, 0, net::CoordRefusal::UnknownInvite);
-      }
-      if (Registration* r = Owned(c, m)) {
-        r->lastHeardMs = now;
-        if (c.shared.refresh) c.shared.refresh(std::string(m.invite, net::InviteIdLength));
-        if (r->host != from) {
-          // The host's router gave it another port: guests are sent there from now on.
-          if (--c.perAddress[r->host.address] <= 0) c.perAddress.erase(r->host.address);
-          ++c.perAddress[from.address];
-          r->host = from;
-          r->direct = Endpoint{};
-        }
-      }
-      return;
     case CoordType::Unregister:
-      if (Owned(c, m)) Drop(c, std::string(m.invite, net::InviteIdLength), "ended");
-      return;
-    case CoordType::ProbeSeen:
-      if (Registration* r = Owned(c, m)) {
-        if (r->direct.port == 0) Log(c, r->number, "is reachable directly");
-        r->direct = m.side == 1 ? Endpoint{r->host.address, r->mappedPort} : r->host;
-      }
-      return;
-    case CoordType::Join: return Join(c, from, m, now);
+    case CoordType::ProbeSeen: return Keyed(c, from, m, now);
     case CoordType::RelayAsk: return RelayAsk(c, from, m, now);
     default: ++c.badPackets;  // what only a coordinator or a relay sends
   }
@@ -307,48 +544,78 @@ bool HandleRelay(Coordinator& c, uint16_t port, const Endpoint& from, const uint
       return true;
     }
   }
+  // Anything else on the port, binds included, comes out of the relay's own small bucket.
+  if (!Take(r.strangers, RelayStrangersPerSecond, RelayStrangerBurst, 1, now)) return false;
   CoordMessage m;
   if (net::DecodeCoord(data, size, m) != net::CoordDecoded::Ok || m.type != CoordType::RelayBind || m.key != r.key)
     return false;
   const bool was = r.bound[0] && r.bound[1];
   r.side[m.side] = from;
   r.bound[m.side] = true;
-  r.lastMs = now;
   CoordMessage a = Make(CoordType::RelayBound);
   a.key = r.key;
   a.side = m.side;
   a.both = r.bound[0] && r.bound[1];
   Queue(c, From::Relay, from, a, port);
-  if (a.both && !was) Log(c, r.number, "relays between " + Who(r.side[0]) + " and " + Who(r.side[1]));
+  if (a.both && !was) {
+    r.lastMs = now;
+    LogSession(c, Line::Relay, r.asked[0].address, r.number,
+               "relays between " + Who(r.side[0]) + " and " + Who(r.side[1]), now);
+  }
   return false;
 }
 
 void Expire(Coordinator& c, uint32_t now) {
-  std::vector<std::string> gone;
-  for (const auto& [invite, r] : c.registrations)
-    if (now - r.lastHeardMs > RegistrationLifeMs) gone.push_back(invite);
-  for (const std::string& invite : gone) Drop(c, invite, "expired");
-  std::erase_if(c.pairs, [&](const auto& p) {
-    if (p.second.relayPort != 0 || now - p.second.createdMs <= PairLifeMs) return false;
-    auto r = c.registrations.find(p.second.invite);
-    if (r != c.registrations.end()) --r->second.pairs;
-    return true;
-  });
-  for (auto it = c.relays.begin(); it != c.relays.end();) {
-    if (now - it->second.lastMs <= RelayIdleMs) {
-      ++it;
-      continue;
+  for (int n = 0; n < ExpirePerPass && !c.timers.empty() && static_cast<int32_t>(c.timers.top().dueMs - now) <= 0; ++n) {
+    const Timer t = c.timers.top();
+    c.timers.pop();
+    const uint32_t due = DueOf(c, t);
+    if (due == 0) continue;  // gone already
+    if (static_cast<int32_t>(due - now) > 0) {
+      Timer later = t;
+      later.dueMs = due;
+      c.timers.push(later);
+    } else {
+      Due(c, t, now);
     }
-    Log(c, it->second.number, "closed its relay on port " + std::to_string(it->first) + " (idle, " +
-                                  std::to_string(it->second.forwarded) + " datagrams relayed, " +
-                                  std::to_string(it->second.dropped) + " over its rate dropped)");
-    auto r = c.registrations.find(it->second.invite);
-    if (r != c.registrations.end()) --r->second.relays;
-    c.pairs.erase(it->second.token);
-    if (r != c.registrations.end()) --r->second.pairs;
-    if (c.closeRelay) c.closeRelay(it->first);
-    it = c.relays.erase(it);
   }
+  if (c.untold > 0 && now - c.untoldSinceMs >= LogEveryMs) {
+    c.log.push_back(std::to_string(c.untold) + " more lines like these in the last minute, not shown");
+    c.untold = 0;
+  }
+  // The shared list came back: own sessions are listed again, as many a pass as its queue takes.
+  while (!c.republish.empty()) {
+    const uint64_t invite = c.republish.back();
+    if (c.registrations.count(invite) && c.shared.ask && !c.shared.ask({DirectoryOp::Refresh, invite})) break;
+    c.republish.pop_back();
+  }
+}
+
+void Answered(Coordinator& c, const DirectoryAnswer& a, uint32_t now) {
+  switch (a.op) {
+    case DirectoryOp::Claim: {
+      // Another coordinator of the group holds the id (50 random bits seldom meet): the
+      // host is told, with its Register's nonce, and takes another.
+      if (a.ok) return;
+      auto it = c.registrations.find(a.invite);
+      if (it == c.registrations.end()) return;
+      Refuse(c, it->second.host, it->second.nonce, net::CoordRefusal::UnknownInvite);
+      return Drop(c, a.invite, "dropped: its invite id is held elsewhere in the group", now, false);
+    }
+    case DirectoryOp::Find: {
+      auto it = c.found.find(a.invite);
+      if (it == c.found.end()) return;
+      it->second = Found{a.ok, a.holder, now, false};
+      return;
+    }
+    default: return;
+  }
+}
+
+void DirectoryBack(Coordinator& c) {
+  c.republish.clear();
+  c.republish.reserve(c.registrations.size());
+  for (const auto& [invite, r] : c.registrations) c.republish.push_back(invite);
 }
 
 }  // namespace coordinator

@@ -1,66 +1,51 @@
 #include "tools/coordinator/directory.h"
 
 #include <hiredis/hiredis.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace coordinator {
 
 namespace {
 
-const std::string Prefix = "kolbrin:invite:";
+using Clock = std::chrono::steady_clock;
+
+const std::string LifeMs = std::to_string(RegistrationLifeMs);
+// Deletes the key only while it names this coordinator: a host that moved to another keeps its.
+const char* const ForgetScript =
+    "if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) else return 0 end";
 
 struct ReplyFree {
   void operator()(redisReply* r) const { freeReplyObject(r); }
 };
 using Reply = std::unique_ptr<redisReply, ReplyFree>;
 
-bool Connect(RedisDirectory& d, std::string& error) {
-  if (d.context) redisFree(d.context);
-  const timeval timeout{0, static_cast<suseconds_t>(DirectoryTimeoutMs * 1000)};
-  const size_t colon = d.where.rfind(':');
-  if (d.where.find('/') != std::string::npos || colon == std::string::npos)
-    d.context = redisConnectUnixWithTimeout(d.where.c_str(), timeout);
-  else
-    d.context = redisConnectWithTimeout(d.where.substr(0, colon).c_str(), std::atoi(d.where.c_str() + colon + 1), timeout);
-  if (!d.context || d.context->err) {
-    error = "cannot reach Redis at " + d.where + (d.context ? std::string(": ") + d.context->errstr : "");
-    if (d.context) redisFree(d.context);
-    d.context = nullptr;
-    return false;
-  }
-  redisSetTimeout(d.context, timeout);
-  return true;
+std::string Key(uint64_t invite) {
+  char id[net::InviteIdLength];
+  net::UnpackInvite(invite, id);
+  return "kolbrin:invite:" + std::string(id, net::InviteIdLength);
 }
 
-// A command's reply, or none while Redis is away (said once a minute; retried now and then).
-Reply Command(RedisDirectory& d, const char* format, const std::string& a, const std::string& b = "") {
-  const uint32_t t = d.now ? d.now() : 0;
-  if (!d.context) {
-    if (t - d.lastTryMs < DirectoryRetryMs) return nullptr;
-    d.lastTryMs = t;
-    std::string error;
-    if (!Connect(d, error)) return nullptr;
-    if (d.log) d.log->push_back("reached Redis at " + d.where + " again");
-    d.toldAway = false;
+redisContext* Connect(const std::string& where, std::string& error) {
+  const timeval timeout{0, static_cast<suseconds_t>(DirectoryTimeoutMs * 1000)};
+  const size_t colon = where.rfind(':');
+  redisContext* c = where.find('/') != std::string::npos || colon == std::string::npos
+                        ? redisConnectUnixWithTimeout(where.c_str(), timeout)
+                        : redisConnectWithTimeout(where.substr(0, colon).c_str(), std::atoi(where.c_str() + colon + 1),
+                                                  timeout);
+  if (!c || c->err) {
+    error = "cannot reach Redis at " + where + (c ? std::string(": ") + c->errstr : "");
+    if (c) redisFree(c);
+    return nullptr;
   }
-  Reply r(static_cast<redisReply*>(redisCommand(d.context, format, a.c_str(), b.c_str())));
-  if (r && r->type != REDIS_REPLY_ERROR) return r;
-  if (d.log && (!d.toldAway || t - d.lastLineMs >= DirectoryLineMs)) {
-    d.log->push_back("Redis at " + d.where + " does not answer: " +
-                     (r ? std::string(r->str, r->len) : std::string(d.context->errstr)) +
-                     "; going on with this coordinator's own sessions");
-    d.toldAway = true;
-    d.lastLineMs = t;
-  }
-  if (!r) {
-    redisFree(d.context);
-    d.context = nullptr;
-    d.lastTryMs = t;
-  }
-  return nullptr;
+  redisSetTimeout(c, timeout);
+  return c;
 }
 
 std::optional<Endpoint> ParseEndpoint(const std::string& s) {
@@ -72,39 +57,171 @@ std::optional<Endpoint> ParseEndpoint(const std::string& s) {
   return Endpoint{a << 24 | b << 16 | c << 8 | e, static_cast<uint16_t>(port)};
 }
 
-const std::string LifeMs = std::to_string(RegistrationLifeMs);
+// The worker's own: its connection, and what it has said of Redis being away.
+struct Link {
+  RedisDirectory& d;
+  redisContext* context = nullptr;
+  Clock::time_point lastTry{}, lastLine{};
+  bool away = false, toldAway = false;
+
+  void Say(const std::string& line) {
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.lines.push_back(line);
+  }
+  // A command's reply, or none while Redis is away (said once a minute; tried again
+  // at most once every DirectoryRetryMs).
+  Reply Command(const std::vector<std::string>& args) {
+    const Clock::time_point now = Clock::now();
+    if (!context) {
+      if (now - lastTry < std::chrono::milliseconds(DirectoryRetryMs)) return nullptr;
+      lastTry = now;
+      std::string error;
+      context = Connect(d.where, error);
+      if (!context) return Away(error, now);
+      if (away) {
+        Say("reached Redis at " + d.where + " again; listing this coordinator's sessions there again");
+        std::lock_guard<std::mutex> hold(d.lock);
+        d.back = true;
+      }
+      away = toldAway = false;
+    }
+    std::vector<const char*> argv;
+    std::vector<size_t> lengths;
+    for (const std::string& a : args) argv.push_back(a.c_str()), lengths.push_back(a.size());
+    Reply r(static_cast<redisReply*>(
+        redisCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+    if (r && r->type != REDIS_REPLY_ERROR) return r;
+    const std::string why = r ? std::string(r->str, r->len) : std::string(context->errstr);
+    if (!r) {
+      redisFree(context);
+      context = nullptr;
+      lastTry = now;
+    }
+    return Away(why, now);
+  }
+  Reply Away(const std::string& why, Clock::time_point now) {
+    away = true;
+    if (!toldAway || now - lastLine >= std::chrono::milliseconds(DirectoryLineMs)) {
+      Say("Redis at " + d.where + " does not answer (" + why + "); going on with this coordinator's own sessions");
+      toldAway = true;
+      lastLine = now;
+    }
+    return nullptr;
+  }
+
+  DirectoryAnswer Carry(const DirectoryAsk& q) {
+    DirectoryAnswer a{q.op, q.invite, false, {}};
+    const std::string key = Key(q.invite);
+    switch (q.op) {
+      case DirectoryOp::Claim: {
+        // While Redis is away an id is this coordinator's alone: 50 random bits seldom meet.
+        Reply r = Command({"SET", key, d.self, "NX", "PX", LifeMs});
+        if (!r || r->type == REDIS_REPLY_STATUS) return a.ok = true, a;
+        Reply held = Command({"GET", key});  // its own already, from before it started again
+        a.ok = !held || (held->type == REDIS_REPLY_STRING && std::string(held->str, held->len) == d.self);
+        if (a.ok) Command({"SET", key, d.self, "PX", LifeMs});
+        return a;
+      }
+      case DirectoryOp::Refresh: Command({"SET", key, d.self, "PX", LifeMs}); return a;
+      case DirectoryOp::Forget: Command({"EVAL", ForgetScript, "1", key, d.self}); return a;
+      case DirectoryOp::Find: {
+        Reply r = Command({"GET", key});
+        if (r && r->type == REDIS_REPLY_STRING)
+          if (const std::optional<Endpoint> e = ParseEndpoint(std::string(r->str, r->len))) a.ok = true, a.holder = *e;
+        return a;
+      }
+    }
+    return a;
+  }
+};
+
+void Wake(RedisDirectory& d) {
+  const uint64_t one = 1;
+  if (write(d.wake, &one, sizeof one) < 0) {}  // already readable: the loop looks anyway
+}
+
+void Work(RedisDirectory& d, redisContext* first) {
+  Link link{d, first};
+  for (;;) {
+    DirectoryAsk q;
+    {
+      std::unique_lock<std::mutex> hold(d.lock);
+      d.asked.wait(hold, [&] { return d.stopping || !d.asks.empty(); });
+      if (d.asks.empty()) break;
+      q = d.asks.front();
+      d.asks.pop_front();
+    }
+    const DirectoryAnswer a = link.Carry(q);
+    const bool tell = q.op == DirectoryOp::Claim || q.op == DirectoryOp::Find;
+    {
+      std::lock_guard<std::mutex> hold(d.lock);
+      if (tell) d.answers.push_back(a);
+    }
+    Wake(d);
+  }
+  // The group stops sending guests here at once; a second at most.
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(1);
+  for (uint64_t invite : d.forgetAtStop) {
+    if (Clock::now() > until || !link.context) break;
+    link.Carry({DirectoryOp::Forget, invite});
+  }
+  if (link.context) redisFree(link.context);
+}
 
 }  // namespace
 
-bool OpenDirectory(RedisDirectory& d, std::string& error) { return Connect(d, error); }
+bool OpenDirectory(RedisDirectory& d, std::string& error) {
+  redisContext* c = Connect(d.where, error);
+  if (!c) return false;
+  d.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (d.wake < 0) {
+    redisFree(c);
+    error = "cannot make an eventfd";
+    return false;
+  }
+  d.worker = std::thread(Work, std::ref(d), c);
+  return true;
+}
 
-void CloseDirectory(RedisDirectory& d) {
-  if (d.context) redisFree(d.context);
-  d.context = nullptr;
+void CloseDirectory(RedisDirectory& d, std::vector<uint64_t> own) {
+  if (!d.worker.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.stopping = true;
+    d.asks.clear();
+    d.forgetAtStop = std::move(own);
+  }
+  d.asked.notify_one();
+  d.worker.join();
+  close(d.wake);
+  d.wake = -1;
 }
 
 Directory DirectoryOf(RedisDirectory& d) {
   Directory out;
-  // While Redis is away an id is this coordinator's alone: 50 random bits seldom meet.
-  out.claim = [&d](const std::string& invite) {
-    Reply r = Command(d, ("SET " + Prefix + "%s %s NX PX " + LifeMs).c_str(), invite, d.self);
-    return !r || r->type == REDIS_REPLY_STATUS;
-  };
-  out.refresh = [&d](const std::string& invite) {
-    Command(d, ("SET " + Prefix + "%s %s PX " + LifeMs).c_str(), invite, d.self);
-  };
-  out.forget = [&d](const std::string& invite) {
-    // Only this coordinator's own entry: a host that moved to another keeps its.
-    Reply r = Command(d, ("GET " + Prefix + "%s").c_str(), invite);
-    if (r && r->type == REDIS_REPLY_STRING && std::string(r->str, r->len) == d.self)
-      Command(d, ("DEL " + Prefix + "%s").c_str(), invite);
-  };
-  out.find = [&d](const std::string& invite) -> std::optional<Endpoint> {
-    Reply r = Command(d, ("GET " + Prefix + "%s").c_str(), invite);
-    if (!r || r->type != REDIS_REPLY_STRING) return std::nullopt;
-    return ParseEndpoint(std::string(r->str, r->len));
+  out.ask = [&d](const DirectoryAsk& q) {
+    {
+      std::lock_guard<std::mutex> hold(d.lock);
+      if (d.asks.size() >= DirectoryQueue) return false;
+      d.asks.push_back(q);
+    }
+    d.asked.notify_one();
+    return true;
   };
   return out;
+}
+
+void TakeFromDirectory(RedisDirectory& d, std::vector<DirectoryAnswer>& answers, std::vector<std::string>& lines,
+                       bool& back) {
+  uint64_t count = 0;
+  if (read(d.wake, &count, sizeof count) < 0) {}  // nothing new: the lists below are empty
+  std::lock_guard<std::mutex> hold(d.lock);
+  answers.swap(d.answers);
+  lines.swap(d.lines);
+  back = d.back;
+  d.back = false;
+  d.answers.clear();
+  d.lines.clear();
 }
 
 }  // namespace coordinator

@@ -28,6 +28,7 @@ constexpr const char* Usage =
     "usage: kolbrin-coordinator [--port N] [--relay-ports LOW-HIGH]\n"
     "                           [--redis HOST:PORT|SOCKET --public ADDRESS:PORT] [--version]";
 constexpr int BurstPerSocket = 64;
+constexpr uint32_t ExpireEveryMs = 100;
 constexpr int ReceiveBuffer = 4 << 20;  // datagrams read from one socket before the others get a turn
 
 int OpenUdp(uint16_t port) {
@@ -210,8 +211,6 @@ int main(int argc, char** argv) {
   if (!redis.empty()) {
     directory.where = redis;
     directory.self = publicAt;
-    directory.log = &c.log;
-    directory.now = now;
     std::string error;
     if (!coordinator::OpenDirectory(directory, error)) {
       std::fprintf(stderr, "kolbrin-coordinator: %s\n", error.c_str());
@@ -219,6 +218,7 @@ int main(int argc, char** argv) {
     }
     c.shared = coordinator::DirectoryOf(directory);
     c.self = self;
+    watch(directory.wake);
   }
 #endif
   auto flushOut = [&] {
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
   uint8_t buffer[2048];
   epoll_event events[64];
   while (running) {
-    const int n = epoll_wait(ep, events, 64, 500);
+    const int n = epoll_wait(ep, events, 64, ExpireEveryMs);
     if (n < 0 && errno != EINTR) {
       std::fprintf(stderr, "kolbrin-coordinator: %s\n", std::strerror(errno));
       return 1;
@@ -256,6 +256,19 @@ int main(int argc, char** argv) {
         running = false;
         continue;
       }
+#ifdef KOLBRIN_REDIS
+      if (fd == directory.wake) {
+        std::vector<coordinator::DirectoryAnswer> answers;
+        std::vector<std::string> lines;
+        bool back = false;
+        coordinator::TakeFromDirectory(directory, answers, lines, back);
+        for (const coordinator::DirectoryAnswer& a : answers) coordinator::Answered(c, a, now());
+        if (back) coordinator::DirectoryBack(c);
+        c.log.insert(c.log.end(), lines.begin(), lines.end());
+        flushOut();
+        continue;
+      }
+#endif
       const bool isRelay = relayPorts.count(fd) != 0;
       if (fd != mainFd && !isRelay) {  // the probe socket: nothing it hears matters
         while (recv(fd, buffer, sizeof buffer, 0) > 0) {}
@@ -281,7 +294,7 @@ int main(int argc, char** argv) {
       }
       flushOut();
     }
-    if (now() - lastExpire >= 500) {
+    if (now() - lastExpire >= ExpireEveryMs) {
       lastExpire = now();
       coordinator::Expire(c, lastExpire);
       flushOut();
@@ -291,11 +304,11 @@ int main(int argc, char** argv) {
               c.registrations.size(), c.relays.size(), c.redirected);
   std::fflush(stdout);
   for (auto& [p, fd] : relayFds) close(fd);
-  // The group stops sending guests here at once.
-  if (c.shared.forget)
-    for (const auto& [invite, r] : c.registrations) c.shared.forget(invite);
 #ifdef KOLBRIN_REDIS
-  coordinator::CloseDirectory(directory);
+  // The group stops sending guests here at once.
+  std::vector<uint64_t> own;
+  for (const auto& [invite, r] : c.registrations) own.push_back(invite);
+  coordinator::CloseDirectory(directory, std::move(own));
 #endif
   close(mainFd), close(probeFd), close(stopFd), close(ep);
   return 0;
