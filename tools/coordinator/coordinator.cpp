@@ -23,7 +23,7 @@ std::string Who(const Endpoint& e) {
 uint32_t NetOf(uint32_t address) { return address & 0xffffff00u; }
 
 // Kinds of log line, each told once per address in LogEveryMs.
-enum class Line : uint32_t { Registered = 1, Introduced, Relay, Gone, Flood };
+enum class Line : uint32_t { Registered = 1, Reachable, Introduced, Relay, Gone, Flood };
 
 // Writes a line about `address` unless one of its kind was written lately; then counts it.
 void Log(Coordinator& c, Line kind, uint32_t address, const std::string& line, uint32_t now) {
@@ -441,7 +441,7 @@ void Keyed(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t
       return;
     case CoordType::Unregister: return Drop(c, invite, "ended", now);
     case CoordType::ProbeSeen:
-      if (r.direct.port == 0) LogSession(c, Line::Registered, r.host.address, r.number, "is reachable directly", now);
+      if (r.direct.port == 0) LogSession(c, Line::Reachable, r.host.address, r.number, "is reachable directly", now);
       r.direct = m.side == 1 ? Endpoint{r.host.address, r.mappedPort} : r.host;
       return;
     default: return;
@@ -605,6 +605,7 @@ void Answered(Coordinator& c, const DirectoryAnswer& a, uint32_t now) {
     case DirectoryOp::Find: {
       auto it = c.found.find(a.invite);
       if (it == c.found.end()) return;
+      if (!a.reached) return void(c.found.erase(it));  // asked again at the guest's next try
       it->second = Found{a.ok, a.holder, now, false};
       return;
     }

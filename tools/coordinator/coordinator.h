@@ -137,6 +137,7 @@ struct DirectoryAnswer {
   uint64_t invite = 0;
   bool ok = false;  // Claim: the id is this coordinator's; Find: someone holds it
   Endpoint holder;  // Find
+  bool reached = true;  // Find: the list answered (else nobody knows, and the guest is not refused)
 };
 struct Directory {
   std::function<bool(const DirectoryAsk&)> ask;

@@ -63,6 +63,8 @@ struct Link {
   redisContext* context = nullptr;
   Clock::time_point lastTry{}, lastLine{};
   bool away = false, toldAway = false;
+  bool retried = false;
+  bool reached = true;  // the last command had an answer
 
   void Say(const std::string& line) {
     std::lock_guard<std::mutex> hold(d.lock);
@@ -73,7 +75,7 @@ struct Link {
   Reply Command(const std::vector<std::string>& args) {
     const Clock::time_point now = Clock::now();
     if (!context) {
-      if (now - lastTry < std::chrono::milliseconds(DirectoryRetryMs)) return nullptr;
+      if (now - lastTry < std::chrono::milliseconds(DirectoryRetryMs)) return reached = false, nullptr;
       lastTry = now;
       std::string error;
       context = Connect(d.where, error);
@@ -85,6 +87,7 @@ struct Link {
       }
       away = toldAway = false;
     }
+    reached = true;
     std::vector<const char*> argv;
     std::vector<size_t> lengths;
     for (const std::string& a : args) argv.push_back(a.c_str()), lengths.push_back(a.size());
@@ -95,12 +98,21 @@ struct Link {
     if (!r) {
       redisFree(context);
       context = nullptr;
+      // A connection to a Redis that has started again is broken once: a fresh one at once.
+      if (!retried) {
+        retried = true;
+        lastTry = {};
+        Reply again = Command(args);
+        retried = false;
+        return again;
+      }
       lastTry = now;
     }
     return Away(why, now);
   }
   Reply Away(const std::string& why, Clock::time_point now) {
     away = true;
+    reached = false;
     if (!toldAway || now - lastLine >= std::chrono::milliseconds(DirectoryLineMs)) {
       Say("Redis at " + d.where + " does not answer (" + why + "); going on with this coordinator's own sessions");
       toldAway = true;
@@ -126,6 +138,7 @@ struct Link {
       case DirectoryOp::Forget: Command({"EVAL", ForgetScript, "1", key, d.self}); return a;
       case DirectoryOp::Find: {
         Reply r = Command({"GET", key});
+        a.reached = reached;
         if (r && r->type == REDIS_REPLY_STRING)
           if (const std::optional<Endpoint> e = ParseEndpoint(std::string(r->str, r->len))) a.ok = true, a.holder = *e;
         return a;
