@@ -53,8 +53,23 @@ void EndOnInterrupts() {
   }
 }
 
+// A hang-up (the terminal that started the game closed) ends the game as SIGTERM does,
+// through SDL's quit event, so a host's port mapping is taken back on the way; left to
+// its default it would end the program on the spot. One ignored when the program started
+// (nohup) stays ignored.
+void HangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
+void EndOnHangUpAsOnTerminate() {
+  struct sigaction now {};
+  if (sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  struct sigaction hangUp {};
+  hangUp.sa_handler = HangUpAsTerminate;
+  sigemptyset(&hangUp.sa_mask);
+  hangUp.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &hangUp, nullptr);
+}
+
 // A host's port mapping is taken back from the router however the online run ends:
-// every return of RunOnline (a quit, Ctrl-C and SIGTERM come as SDL's quit event)
+// every return of RunOnline (a quit, Ctrl-C, SIGTERM and SIGHUP come as SDL's quit event)
 // passes this guard, and a lost display, which ends the program at once, its hook.
 struct PortMapGuard {
   explicit PortMapGuard(uint16_t port) {
@@ -131,6 +146,7 @@ int RunGame(const RunOptions& options) {
 int RunOnline(const RunOptions& options) {
   // A host's lines may go to a pipe its reader has closed: that is no reason to end.
   std::signal(SIGPIPE, SIG_IGN);
+  EndOnHangUpAsOnTerminate();
   // Before anything else: the asset set sent to the others is read from the data folder.
   if (EnterDataDir(stderr) != 0) return 1;
   auto online = std::make_unique<Online>();
