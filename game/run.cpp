@@ -68,18 +68,32 @@ void EndOnHangUpAsOnTerminate() {
   sigaction(SIGHUP, &hangUp, nullptr);
 }
 
+// What a lost display, which ends the program at once, still does: the port mapping
+// taken back, and the desync reports handed over written.
+ReportWriter* reportsInFlight = nullptr;
+void LastMoment() {
+  net::EndPortMapping();
+  if (reportsInFlight) FinishReports(*reportsInFlight);
+}
+struct LastMomentGuard {
+  explicit LastMomentGuard(ReportWriter& reports) {
+    reportsInFlight = &reports;
+    SetDisplayLossHook(LastMoment);
+  }
+  ~LastMomentGuard() {
+    SetDisplayLossHook(nullptr);
+    reportsInFlight = nullptr;
+  }
+  LastMomentGuard(const LastMomentGuard&) = delete;
+  LastMomentGuard& operator=(const LastMomentGuard&) = delete;
+};
+
 // A host's port mapping is taken back from the router however the online run ends:
 // every return of RunOnline (a quit, Ctrl-C, SIGTERM and SIGHUP come as SDL's quit event)
-// passes this guard, and a lost display, which ends the program at once, its hook.
+// passes this guard, and a lost display the last moment's hook.
 struct PortMapGuard {
-  explicit PortMapGuard(uint16_t port) {
-    SetDisplayLossHook(net::EndPortMapping);
-    net::StartPortMapping(port);
-  }
-  ~PortMapGuard() {
-    net::EndPortMapping();
-    SetDisplayLossHook(nullptr);
-  }
+  explicit PortMapGuard(uint16_t port) { net::StartPortMapping(port); }
+  ~PortMapGuard() { net::EndPortMapping(); }
   PortMapGuard(const PortMapGuard&) = delete;
   PortMapGuard& operator=(const PortMapGuard&) = delete;
 };
@@ -150,6 +164,7 @@ int RunOnline(const RunOptions& options) {
   // Before anything else: the asset set sent to the others is read from the data folder.
   if (EnterDataDir(stderr) != 0) return 1;
   auto online = std::make_unique<Online>();
+  const LastMomentGuard lastMoment(*online->reports);
   OnlineLink link;
   std::string error;
   const auto start = std::chrono::steady_clock::now();
