@@ -47,42 +47,6 @@ void BeginSessionRecording(Online& o, const Game& g, bool fromHere) {
                                      g.settings, fromHere ? SaveGameBytes(g) : std::vector<uint8_t>{});
 }
 
-// The recording so far, closed as a whole recording, and the frame with both hashes,
-// side by side in the state folder. The host's own recording goes on.
-void WriteDesyncReport(Online& o, const net::Desync& d) {
-  // The other machine is sent this one's game at that frame, and sends its own back.
-  for (const auto& [frame, bytes] : o.checkedStates)
-    if (frame == d.frame) net::SendState(o.session, d.machine, frame, bytes);
-  const std::string report = WriteDesyncFiles(o.writer, o.stateDir, o.tag, o.pass, d.frame, d.mine, d.theirs,
-                                              d.machine + 1, o.session.me + 1);
-  if (report.empty()) return;
-  o.lastReport = report;
-  o.waitingReports.push_back({d.machine, d.frame, report.substr(0, report.size() - 7) + ".txt"});
-}
-
-// Once the other machine's saved game is here, the report names the first fields that
-// differ between the two games.
-void NameTheDifferences(Online& o) {
-  std::erase_if(o.waitingReports, [&](const Online::WaitingReport& w) {
-    const net::StateTransfer& theirs =
-        o.session.role == net::Role::Host ? o.session.host.members[w.machine].state : o.session.guest.hostState;
-    if (!theirs.complete || theirs.frame != w.frame) return false;
-    const auto mine = std::find_if(o.checkedStates.begin(), o.checkedStates.end(),
-                                   [&](const auto& c) { return c.first == w.frame; });
-    auto a = std::make_unique<Game>(), b = std::make_unique<Game>();
-    std::string error;
-    DesyncReportAddition text(w.text);
-    if (mine == o.checkedStates.end() || !LoadGameBytes(mine->second.data(), mine->second.size(), *a, error) ||
-        !LoadGameBytes(theirs.bytes.data(), theirs.bytes.size(), *b, error)) {
-      text << "the two games could not be compared: " << (error.empty() ? "this machine's is gone" : error) << "\n";
-      return true;
-    }
-    text << "the first fields that differ (this machine's value vs machine " << w.machine + 1 << "'s):\n";
-    for (const std::string& line : DifferingFields(*a, *b, 20)) text << "  " << line << "\n";
-    return true;
-  });
-}
-
 // A machine gone: the human seats its own devices played (bit s: seat s + 1). In a
 // match, those its dealt pads or its keys played and nobody still here did; elsewhere
 // the seats of its pads' slots.
@@ -400,12 +364,12 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
       SendGames(o, s.nextRun, ahead ? k.before : g, ahead ? k.seating : o.seating);
     }
   }
-  for (const net::Desync& d : s.host.partings) WriteDesyncReport(o, d);
+  for (const net::Desync& d : s.host.partings) ReportParting(o, d);
   s.host.partings.clear();
   if (o.active && s.ended != net::Ended::No) {
     o.active = false;
     Notice(o, s.endLine);
-    if (s.ended == net::Ended::Desync) WriteDesyncReport(o, s.guest.desync);
+    if (s.ended == net::Ended::Desync) ReportParting(o, s.guest.desync);
     CloseRecording(o);
     if (s.ended == net::Ended::Refused) return !(o.quit = true);
     // Whoever is left plays on alone from the title.
@@ -510,6 +474,7 @@ bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInpu
 void EndOnline(Online& o) {
   if (o.active) net::Leave(o.session);
   CloseRecording(o);
+  StopReports(*o.reports);
 }
 
 }  // namespace game

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/desync_report.h"
 #include "game/replay.h"
+#include "game/report_writer.h"
 #include "game/seating.h"
 #include "game/session_files.h"
 #include "game/state.h"
@@ -59,7 +61,8 @@ struct Online {
   int noticePasses = 0;
   long waits = 0;       // passes that found no confirmed frame
   long longestWait = 0, wait = 0;
-  std::string lastReport;  // the desync report written, if any
+  std::string lastReport;  // the desync report handed to the writer last, if any
+  ReportTimes reportTimes;
   // The saved game after each of the last few checked frames, and the reports still
   // waiting for another machine's saved game to name the fields that differ.
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> checkedStates;
@@ -69,6 +72,7 @@ struct Online {
     std::string text;
   };
   std::vector<WaitingReport> waitingReports;
+  std::unique_ptr<ReportWriter> reports = std::make_unique<ReportWriter>();
 
   net::Ahead ahead;  // what the session plays ahead, and its figures
   std::unique_ptr<Kept[]> kept = std::make_unique<Kept[]>(net::MaxRollback);  // by frame % MaxRollback
@@ -93,7 +97,7 @@ bool OnlinePass(Online& online, Game& game, const shell::Assets& assets, const s
 // Carries out one of the session's requests; for an Advance, whether the frame was
 // played (see net::Answer).
 bool CarryOut(Online& online, Game& game, const shell::Assets& assets, const net::Request& request);
-// Closes the recording.
+// Closes the recording, and waits for the desync reports to be written.
 void EndOnline(Online& online);
 
 }  // namespace game

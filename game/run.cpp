@@ -53,18 +53,47 @@ void EndOnInterrupts() {
   }
 }
 
-// A host's port mapping is taken back from the router however the online run ends:
-// every return of RunOnline (a quit, Ctrl-C and SIGTERM come as SDL's quit event)
-// passes this guard, and a lost display, which ends the program at once, its hook.
-struct PortMapGuard {
-  explicit PortMapGuard(uint16_t port) {
-    SetDisplayLossHook(net::EndPortMapping);
-    net::StartPortMapping(port);
+// A hang-up (the terminal that started the game closed) ends the game as SIGTERM does,
+// through SDL's quit event, so a host's port mapping is taken back on the way; left to
+// its default it would end the program on the spot. One ignored when the program started
+// (nohup) stays ignored.
+void HangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
+void EndOnHangUpAsOnTerminate() {
+  struct sigaction now {};
+  if (sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  struct sigaction hangUp {};
+  hangUp.sa_handler = HangUpAsTerminate;
+  sigemptyset(&hangUp.sa_mask);
+  hangUp.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &hangUp, nullptr);
+}
+
+// What a lost display, which ends the program at once, still does: the port mapping
+// taken back, and the desync reports handed over written.
+ReportWriter* reportsInFlight = nullptr;
+void LastMoment() {
+  net::EndPortMapping();
+  if (reportsInFlight) FinishReports(*reportsInFlight);
+}
+struct LastMomentGuard {
+  explicit LastMomentGuard(ReportWriter& reports) {
+    reportsInFlight = &reports;
+    SetDisplayLossHook(LastMoment);
   }
-  ~PortMapGuard() {
-    net::EndPortMapping();
+  ~LastMomentGuard() {
     SetDisplayLossHook(nullptr);
+    reportsInFlight = nullptr;
   }
+  LastMomentGuard(const LastMomentGuard&) = delete;
+  LastMomentGuard& operator=(const LastMomentGuard&) = delete;
+};
+
+// A host's port mapping is taken back from the router however the online run ends:
+// every return of RunOnline (a quit, Ctrl-C, SIGTERM and SIGHUP come as SDL's quit event)
+// passes this guard, and a lost display the last moment's hook.
+struct PortMapGuard {
+  explicit PortMapGuard(uint16_t port) { net::StartPortMapping(port); }
+  ~PortMapGuard() { net::EndPortMapping(); }
   PortMapGuard(const PortMapGuard&) = delete;
   PortMapGuard& operator=(const PortMapGuard&) = delete;
 };
@@ -131,9 +160,11 @@ int RunGame(const RunOptions& options) {
 int RunOnline(const RunOptions& options) {
   // A host's lines may go to a pipe its reader has closed: that is no reason to end.
   std::signal(SIGPIPE, SIG_IGN);
+  EndOnHangUpAsOnTerminate();
   // Before anything else: the asset set sent to the others is read from the data folder.
   if (EnterDataDir(stderr) != 0) return 1;
   auto online = std::make_unique<Online>();
+  const LastMomentGuard lastMoment(*online->reports);
   OnlineLink link;
   std::string error;
   const auto start = std::chrono::steady_clock::now();

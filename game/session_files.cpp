@@ -75,17 +75,19 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// The bytes of `from` (read from its start, whatever its position) into `to`.
-bool CopyAll(int from, int to) {
+// The first `length` bytes of `from` (whatever its position, and whatever is written
+// after them meanwhile) into `to`; fewer only where the file holds fewer.
+bool CopyUpTo(int from, int to, off_t length) {
   char buffer[65536];
-  for (off_t at = 0;;) {
-    const ssize_t n = pread(from, buffer, sizeof buffer, at);
+  for (off_t at = 0; at < length;) {
+    const ssize_t n = pread(from, buffer, static_cast<size_t>(std::min<off_t>(sizeof buffer, length - at)), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
     if (!WriteAll(to, buffer, static_cast<size_t>(n))) return false;
     at += n;
   }
+  return true;
 }
 
 // The folder, open for the *at calls; -1 with one line said.
@@ -267,43 +269,70 @@ void CloseSessionRecording(ReplayWriter& writer, long passes) {
   writer = ReplayWriter{};
 }
 
-std::string WriteDesyncFiles(ReplayWriter& writer, const std::string& dir, const std::string& tag, long passes,
-                             uint32_t frame, uint64_t mine, uint64_t theirs, int otherMachine, int thisMachine) {
-  if (!writer.file || dir.empty() || !ValidTag(tag)) return "";
+bool TakeDesyncReport(ReplayWriter& writer, const std::string& dir, const std::string& tag, long passes,
+                      uint32_t frame, uint64_t mine, uint64_t theirs, int otherMachine, int thisMachine,
+                      DesyncReportJob& job) {
+  job = DesyncReportJob{};
+  if (!writer.file || dir.empty() || !ValidTag(tag)) return false;
   FlushRecording(writer);  // a failure was said; what the file holds is still a recording up to its last hash
-  const int dfd = OpenDir(dir);
-  if (dfd < 0) return "";
-  const std::string base = "desync-" + Stamp() + "-" + tag + "-m" + std::to_string(thisMachine) + "-m" +
-                           std::to_string(otherMachine);
-  const std::string replay = dir + "/" + base + ".replay", text = dir + "/" + base + ".txt";
-  bool written = false;
-  const int copy = MakeOwnFile(dfd, base + ".replay");
-  if (copy < 0) {
-    Say(Reason("cannot make the desync report", replay, errno));
-  } else {
-    // Closed as the recording would be closed now, when all of it is there to close.
-    const std::string end = ClosingLine(writer, passes);
-    if (!CopyAll(fileno(writer.file), copy) || !WriteAll(copy, end.data(), end.size()))
-      Say(Reason("writing the desync report", replay, errno));
-    else
-      written = true;
-    close(copy);
+  struct stat st {};
+  const int fd = fcntl(fileno(writer.file), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    Say(Reason("cannot read the recording for the desync report", writer.path, errno));
+    if (fd >= 0) close(fd);
+    return false;
   }
+  job.recording = fd;
+  job.length = st.st_size;
+  // Closed as the recording would be closed now, when all of it is there to close.
+  job.closing = ClosingLine(writer, passes);
+  job.dir = dir;
+  job.base = "desync-" + Stamp() + "-" + tag + "-m" + std::to_string(thisMachine) + "-m" + std::to_string(otherMachine);
   char line[512];
   std::snprintf(line, sizeof line,
                 "desync at confirmed frame %u: this machine (%d) %016" PRIx64 ", machine %d %016" PRIx64
                 "\nrecording: %s (kolbrin --replay FILE --headless --trace prints the hash of every pass)\n",
-                frame, thisMachine, mine, otherMachine, theirs, replay.c_str());
-  const int facts = MakeOwnFile(dfd, base + ".txt");
-  if (facts < 0) {
-    Say(Reason("cannot make the desync report", text, errno));
-  } else {
-    if (!WriteAll(facts, line, std::strlen(line))) Say(Reason("writing the desync report", text, errno));
-    close(facts);
+                frame, thisMachine, mine, otherMachine, theirs, job.Replay().c_str());
+  job.facts = line;
+  return true;
+}
+
+std::string WriteDesyncReport(DesyncReportJob& job) {
+  if (job.recording < 0) return "";
+  const std::string replay = job.Replay(), text = job.Text();
+  bool written = false;
+  const int dfd = OpenDir(job.dir);
+  if (dfd >= 0) {
+    const int copy = MakeOwnFile(dfd, job.base + ".replay");
+    if (copy < 0) {
+      Say(Reason("cannot make the desync report", replay, errno));
+    } else {
+      if (!CopyUpTo(job.recording, copy, job.length) || !WriteAll(copy, job.closing.data(), job.closing.size()))
+        Say(Reason("writing the desync report", replay, errno));
+      else
+        written = true;
+      close(copy);
+    }
+    const int facts = MakeOwnFile(dfd, job.base + ".txt");
+    if (facts < 0) {
+      Say(Reason("cannot make the desync report", text, errno));
+    } else {
+      if (!WriteAll(facts, job.facts.data(), job.facts.size())) Say(Reason("writing the desync report", text, errno));
+      close(facts);
+    }
+    close(dfd);
+    PruneStateDir(job.dir, StateFileKind::DesyncReport, KeptRecordings);
   }
-  close(dfd);
-  PruneStateDir(dir, StateFileKind::DesyncReport, KeptRecordings);
+  close(job.recording);
+  job.recording = -1;
   return written ? replay : "";
+}
+
+std::string WriteDesyncFiles(ReplayWriter& writer, const std::string& dir, const std::string& tag, long passes,
+                             uint32_t frame, uint64_t mine, uint64_t theirs, int otherMachine, int thisMachine) {
+  DesyncReportJob job;
+  if (!TakeDesyncReport(writer, dir, tag, passes, frame, mine, theirs, otherMachine, thisMachine, job)) return "";
+  return WriteDesyncReport(job);
 }
 
 DesyncReportAddition::~DesyncReportAddition() {

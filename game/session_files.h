@@ -7,6 +7,8 @@
 // in one line.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -49,6 +51,27 @@ void CloseSessionRecording(ReplayWriter& writer, long passes);
 // runs or it could not be written (said on standard error).
 std::string WriteDesyncFiles(ReplayWriter& writer, const std::string& dir, const std::string& tag, long passes,
                              uint32_t frame, uint64_t mine, uint64_t theirs, int otherMachine, int thisMachine);
+
+// The same in two steps, so that the frame loop copies nothing: the first, quick, takes
+// what the report needs from the running recording as it stands (written out, its
+// length, the line that would close it, a descriptor of its own to read it by later);
+// the second, on any thread, writes the report from that while the recording runs on.
+struct DesyncReportJob {
+  int recording = -1;    // owned; -1: nothing to report
+  off_t length = 0;      // what the recording held
+  std::string closing;   // closes the copy after the passes played then
+  std::string dir, base; // the report is dir/base.replay and dir/base.txt
+  std::string facts;     // the .txt
+  std::string Replay() const { return dir + "/" + base + ".replay"; }
+  std::string Text() const { return dir + "/" + base + ".txt"; }
+};
+// False when no recording runs (then nothing is owned).
+bool TakeDesyncReport(ReplayWriter& writer, const std::string& dir, const std::string& tag, long passes,
+                      uint32_t frame, uint64_t mine, uint64_t theirs, int otherMachine, int thisMachine,
+                      DesyncReportJob& job);
+// Writes the report and lets go of the job's descriptor. Returns the .replay's path;
+// empty when it could not be written (said on standard error).
+std::string WriteDesyncReport(DesyncReportJob& job);
 
 // What is printed into it is added to the end of a report's .txt when it goes out of
 // scope: the file this program made, never through a link, never made anew; a failure

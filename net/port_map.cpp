@@ -51,6 +51,47 @@ bool BehindAnotherRouter(const std::string& dotted) {
   return false;
 }
 
+UpnpAnswer AskUpnpPorts(const UpnpRouter& router, uint16_t localPort, uint32_t lease) {
+  UpnpAnswer a;
+  const std::string leaseText = std::to_string(lease);
+  // Another machine may hold the same outside port: the next few are tried.
+  for (int k = 0; k < 8; ++k) {
+    const uint16_t publicPort = static_cast<uint16_t>(localPort + k);
+    if (publicPort == 0) break;
+    const int r = router.add(publicPort, leaseText);
+    if (r == UPNPCOMMAND_SUCCESS) return {true, publicPort, false, ""};
+    a.refused = true;
+    // OnlyPermanentLeasesSupported: a permanent mapping would outlive a host that dies
+    // (nothing renews it, nothing takes it back), so none is asked for.
+    if (r == 725) {
+      a.why = "the router offers only permanent mappings, which would outlive the game";
+      break;
+    }
+    const char* said = strupnperror(r);
+    a.why = said ? std::string(said) : "error " + std::to_string(r);
+    if (r != 718) break;  // ConflictInMappingEntry
+  }
+  return a;
+}
+
+bool UpnpEntryIsOurs(const std::string& client, const std::string& port, const std::string& lan, uint16_t localPort) {
+  in_addr shown{}, ours{};
+  if (inet_pton(AF_INET, client.c_str(), &shown) != 1 || inet_pton(AF_INET, lan.c_str(), &ours) != 1 ||
+      shown.s_addr != ours.s_addr)
+    return false;
+  char* end = nullptr;
+  const long p = std::strtol(port.c_str(), &end, 10);
+  return !port.empty() && *end == '\0' && p == localPort;
+}
+
+bool RemoveUpnpMapping(const UpnpRouter& router, uint16_t publicPort, const std::string& lan, uint16_t localPort) {
+  std::string client, port;
+  // No entry (the lease lapsed), or none the router will show: left alone, to lapse.
+  if (router.entry(publicPort, client, port) != UPNPCOMMAND_SUCCESS) return false;
+  if (!UpnpEntryIsOurs(client, port, lan, localPort)) return false;
+  return router.remove(publicPort) == UPNPCOMMAND_SUCCESS;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -162,6 +203,35 @@ int UpnpAdd(Mapping& m, uint16_t publicPort) {
                              m.lan.c_str(), "Kolbrin", "UDP", nullptr, m.leaseText.c_str());
 }
 
+// The router behind `m`'s control address.
+UpnpRouter RouterOf(Mapping& m) {
+  UpnpRouter r;
+  r.add = [&m](uint16_t publicPort, const std::string& lease) {
+    m.leaseText = lease;
+    return UpnpAdd(m, publicPort);
+  };
+  r.entry = [&m](uint16_t publicPort, std::string& client, std::string& port) {
+    const std::string external = std::to_string(publicPort);
+    char intClient[40] = {}, intPort[6] = {}, desc[80] = {}, enabled[4] = {}, lease[16] = {};
+#if MINIUPNPC_API_VERSION >= 18
+    const int answer = UPNP_GetSpecificPortMappingEntry(m.urls.controlURL, m.data.first.servicetype, external.c_str(),
+                                                        "UDP", nullptr, intClient, intPort, desc, sizeof desc, enabled,
+                                                        lease);
+#else
+    const int answer = UPNP_GetSpecificPortMappingEntry(m.urls.controlURL, m.data.first.servicetype, external.c_str(),
+                                                        "UDP", nullptr, intClient, intPort, desc, enabled, lease);
+#endif
+    client = intClient;
+    port = intPort;
+    return answer;
+  };
+  r.remove = [&m](uint16_t publicPort) {
+    const std::string external = std::to_string(publicPort);
+    return UPNP_DeletePortMapping(m.urls.controlURL, m.data.first.servicetype, external.c_str(), "UDP", nullptr);
+  };
+  return r;
+}
+
 bool MapUpnp(Mapping& m, std::string& why, bool& refused) {
   // Every kind of gateway asked for at once, and answers awaited once: SsdpWaitMs in
   // all where nothing answers (upnpDiscover would wait that long for each kind in turn).
@@ -190,29 +260,14 @@ bool MapUpnp(Mapping& m, std::string& why, bool& refused) {
     return why = "the router has no outside address", false;
   }
   m.address = address;
-  m.leaseText = std::to_string(m.asked);
   m.lease = m.asked;
-  // Another machine may hold the same outside port: the next few are tried.
-  for (int k = 0; k < 8; ++k) {
-    const uint16_t publicPort = static_cast<uint16_t>(m.localPort + k);
-    if (publicPort == 0) break;
-    int r = UpnpAdd(m, publicPort);
-    if (r == 725) {  // OnlyPermanentLeasesSupported: held until removed
-      m.leaseText = "0";
-      m.lease = 0;
-      r = UpnpAdd(m, publicPort);
-    }
-    if (r == UPNPCOMMAND_SUCCESS) {
-      m.publicPort = publicPort;
-      m.via = Mapping::Via::Upnp;
-      return true;
-    }
-    refused = true;
-    const char* said = strupnperror(r);
-    why = said ? std::string(said) : "error " + std::to_string(r);
-    if (r != 718) break;  // ConflictInMappingEntry
-  }
-  return false;
+  m.leaseText = std::to_string(m.asked);
+  const UpnpAnswer answer = AskUpnpPorts(RouterOf(m), m.localPort, m.asked);
+  refused = answer.refused;
+  if (!answer.mapped) return why = answer.why, false;
+  m.publicPort = answer.publicPort;
+  m.via = Mapping::Via::Upnp;
+  return true;
 }
 
 // --- the thread ---------------------------------------------------------------------
@@ -225,14 +280,15 @@ bool Renew(Mapping& m) {
 
 void Remove(Mapping& m) {
   if (m.via == Mapping::Via::NatPmp) {
-    // A lifetime of 0 takes the mapping back.
+    // A lifetime of 0 takes the mapping back. No check first: NAT-PMP removal is per
+    // client by design (the router takes back only the asker's own mapping of its
+    // internal port), so another machine's can never go with it.
     if (sendnewportmappingrequest(&m.pmp, NATPMP_PROTOCOL_UDP, m.localPort, m.publicPort, 0) >= 0) {
       natpmpresp_t answer{};
       PmpAnswer(m.pmp, answer, 1000);
     }
   } else if (m.via == Mapping::Via::Upnp) {
-    const std::string external = std::to_string(m.publicPort);
-    UPNP_DeletePortMapping(m.urls.controlURL, m.data.first.servicetype, external.c_str(), "UDP", nullptr);
+    RemoveUpnpMapping(RouterOf(m), m.publicPort, m.lan, m.localPort);
   }
   m.via = Mapping::Via::None;
 }

@@ -7,11 +7,14 @@
 //   kolbrin: reachable at ADDRESS:PORT           the router maps its public ADDRESS:PORT here
 //   kolbrin: no router maps ports here ...       or the router refused: the game goes on as before
 // The mapping is held for a lease, renewed half way through it while the host runs,
-// and removed when the host ends (EndPortMapping: a normal end, Ctrl-C and SIGTERM
-// through the game's quit, and a lost display through its last-moment hook).
+// and removed when the host ends (EndPortMapping: a normal end, Ctrl-C, SIGTERM and
+// SIGHUP through the game's quit, and a lost display through its last-moment hook).
+// It is never asked for as permanent, and removed only while the router still shows it
+// as this machine's.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace net {
@@ -38,6 +41,37 @@ std::string ReachableLine(const std::string& address, uint16_t port);
 // beyond it: an address of the private blocks, of the block ISPs share out behind their
 // own NAT, loopback, link-local, unspecified, or none that reads as one.
 bool BehindAnotherRouter(const std::string& dotted);
+
+// The router's UPnP actions as the mapping calls them, each returning the router's answer
+// (0: done, else its UPnP error code): the real ones ask the router, a test's answer as
+// it likes.
+struct UpnpRouter {
+  // Maps outside `publicPort` (UDP) to this machine's port for `lease` seconds.
+  std::function<int(uint16_t publicPort, const std::string& lease)> add;
+  // The internal client and port the router shows for outside `publicPort`.
+  std::function<int(uint16_t publicPort, std::string& client, std::string& port)> entry;
+  std::function<int(uint16_t publicPort)> remove;
+};
+
+struct UpnpAnswer {
+  bool mapped = false;
+  uint16_t publicPort = 0;
+  bool refused = false;  // the router said no (else: nothing answered)
+  std::string why;       // when not mapped
+};
+
+// Asks for `localPort` outside, or the next few ports when another machine holds one,
+// for a lease of `lease` seconds and never for less: a router that offers only
+// permanent mappings (error 725) is refused, as a mapping that would outlive a host
+// that dies.
+UpnpAnswer AskUpnpPorts(const UpnpRouter& router, uint16_t localPort, uint32_t lease);
+// Whether the router's entry (internal client and port, as it shows them) is this
+// machine's mapping: `lan` its address on the router's network, `localPort` the host's.
+bool UpnpEntryIsOurs(const std::string& client, const std::string& port, const std::string& lan, uint16_t localPort);
+// Removes the mapping of outside `publicPort` only while the router shows it as this
+// machine's: once the lease has lapsed, another machine may have mapped that port since.
+// True when removed.
+bool RemoveUpnpMapping(const UpnpRouter& router, uint16_t publicPort, const std::string& lan, uint16_t localPort);
 
 // Begins mapping `port` (UDP) for a host; returns at once. Once per program.
 void StartPortMapping(uint16_t port);

@@ -11,7 +11,7 @@ packages=(
   libvorbis-dev libmp3lame-dev libmpg123-dev libpng-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libenet-dev libnatpmp-dev libminiupnpc-dev
-  iproute2 nftables miniupnpd-nftables
+  iproute2 nftables miniupnpd-nftables miniupnpc
   clang libclang-rt-14-dev
   xvfb xfonts-base xdotool x11-utils imagemagick
   dpkg-dev file lintian debootstrap

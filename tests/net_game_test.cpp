@@ -304,6 +304,7 @@ TEST_F(NetGame, AGuestWhoseGamePartsLeavesWithAReport) {
     game::Online& o = *machines[k].online;
     ASSERT_FALSE(o.lastReport.empty()) << k;
     EXPECT_TRUE(o.waitingReports.empty()) << "machine " << k << " never got the other's game";
+    game::FinishReports(*o.reports);  // written by the report writer's thread
     game::Recording rec;
     std::string error;
     EXPECT_TRUE(game::ReadRecording(o.lastReport, rec, error)) << error;

@@ -20,8 +20,12 @@
 #    replay to the same state hashes) until the host ends on SIGTERM; then the
 #    mapping is gone: not in the router's rules, and a datagram from a fresh source
 #    port no longer reaches the home side.
+# 1b. SIGHUP (the terminal closed): the host ends as on SIGTERM, its mapping removed.
 # 2. No router that maps, and a router that refuses: one line says so, and the host
 #    plays on as before.
+# 2c. UPnP, a router that lets a machine map for others (secure_mode off): while the
+#    host plays, its mapping goes and another machine on the LAN maps the same outside
+#    port (as after a lease that lapsed); the host ends and leaves that one alone.
 # 3. UPnP-IGD alone (NAT-PMP off): the host maps and renews; the display is lost (Xvfb ends)
 #    and the mapping is gone all the same.
 #
@@ -33,7 +37,7 @@
 set -uo pipefail
 skip() { echo "skipped: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
-for tool in ip nft miniupnpd Xvfb xdotool; do
+for tool in ip nft miniupnpd upnpc Xvfb xdotool; do
   command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin:/sbin command -v "$tool" >/dev/null ||
     skip "no $tool (scripts/install-deps.sh installs it)"
 done
@@ -141,7 +145,7 @@ stun_pid=$!
 wait_line "$work/stun.log" 5 "answering" || fail "the STUN responder did not start: $(cat "$work/stun.log")"
 
 # Starts miniupnpd on the router; $1: yes or no for NAT-PMP; $2: "deny" to refuse every
-# mapping. It logs to $work/miniupnpd.log.
+# mapping; $3: "open" to let a machine map ports for another. It logs to $work/miniupnpd.log.
 start_upnpd() {
   [ -f "$work/miniupnpd.log" ] && cat "$work/miniupnpd.log" >>"$work/miniupnpd-before.log"
   cat >"$work/miniupnpd.conf" <<EOF
@@ -153,7 +157,7 @@ enable_upnp=yes
 ext_perform_stun=yes
 ext_stun_host=$stun_ip
 ext_stun_port=3478
-secure_mode=yes
+secure_mode=$([ "${3:-}" = open ] && echo no || echo yes)
 system_uptime=no
 notify_interval=60
 clean_ruleset_interval=0
@@ -230,11 +234,12 @@ answer_question() {
   for _ in $(seq 200); do find_window "スクリーン設定" >/dev/null || return 0; sleep 0.05; done
   fail "$2's question stays"
 }
-# Ends the game $1 (named $2) with SIGTERM; it must end within 10 s with status 0.
+# Ends the game $1 (named $2) with SIGTERM (or the signal $3); it must end within 10 s
+# with status 0.
 end_game() {
-  kill -TERM "$1"
+  kill -"${3:-TERM}" "$1"
   for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$1" 2>/dev/null && fail "$2 does not end on SIGTERM"
+  kill -0 "$1" 2>/dev/null && fail "$2 does not end on SIG${3:-TERM}"
   wait "$1"
   local status=$?
   [ "$status" -eq 0 ] || fail "$2 ends with status $status: $(cat "$work/$2.err")"
@@ -346,6 +351,22 @@ in_ns "$internet" "$probe" send "$public" "$public_port"
 wait "$listen_pid" && fail "port $public_port still reaches the home side: $(cat "$work/listen.out")"
 say "the mapping is gone after the host ended: no rule, and a probe from a fresh port does not get through"
 
+# --- 1b. SIGHUP ends the host as SIGTERM does, its mapping removed -------------------------
+port_hup=$(( port + 3 ))
+start_game "$home" hangup --host --port "$port_hup"
+game_pid=$started_pid
+wait_line "$work/hangup.out" 10 "reachable at" || fail "the host did not map its port: $(cat "$work/hangup.out")"
+hup_port=$(reachable_port hangup)
+mapped "$hup_port" wait || fail "the router holds no mapping of port $hup_port: $(cat "$work/rules")"
+answer_question "$game_pid" hangup
+wait_window "Kolbrin" >/dev/null
+end_game "$game_pid" hangup HUP
+game_pid=""
+mapped "$hup_port" && fail "the mapping of port $hup_port outlives SIGHUP"
+grep -q "NAT-PMP UDP port $hup_port mapping removed" "$work/miniupnpd.log" ||
+  fail "the host did not remove its mapping on SIGHUP: $(tail -20 "$work/miniupnpd.log")"
+say "SIGHUP ends the host with status 0, its mapping of port $hup_port removed"
+
 # A host whose port is not mapped ($1, as started) opens its window and plays on ($2: who
 # it is, for the failure line), until it is ended.
 plays_on() {
@@ -380,6 +401,34 @@ grep -q "^kolbrin: the router refused to map UDP port $port2 " "$work/refused.ou
 [ "$(grep -c '^kolbrin: ' "$work/refused.out")" -eq 1 ] || fail "more than one line: $(cat "$work/refused.out")"
 say "host: $(grep -m1 '^kolbrin: ' "$work/refused.out")"
 plays_on refused "the refused host"
+stop_upnpd
+
+# --- 2c. A port another machine has mapped since is not the host's to remove ----------
+start_upnpd no "" open
+port4=$(( port + 4 ))
+neighbour=$lan.3
+lease=600  # not renewed while the port changes hands
+start_game "$home" other --host --port "$port4"
+game_pid=$started_pid
+lease=4
+wait_line "$work/other.out" 15 "^kolbrin: " || fail "the host says nothing of its port: $(cat "$work/other.out")"
+other_port=$(reachable_port other)
+[ -n "$other_port" ] || fail "the host did not map its port by UPnP: $(cat "$work/other.out")"
+mapped "$other_port" wait || fail "the router holds no mapping of port $other_port: $(cat "$work/rules")"
+answer_question "$game_pid" other
+wait_window "Kolbrin" >/dev/null
+# As when the host's lease lapsed: its mapping gone, the port mapped to the neighbour's.
+in_ns "$home" timeout 20 upnpc -i -d "$other_port" UDP >"$work/upnpc.out" 2>&1
+in_ns "$home" timeout 20 upnpc -i -e neighbour -a "$neighbour" "$port4" "$other_port" UDP 3600 >>"$work/upnpc.out" 2>&1
+grep -q "AddPortMapping: ext port $other_port to $neighbour:$port4 " "$work/miniupnpd.log" ||
+  fail "the neighbour's mapping: $(cat "$work/upnpc.out"; tail -20 "$work/miniupnpd.log")"
+deletes=$(grep -c "DeletePortMapping: external port: $other_port," "$work/miniupnpd.log")
+end_game "$game_pid" other
+game_pid=""
+[ "$(grep -c "DeletePortMapping: external port: $other_port," "$work/miniupnpd.log")" -eq "$deletes" ] ||
+  fail "the host removed the neighbour's mapping: $(tail -20 "$work/miniupnpd.log")"
+mapped "$other_port" || fail "the neighbour's mapping of port $other_port is gone: $(cat "$work/rules")"
+say "the host left port $other_port alone: the router shows it as $neighbour's now"
 stop_upnpd
 
 # --- 3. UPnP-IGD alone; the display is lost, the mapping removed all the same ------------
