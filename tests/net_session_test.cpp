@@ -209,7 +209,10 @@ TEST(NetSession, BusyFramesThatDoNotFitOnePacketGoInParts) {
   }
 }
 
-TEST(NetSession, ASilentGuestIsLeftOutAndAGoneHostEndsTheSession) {
+// A silent guest is away: play goes on without it, its place kept for it a minute. A
+// silent host is knocked at for a minute, through fresh connections, before its guests
+// play on alone.
+TEST(NetSession, ASilentGuestIsAwayAndASilentHostIsKnockedAtForAMinute) {
   Machines m;
   m.Add("");
   m.Add("ABCDEF");
@@ -233,17 +236,28 @@ TEST(NetSession, ASilentGuestIsLeftOutAndAGoneHostEndsTheSession) {
   m.alive[2] = false;
   const uint32_t before = m[0].recordsEnd;
   play(SilenceMs / 16 + 60);
-  EXPECT_TRUE(m[0].host.members[2].left);
+  EXPECT_TRUE(m[0].host.members[2].left && m[0].host.members[2].away);
   EXPECT_GT(m[0].recordsEnd, before + 30) << "play goes on without the silent guest";
   const FrameRecord last = m[0].records[(m[0].recordsEnd - 1) % Ring];
   EXPECT_TRUE(last.m[2].left);
   EXPECT_EQ(last.m[2].raw.padCount, 1) << "a gone machine keeps its pad slots";
   EXPECT_EQ(FirstSlot(last, 2), 2);
   ASSERT_FALSE(m[0].lines.empty());
-  EXPECT_NE(m[0].lines.back().find("stopped answering"), std::string::npos);
+  EXPECT_EQ(m[0].lines.back(), "machine 3 is away; its seats go to the computer until it is back");
+  EXPECT_NE(StatusLine(m[0]).find("3 guest away"), std::string::npos) << StatusLine(m[0]);
+  play((AwayLimitMs - SilenceMs) / 16);
+  EXPECT_EQ(m[0].lines.back(), "machine 3 is gone; its place is free for another");
+  EXPECT_FALSE(m[0].host.members[2].away);
 
   m.alive[0] = false;
   play(SilenceMs / 16 + 10);
+  EXPECT_EQ(m[1].ended, Ended::No);
+  EXPECT_EQ(StatusLine(m[1]), "reconnecting\u2026");
+  EXPECT_EQ(m[1].lines.back(), "reconnecting\u2026");
+  const uint32_t redials = m[1].guest.redials;
+  EXPECT_GE(redials, 1u) << "the dead connection is dropped";
+  play(ReconnectForMs / 16 + 10);
+  EXPECT_GT(m[1].guest.redials, redials) << "and dialled again while nothing answers";
   EXPECT_EQ(m[1].ended, Ended::HostGone);
   EXPECT_EQ(m[1].endLine, "the host stopped answering; playing on alone");
 }
