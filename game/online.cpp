@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/handover.h"
 #include "game/playback.h"
+#include "game/seat_secret.h"
 #include "game/session_files.h"
 #include "game/state_wire.h"
 #include "match/fingerprint.h"
@@ -43,7 +44,9 @@ void CloseRecording(Online& o) { CloseSessionRecording(o.writer, o.pass); }
 // From the game's start, or from the game as it stood when this machine joined.
 void BeginSessionRecording(Online& o, const Game& g, bool fromHere) {
   CloseRecording(o);
-  o.recording = OpenSessionRecording(o.writer, o.stateDir, o.tag, o.session.epoch, o.session.me + 1, o.session.seed,
+  // A machine welcomed back starts a recording of its own, named apart from the last.
+  const std::string tag = o.rejoins > 0 ? o.tag + "r" + std::to_string(o.rejoins) : o.tag;
+  o.recording = OpenSessionRecording(o.writer, o.stateDir, tag, o.session.epoch, o.session.me + 1, o.session.seed,
                                      g.settings, fromHere ? SaveGameBytes(g) : std::vector<uint8_t>{});
 }
 
@@ -346,12 +349,32 @@ void TakeTheGame(Online& o, Game& g, const shell::Assets& a) {
   ResumeMusic(g, a);
 }
 
+void KeepSeat(Online& o) {
+  const uint64_t secret = o.session.guest.secret;
+  if (o.session.role != net::Role::Guest || secret == 0 || secret == o.keptSecret || o.seatHost.empty()) return;
+  o.keptSecret = secret;
+  std::string error;
+  if (!KeepSeatSecret(o.stateDir, o.seatHost, o.seatCode, secret, error)) {
+    std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
+    std::fflush(stderr);
+  }
+}
+
 bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local) {
   net::Session& s = o.session;
   if (o.noticePasses > 0) --o.noticePasses;
   if (o.active) {
     for (const std::string& line : s.lines) Notice(o, line);
     s.lines.clear();
+    KeepSeat(o);
+    // Welcomed back after a lost link: the game it is sent starts all over, recording included.
+    if (s.started && !s.loaded && o.begun) {
+      CloseRecording(o);
+      o.begun = false;
+      o.pass = 0;
+      ++o.rejoins;
+      o.ahead = net::Ahead{};
+    }
     if (s.started && !s.loaded && s.guest.joinGame.complete) TakeTheGame(o, g, a);
     if (s.loaded && !o.begun) {
       o.begun = true;

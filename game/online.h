@@ -56,7 +56,12 @@ struct Online {
   ReplayWriter writer;
   std::string recording;
   long pass = 0;  // passes since the session last started over
-  std::string corner;  // the host's port and code
+  int rejoins = 0;  // times welcomed back after a lost link
+  std::string corner;  // the host's port and codes
+  // A guest's seat: its secret is kept in the state folder by host and code, and
+  // rewritten whenever the host gives it another.
+  std::string seatHost, seatCode;
+  uint64_t keptSecret = 0;
   std::string notice;  // who left, why the session ended
   int noticePasses = 0;
   long waits = 0;       // passes that found no confirmed frame

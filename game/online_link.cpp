@@ -28,7 +28,7 @@ void Await(OnlineLink& o, const std::function<uint32_t()>& now, uint32_t limitMs
 }
 
 void MakeCorner(OnlineLink& o) {
-  o.corner = "port " + std::to_string(o.port) + "  code " + o.code;
+  o.corner = "port " + std::to_string(o.port) + "  code " + o.code + "  watch code " + o.watchCode;
   if (!o.rendezvous.invite.empty()) o.corner += "; invite " + net::ShowInviteCode(o.rendezvous.invite);
 }
 
@@ -38,8 +38,9 @@ bool OpenHostLink(const RunOptions& options, OnlineLink& o, std::string& error) 
   o.registers = !options.coordinator.empty();
   if (!net::OpenHost(o.link, o.port, error)) return false;
   o.code = NewSessionCode();
-  if (o.code.empty()) return error = "no random source for a session code", false;
-  std::printf("hosting on port %u, code %s\n", o.port, o.code.c_str());
+  o.watchCode = NewSessionCode();
+  if (o.code.empty() || o.watchCode.empty()) return error = "no random source for a session code", false;
+  std::printf("hosting on port %u, code %s, watch code %s\n", o.port, o.code.c_str(), o.watchCode.c_str());
   std::fflush(stdout);
   MakeCorner(o);
   return true;
@@ -50,6 +51,7 @@ bool OpenGuestLink(const RunOptions& options, OnlineLink& o, const std::function
   o.code = options.code;
   if (options.invite.empty()) {
     o.port = static_cast<uint16_t>(options.joinPort != 0 ? options.joinPort : net::DefaultPort);
+    o.hostName = options.join + ":" + std::to_string(o.port);
     if (!net::OpenGuest(o.link, options.join, o.port, error)) return false;
     std::printf("%s %s port %u\n", options.watch ? "watching" : "joining", options.join.c_str(), o.port);
     std::fflush(stdout);
@@ -60,6 +62,7 @@ bool OpenGuestLink(const RunOptions& options, OnlineLink& o, const std::function
   if (!net::OpenGuestSocket(o.link, error)) return false;
   std::printf("%s by invite code through %s\n", options.watch ? "watching" : "joining", options.coordinator.c_str());
   std::fflush(stdout);
+  o.hostName = options.invite.substr(0, net::InviteIdLength) + "@" + options.coordinator;
   net::Rendezvous& r = o.rendezvous;
   net::StartJoining(r, o.link, coordinator, options.invite.substr(0, net::InviteIdLength), now());
   Await(o, now, net::JoinGiveUpMs + 500,

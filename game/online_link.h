@@ -19,6 +19,8 @@ struct OnlineLink {
   net::EnetLink link;
   net::Rendezvous rendezvous;
   std::string code;    // the session code
+  std::string watchCode;  // the host's code for machines that only watch
+  std::string hostName;   // a guest's host as it was asked for: its seat's secret is kept by it
   uint16_t port = 0;   // the host's, or the one a guest asked for
   std::string corner;  // the host's port and codes, for the title
   std::string route;   // a guest's way to the host

@@ -17,6 +17,7 @@
 #include "game/online.h"
 #include "game/playback.h"
 #include "game/replay.h"
+#include "game/seat_secret.h"
 #include "game/online_link.h"
 #include "net/port_map.h"
 #include "platform/display_loss.h"
@@ -192,8 +193,13 @@ int RunOnline(const RunOptions& options) {
     return 1;
   }
   // The session's clock starts once the question is answered and the kit is up.
-  if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now());
-  else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch);
+  if (!options.host && !options.watch) {
+    online->seatHost = link.hostName;
+    online->seatCode = code;
+    online->keptSecret = ReadSeatSecret(online->stateDir, online->seatHost, online->seatCode);
+  }
+  if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now(), link.watchCode.c_str());
+  else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch, online->keptSecret);
   if (!link.route.empty()) net::NoteRoute(online->session, 0, link.route);
   StartRegistration(link, now());
   if (FirstPresent()) {

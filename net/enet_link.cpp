@@ -26,25 +26,27 @@ void Bound(ENetHost* host) {
 
 size_t IndexOf(const EnetLink& link, const ENetPeer* peer) { return static_cast<size_t>(peer - link.host->peers); }
 
-Offender* Find(EnetLink& link, uint32_t address) {
+Offender* Find(EnetLink& link, uint64_t key) {
   for (Offender& o : link.offenders)
-    if (o.strikes > 0 && o.address == address) return &o;
+    if (o.strikes > 0 && o.key == key) return &o;
   return nullptr;
 }
 
-bool Ignored(EnetLink& link, uint32_t address) {
-  const Offender* o = Find(link, address);
+bool Ignored(EnetLink& link, uint64_t key) {
+  const Offender* o = Find(link, key);
   return o && static_cast<int32_t>(o->ignoredUntilMs - link.now) > 0;
 }
 
+uint64_t KeyOf(const EnetLink& link, const ENetAddress& a) { return KeyOf(link, a.host, a.port); }
+
 // One more offence of an address: it is ignored twice as long as the last time.
-void Strike(EnetLink& link, uint32_t address) {
-  Offender* o = Find(link, address);
+void Strike(EnetLink& link, uint64_t key) {
+  Offender* o = Find(link, key);
   if (!o) {
     o = &link.offenders[0];
     for (Offender& c : link.offenders)
       if (c.strikes == 0 || c.lastMs < o->lastMs) o = &c;
-    *o = Offender{address};
+    *o = Offender{key};
   }
   if (link.now - o->lastMs > ForgiveMs) o->strikes = 0;
   o->strikes = std::min(o->strikes + 1, 16);
@@ -52,23 +54,40 @@ void Strike(EnetLink& link, uint32_t address) {
   o->ignoredUntilMs = link.now + std::min(LongestBackOffMs, FirstBackOffMs << (o->strikes - 1));
 }
 
-int StrangersFrom(const EnetLink& link, uint32_t address, const ENetPeer* except) {
+int StrangersFrom(const EnetLink& link, uint64_t key, const ENetPeer* except) {
   int n = 0;
   for (size_t i = 0; i < link.host->peerCount; ++i) {
     const ENetPeer* p = &link.host->peers[i];
-    n += p != except && p->state == ENET_PEER_STATE_CONNECTED && !link.joined[i] && p->address.host == address;
+    n += p != except && p->state == ENET_PEER_STATE_CONNECTED && !link.joined[i] && KeyOf(link, p->address) == key;
   }
   return n;
 }
 
-std::string RouteOf(const EnetLink& link, const ENetAddress& a) {
-  const uint64_t key = static_cast<uint64_t>(ENET_NET_TO_HOST_32(a.host)) << 16 | a.port;
+std::string RouteOf(const EnetLink& link, uint32_t address, uint16_t port) {
+  const uint64_t key = static_cast<uint64_t>(ENET_NET_TO_HOST_32(address)) << 16 | port;
   for (const auto& [k, route] : link.routes)
     if (k == key) return route;
   return "direct";
 }
 
+std::string RouteOf(const EnetLink& link, const ENetAddress& a) { return RouteOf(link, a.host, a.port); }
+
+// The session asked for a new connection to its host: the old one is dropped unsaid.
+void Redial(EnetLink& link) {
+  if (link.server) enet_peer_reset(link.server);
+  ENetAddress address{};
+  address.host = ENET_HOST_TO_NET_32(link.serverAddress);
+  address.port = link.serverPort;
+  link.server = enet_host_connect(link.host, &address, 1, 0);
+  if (link.server) link.server->data = nullptr;  // peer 0
+}
+
 }  // namespace
+
+uint64_t KeyOf(const EnetLink& link, uint32_t address, uint16_t port) {
+  const bool relayed = RouteOf(link, address, port) == "via relay";
+  return static_cast<uint64_t>(ENET_NET_TO_HOST_32(address)) << 17 | (relayed ? uint64_t{1} << 16 | port : 0);
+}
 
 bool OpenHost(EnetLink& link, uint16_t port, std::string& error) {
   if (!Init(error)) return false;
@@ -115,20 +134,26 @@ bool ConnectTo(EnetLink& link, uint32_t host, uint16_t port, std::string& error)
     return false;
   }
   link.server->data = nullptr;  // peer 0
+  link.serverAddress = host;
+  link.serverPort = port;
   return true;
 }
 
 void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs) {
   if (!link.host) return;
   link.now = now;
+  if (s.role == Role::Guest && s.guest.redials != link.redials && link.serverPort != 0) {
+    link.redials = s.guest.redials;
+    Redial(link);
+  }
   ENetEvent event;
   int got = enet_host_service(link.host, &event, waitMs);
   for (int i = 0; got > 0 && i < 512; ++i) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
         if (s.role == Role::Host) {
-          const uint32_t address = event.peer->address.host;
-          if (Ignored(link, address) || StrangersFrom(link, address, event.peer) >= StrangersPerAddress) {
+          const uint64_t key = KeyOf(link, event.peer->address);
+          if (Ignored(link, key) || StrangersFrom(link, key, event.peer) >= StrangersPerAddress) {
             ++link.ignored;
             enet_peer_disconnect_now(event.peer, 0);
             break;
@@ -158,7 +183,7 @@ void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs) {
     if (KnowsPeer(s, PeerId(p))) {
       link.joined[i] = true;
     } else if (now - link.connectedAt[i] > StrangerGraceMs) {
-      if (!link.joined[i]) Strike(link, p->address.host);  // a machine that left is no stranger
+      if (!link.joined[i]) Strike(link, KeyOf(link, p->address));  // a machine that left is no stranger
       enet_peer_disconnect_now(p, 0);
     }
   }
@@ -188,7 +213,7 @@ void Flush(EnetLink& link, Session& s) {
     if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
     if (out.closes) {
       // A refusal: delivered, or given up on within a second; the address waits a while.
-      if (s.role == Role::Host) Strike(link, peer->address.host);
+      if (s.role == Role::Host) Strike(link, KeyOf(link, peer->address));
       enet_peer_timeout(peer, 0, 500, 1000);
       enet_peer_disconnect_later(peer, 0);
     }

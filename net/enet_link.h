@@ -21,14 +21,15 @@ constexpr size_t MaxPeers = 64;
 constexpr int StrangersPerAddress = 4;
 constexpr size_t PeersPerAddress = MaxMachines + StrangersPerAddress;  // a house of guests behind one router
 constexpr uint32_t StrangerGraceMs = 5000;  // a connection that joins nothing is let go after
-// An address refused or let go is ignored for a while, twice as long each time.
+// An address refused or let go is ignored for a while, twice as long each time. Machines
+// that come through a relay share its address: each of them is told apart by its port.
 constexpr uint32_t FirstBackOffMs = 1000;
 constexpr uint32_t LongestBackOffMs = 60000;
 constexpr uint32_t ForgiveMs = 600000;  // a quiet address starts afresh after
 constexpr int RememberedAddresses = 64;
 
 struct Offender {
-  uint32_t address = 0;
+  uint64_t key = 0;  // see KeyOf
   uint32_t ignoredUntilMs = 0;
   uint32_t lastMs = 0;
   int strikes = 0;
@@ -37,6 +38,10 @@ struct Offender {
 struct EnetLink {
   ENetHost* host = nullptr;
   ENetPeer* server = nullptr;  // a guest's host
+  // Where a guest dialled its host, to dial the same again when the session asks.
+  uint32_t serverAddress = 0;
+  uint16_t serverPort = 0;
+  uint32_t redials = 0;  // as many as the session has asked for
   int nextPeerId = 1;
   uint32_t now = 0;
   // The host's, by ENet's peer index: when it connected, and whether it ever joined.
@@ -62,6 +67,10 @@ bool ConnectTo(EnetLink& link, uint32_t address, uint16_t port, std::string& err
 void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs);
 // The host's connections, whoever they are.
 int ConnectedPeers(const EnetLink& link);
+// What the host's back-off and stranger counts go by: the address and port of a
+// connection that came through a relay (every one through it shares the address), the
+// address alone of any other. `address` and `port` as ENet has them.
+uint64_t KeyOf(const EnetLink& link, uint32_t address, uint16_t port);
 // Sends the session's outbox; a refused machine is let go as soon as its refusal is
 // delivered (or within a second), and its address ignored for a while.
 void Flush(EnetLink& link, Session& s);

@@ -17,21 +17,43 @@ void ClearFrames(Session& s) {
 
 }  // namespace
 
+void StartReconnecting(Session& s, uint32_t now) {
+  if (s.guest.reconnecting || !s.started) return;
+  s.guest.reconnecting = true;
+  s.guest.reconnectSinceMs = s.guest.lastRedialMs = now;
+  s.guest.lastHelloMs = now - ResendMs;
+  ++s.guest.redials;
+  s.lines.push_back("reconnecting\u2026");
+}
+
 void GuestReceive(Session& s, Message& m) {
   switch (m.type) {
     case MsgType::Refuse: {
       static const char* const why[] = {"", "the session code is wrong", "the session is full",
                                         "the host runs a different protocol version", "the host has a different asset set",
-                                        "", "another version of the game"};
-      const char* said = m.reason >= 1 && m.reason <= 6 ? why[m.reason] : "";
+                                        "", "another version of the game",
+                                        "that is the watch code, which only lets a machine watch (use it with --watch)"};
+      const char* said = m.reason >= 1 && m.reason <= 7 ? why[m.reason] : "";
+      if (s.guest.reconnecting) {
+        EndSession(s, Ended::HostGone, std::string("the host would not take this machine back: ") +
+                                           (*said ? said : "no reason given") + "; playing on alone");
+        return;
+      }
       if (s.started) return;
       EndSession(s, Ended::Refused, std::string("the host refused to let this machine join: ") +
                                         (*said ? said : "no reason given"));
       return;
     }
     case MsgType::Start:
-      if (s.started && m.epoch <= s.epoch) return;
+      if (s.started && m.epoch <= s.epoch && !s.guest.reconnecting) return;
       if ((m.you == Watcher) != s.guest.watching) return;
+      // Back in: the game as the host has it now comes again, as on joining.
+      if (s.guest.reconnecting) {
+        s.loaded = false;
+        s.lines.push_back("back in the session (" + RouteOf(s, 0) + ")");
+      }
+      s.guest.reconnecting = false;
+      if (m.secret != 0) s.guest.secret = m.secret;
       s.started = true;
       s.epoch = m.epoch;
       s.seed = m.seed;
@@ -90,16 +112,23 @@ void GuestReceive(Session& s, Message& m) {
 // A guest: the hello until welcomed, then its input, its hashes and its pings to the host.
 void TickGuest(Session& s, uint32_t now) {
   if (now - s.guest.lastHeardMs > SilenceMs) {
-    EndSession(s, s.started ? Ended::HostGone : Ended::Refused,
-               s.started ? "the host stopped answering; playing on alone" : "the host does not answer");
-    return;
+    if (!s.started) return EndSession(s, Ended::Refused, "the host does not answer");
+    StartReconnecting(s, now);
   }
-  if (!s.started) {
+  if (s.guest.reconnecting && now - s.guest.reconnectSinceMs > ReconnectForMs)
+    return EndSession(s, Ended::HostGone, "the host stopped answering; playing on alone");
+  // A connection that has not come back by now is dialled afresh.
+  if (s.guest.reconnecting && now - s.guest.lastRedialMs >= RedialMs) {
+    s.guest.lastRedialMs = now;
+    ++s.guest.redials;
+  }
+  if (!s.started || s.guest.reconnecting) {
     if (now - s.guest.lastHelloMs >= ResendMs) {
       Message m = Make(MsgType::Hello);
       m.assetSet = s.id.assetSet;
       m.rules = s.id.rules;
       m.watch = s.guest.watching;
+      m.secret = s.guest.secret;
       std::memcpy(m.code, s.code, CodeLength);
       Send(s, 0, m);
       s.guest.lastHelloMs = now;

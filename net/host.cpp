@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/random.h>
+
 namespace net {
 
 namespace {
@@ -51,8 +53,9 @@ namespace {
 
 // Welcomes a machine to the session: its place (`you`, Watcher for one that watches)
 // and the first frame it plays; `lastStartMs`: when, so that it goes again until answered.
-void SendStart(Session& s, int peer, uint8_t you, uint32_t frame, uint32_t& lastStartMs) {
+void SendStart(Session& s, int peer, uint8_t you, uint32_t frame, uint32_t& lastStartMs, uint64_t secret = 0) {
   Message m = Make(MsgType::Start, s.epoch);
+  m.secret = secret;
   m.seed = s.seed;
   m.frame = frame;
   m.you = you;
@@ -63,7 +66,7 @@ void SendStart(Session& s, int peer, uint8_t you, uint32_t frame, uint32_t& last
 
 void SendStart(Session& s, int k) {
   Member& m = s.host.members[k];
-  SendStart(s, m.peer, static_cast<uint8_t>(k), m.joinFrame, m.lastStartMs);
+  SendStart(s, m.peer, static_cast<uint8_t>(k), m.joinFrame, m.lastStartMs, m.secret);
 }
 
 void SendStart(Session& s, Watching& w) { SendStart(s, w.peer, Watcher, w.joinFrame, w.lastStartMs); }
@@ -74,21 +77,39 @@ void OweGame(Session& s, int peer, uint32_t frame) {
   s.host.gamesWanted.push_back({peer, frame});
 }
 
-// A joining machine's place: that of the machine that left earliest, so that one that
-// comes back takes its seats again; else a new one; -1 when all four are here.
+// A joining machine's place: that of the machine that left earliest, so that its seats
+// go to players again; else a new one; -1 when all four are here. A place kept for a
+// machine that is away is nobody else's.
 int PlaceFor(const Session& s) {
   int k = -1;
-  for (int j = 1; j < s.machines; ++j)
-    if (s.host.members[j].left && (k < 0 || s.host.members[j].leftAs < s.host.members[k].leftAs)) k = j;
+  for (int j = 1; j < s.machines; ++j) {
+    const Member& m = s.host.members[j];
+    if (m.left && !m.away && (k < 0 || m.leftAs < s.host.members[k].leftAs)) k = j;
+  }
   return k >= 0 ? k : s.machines < MaxMachines ? s.machines : -1;
+}
+
+// The place a seat's secret holds, whoever now knocks with it; -1 for none.
+int PlaceOf(const Session& s, uint64_t secret) {
+  for (int k = 1; secret != 0 && k < s.machines; ++k)
+    if (s.host.members[k].used && s.host.members[k].secret == secret) return k;
+  return -1;
+}
+
+// From the kernel, as the codes are: a secret a stranger could guess would be no secret.
+uint64_t NewSecret() {
+  uint64_t secret = 0;
+  if (getrandom(&secret, sizeof secret, 0) != static_cast<ssize_t>(sizeof secret)) return 0;
+  return secret;
 }
 
 // Everyone plays on; the machine joins at the next frame to be confirmed and is sent the
 // game as it stands there once the host's own game has played up to it.
-void Admit(Session& s, int k, int peer) {
+void Admit(Session& s, int k, int peer, uint64_t secret) {
   Member& m = s.host.members[k];
   m = Member{};
   m.used = true;
+  m.secret = secret;
   m.peer = peer;
   m.joining = true;
   m.joinFrame = m.inputEnd = m.recordsWanted = m.heldAt = s.recordsEnd;
@@ -144,6 +165,14 @@ void MemberLeft(Session& s, int k, const std::string& why) {
   m.left = true;
   m.leftAs = ++s.host.departures;
   s.lines.push_back("machine " + std::to_string(k + 1) + " " + why + "; its seats go to the computer");
+}
+
+void MemberAway(Session& s, int k) {
+  Member& m = s.host.members[k];
+  if (!m.used || m.left) return;
+  m.left = m.away = true;
+  m.leftAs = ++s.host.departures;
+  s.lines.push_back("machine " + std::to_string(k + 1) + " is away; its seats go to the computer until it is back");
 }
 
 // The host's hash is the reference: a guest whose game parted from it is told so and
@@ -255,12 +284,16 @@ void HostReceive(Session& s, int peer, Message& m) {
     if (m.version != ProtocolVersion) no.reason = static_cast<uint8_t>(RefuseReason::Version);
     else if (m.assetSet != s.id.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
     else if (m.rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
-    else if (!SameCode(m.code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
+    else if (!SameCode(m.code, s.code) && !(s.hasWatchCode && SameCode(m.code, s.watchCode)))
+      no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
+    else if (!m.watch && !SameCode(m.code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WatchOnly);
     if (no.reason == 0 && (MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0)) return;  // a copy: the start is on its way again
-    if (no.reason == 0 && !m.watch)
-      for (int k = 1; k < s.machines; ++k)
-        if (s.host.members[k].used && !s.host.members[k].left && s.now - s.host.members[k].lastHeardMs >= ReplacedAfterMs)
-          MemberLeft(s, k, "stopped answering");
+    // Its own place, from whatever connection it comes now; the one it had is let go.
+    if (const int own = no.reason == 0 && !m.watch ? PlaceOf(s, m.secret) : -1; own >= 0) {
+      Admit(s, own, peer, m.secret);
+      s.lines.push_back("machine " + std::to_string(own + 1) + " is back (" + RouteOf(s, peer) + ")");
+      return;
+    }
     const int place = PlaceFor(s);
     if (no.reason == 0 && m.watch) {
       if (AdmitWatcher(s, peer)) {
@@ -273,7 +306,7 @@ void HostReceive(Session& s, int peer, Message& m) {
     if (no.reason != 0) {
       static const char* const why[] = {"", "a wrong session code", "the session is full",
                                         "a different protocol version", "a different asset set",
-                                        "", "another version of the game"};
+                                        "", "another version of the game", "it asked to play with the watch code"};
       TellRefusal(s, why[no.reason]);
       s.host.refusedPeers[s.host.refusedNext] = peer;
       s.host.refusedNext = (s.host.refusedNext + 1) % RememberedRefusals;
@@ -281,7 +314,7 @@ void HostReceive(Session& s, int peer, Message& m) {
       return;
     }
     const bool back = s.host.members[place].left;
-    Admit(s, place, peer);
+    Admit(s, place, peer, NewSecret());
     s.lines.push_back("machine " + std::to_string(place + 1) + " joined (" + RouteOf(s, peer) + ")" +
                       (back ? " in the place of the one that left" : ""));
     return;
@@ -376,9 +409,13 @@ void TickHost(Session& s, uint32_t now) {
   bool sent = false;
   for (int k = 1; k < s.machines; ++k) {
     Member& who = s.host.members[k];
+    if (who.away && now - who.lastHeardMs >= AwayLimitMs) {
+      who.away = false;
+      s.lines.push_back("machine " + std::to_string(k + 1) + " is gone; its place is free for another");
+    }
     if (!who.used || who.left) continue;
     if (now - who.lastHeardMs > SilenceMs) {
-      MemberLeft(s, k, "stopped answering");
+      MemberAway(s, k);
       continue;
     }
     // The frames it still lacks are no longer kept.

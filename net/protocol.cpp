@@ -102,6 +102,7 @@ size_t Encode(const Message& m, uint8_t* out) {
       w.Bytes(m.code, CodeLength);
       if (m.version >= 3) w.U32(m.rules);  // earlier builds ended their hello with the code
       if (m.version >= 4) w.U8(m.watch ? 1 : 0);
+      if (m.version >= 5) w.U64(m.secret);
       break;
     case MsgType::Refuse:
     case MsgType::Leave: w.U8(m.reason); break;
@@ -111,6 +112,7 @@ size_t Encode(const Message& m, uint8_t* out) {
       w.U32(m.frame);
       w.U8(m.you);
       w.U8(m.machines);
+      w.U64(m.secret);
       break;
     case MsgType::Inputs:
     case MsgType::Frames: {
@@ -178,6 +180,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
         if (!r.shortRead && watch > 1) return Decoded::OutOfRange;
         m.watch = watch == 1;
       }
+      if (m.version >= 5) m.secret = r.U64();
       break;
     case MsgType::Refuse:
     case MsgType::Leave: m.reason = r.U8(); break;
@@ -187,6 +190,7 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
       m.frame = r.U32();
       m.you = r.U8();
       m.machines = r.U8();
+      m.secret = r.U64();
       if (!r.shortRead && (m.machines < 2 || m.machines > MaxMachines || (m.you >= m.machines && m.you != Watcher) || m.frame > MaxFrame))
         return Decoded::OutOfRange;
       break;

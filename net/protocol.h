@@ -11,7 +11,7 @@
 namespace net {
 
 constexpr uint32_t Magic = 0x4e424c4b;  // "KLBN" little-endian
-constexpr uint8_t ProtocolVersion = 4;
+constexpr uint8_t ProtocolVersion = 5;
 constexpr int MaxMachines = 4;
 constexpr int MaxFramesPerPacket = 32;  // a round trip of 250 ms and some jitter
 constexpr int MaxPacketBytes = 1200;  // one datagram on any path
@@ -23,8 +23,8 @@ constexpr int MaxWatchers = 8;
 constexpr uint8_t Watcher = 0xff;  // a start's `you` for a machine that only watches
 
 enum class MsgType : uint8_t {
-  Hello = 1,   // guest → host: asset set, code, rules
-  Start,       // host → guest: welcome; it plays from `frame` on, from the game sent it
+  Hello = 1,   // guest → host: asset set, code, rules, its seat's secret if it has one
+  Start,       // host → guest: welcome; it plays from `frame` on, from the game sent it, with its seat's secret
   Refuse,      // host → guest: why not
   Inputs,      // guest → host: that machine's inputs for a range of frames
   Frames,      // host → guest: every machine's input for a range of confirmed frames
@@ -38,7 +38,7 @@ enum class MsgType : uint8_t {
 };
 
 // 5 refused a join away from the title, before machines could join at any moment.
-enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Rules = 6 };
+enum class RefuseReason : uint8_t { WrongCode = 1, Full, Version, AssetSet, Rules = 6, WatchOnly };
 
 // One machine's input for one frame. `left`: the machine is gone and stands for
 // nothing but the pad slots it held.
@@ -57,6 +57,9 @@ struct Message {
   char code[CodeLength] = {};
   uint32_t rules = 0;  // a fingerprint of the rules this build plays by; from version 3 on
   bool watch = false;  // it only watches; from version 4 on
+  // Hello: the secret of the seat it had (0: none), from version 5 on; Start: the one of
+  // the seat it is given, which alone takes that seat back.
+  uint64_t secret = 0;
   // Start (frame: the first it plays; you: Watcher for a machine that only watches)
   uint32_t seed = 0;
   uint8_t you = 0;

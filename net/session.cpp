@@ -116,10 +116,12 @@ void Timing(Session& s, int peer, const Message& m, PingLog& log, int& rttMs) {
   }
 }
 
-void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now) {
+void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now, const char* watchCode) {
   s = Session{};
   s.role = Role::Host;
   std::memcpy(s.code, code, CodeLength);
+  if (watchCode) std::memcpy(s.watchCode, watchCode, CodeLength);
+  s.hasWatchCode = watchCode != nullptr;
   s.id = id;
   s.now = now;
   s.seed = seed;
@@ -129,10 +131,11 @@ void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, 
   s.machines = 1;
 }
 
-void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch) {
+void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch, uint64_t secret) {
   s = Session{};
   s.role = Role::Guest;
   s.guest.watching = watch;
+  s.guest.secret = watch ? 0 : secret;
   std::memcpy(s.code, code, CodeLength);
   s.id = id;
   s.now = s.guest.lastHeardMs = now;
@@ -144,8 +147,10 @@ void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t no
   Message m;
   const bool ok = Decode(data, size, m) == Decoded::Ok;
   // The game a joining guest is sent may overtake its welcome on a link that reorders.
-  if (ok && m.type == MsgType::Game && s.role == Role::Guest && peer == 0 && !s.loaded && s.ended == Ended::No &&
-      (!s.started || (m.epoch == s.epoch && m.frame == s.guest.joinFrame))) {
+  // So may it a guest's welcome back.
+  const bool joining = !s.started || s.guest.reconnecting;
+  if (ok && m.type == MsgType::Game && s.role == Role::Guest && peer == 0 && (!s.loaded || s.guest.reconnecting) &&
+      s.ended == Ended::No && (joining || (m.epoch == s.epoch && m.frame == s.guest.joinFrame))) {
     s.guest.lastHeardMs = now;
     TakePiece(s.guest.joinGame, m);
     return;
@@ -179,12 +184,14 @@ void NoteRoute(Session& s, int peer, const std::string& route) {
 void PeerGone(Session& s, int peer) {
   if (s.ended != Ended::No) return;
   if (s.role == Role::Guest) {
-    EndSession(s, s.started ? Ended::HostGone : Ended::Refused,
-               s.started ? "the host left; playing on alone" : "the host could not be reached");
+    // A connection lost is dialled again; the host says so when it leaves for good.
+    if (s.started) StartReconnecting(s, s.now);
+    else EndSession(s, Ended::Refused, "the host could not be reached");
     return;
   }
+  // Its program may be started again, or its way here found again.
   const int k = MemberOf(s, peer);
-  if (k >= 0) MemberLeft(s, k, "left");
+  if (k >= 0) MemberAway(s, k);
   if (const int i = WatcherOf(s, peer); i >= 0) WatcherLeft(s, s.host.watchers[i], "left");
 }
 
@@ -293,6 +300,7 @@ void Leave(Session& s) {
 
 std::string StatusLine(const Session& s) {
   if (s.role == Role::Guest && !s.started) return "joining...";
+  if (s.role == Role::Guest && s.guest.reconnecting) return "reconnecting\u2026";
   if (!s.loaded) return "receiving the game...";
   if (s.guest.watching) return "watching " + std::to_string(s.machines) + " machines";
   std::string line, ways;
@@ -300,7 +308,8 @@ std::string StatusLine(const Session& s) {
   for (int k = 0; k < s.machines; ++k) {
     const int rtt = s.role == Role::Host ? s.host.members[k].rttMs : (k == 0 ? s.guest.rttMs : -1);
     if (k == s.me) std::snprintf(part, sizeof part, "%d %s (you)", k + 1, k == 0 ? "host" : "guest");
-    else if (s.role == Role::Host && s.host.members[k].left) std::snprintf(part, sizeof part, "%d guest gone", k + 1);
+    else if (s.role == Role::Host && s.host.members[k].left)
+      std::snprintf(part, sizeof part, "%d guest %s", k + 1, s.host.members[k].away ? "away" : "gone");
     else if (rtt >= 0) std::snprintf(part, sizeof part, "%d %s %dms", k + 1, k == 0 ? "host" : "guest", rtt);
     else std::snprintf(part, sizeof part, "%d guest", k + 1);
     if (!line.empty()) line.append("  ");

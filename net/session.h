@@ -24,9 +24,12 @@ constexpr int MaxRollback = 24;     // frames played on predicted input at most:
 constexpr int MaxRttMs = 1000;      // a longer round trip counts as this: nobody can stretch the others' lead further
 constexpr uint32_t RefusalLineMs = 1000;  // refusals are told at most once in this time, the rest counted
 constexpr int RememberedRefusals = 16;
-// A machine silent this long when another knocks is taken for gone: most likely the one
-// knocking is it, started again.
-constexpr uint32_t ReplacedAfterMs = 1000;
+// A machine silent this long is away: its seats go to the computer, but its place waits
+// for its secret until the limit; then it is gone and the place is anyone's.
+constexpr uint32_t AwayLimitMs = 60000;
+// A guest whose host went silent knocks again, dialling afresh now and then, this long.
+constexpr uint32_t ReconnectForMs = 60000;
+constexpr uint32_t RedialMs = 3000;
 
 // What a build is: machines that differ in either are refused.
 struct Identity {
@@ -66,6 +69,9 @@ struct StateTransfer {
 struct Member {
   bool used = false;
   bool left = false;
+  // Left by going silent: its place is kept for `secret` until AwayLimitMs of silence.
+  bool away = false;
+  uint64_t secret = 0;          // the one thing that takes this place back; 0: none
   int peer = -1;
   bool inEpoch = false;         // has answered the current start
   // Joined while the others played on: until its input catches up with the confirmed
@@ -151,6 +157,12 @@ struct Host {
 // checks its game against the host's.
 struct Guest {
   bool watching = false;  // it plays the confirmed frames and sends no input
+  uint64_t secret = 0;    // of its seat, as the host gave it; shown in every hello
+  // The host went silent: it knocks again with its secret until welcomed or ReconnectForMs.
+  bool reconnecting = false;
+  uint32_t reconnectSinceMs = 0;
+  uint32_t lastRedialMs = 0;
+  uint32_t redials = 0;   // the transport drops its connection and dials again whenever this moves on
   Desync desync;          // where its game parted from the host's
   uint32_t lastHeardMs = 0;  // from the host
   uint32_t lastHelloMs = 0;
@@ -169,6 +181,8 @@ struct Guest {
 struct Session {
   Role role = Role::Host;
   char code[CodeLength] = {};
+  char watchCode[CodeLength] = {};  // the host's second code, for machines that only watch
+  bool hasWatchCode = false;
   Identity id;
   uint32_t now = 0;
 
@@ -208,8 +222,13 @@ struct Session {
   long inputBytesSent = 0;   // Inputs and Frames payloads
 };
 
-void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now);
-void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch = false);
+// `watchCode`: lets machines in to watch only (none: the players' code lets them watch).
+void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now,
+               const char* watchCode = nullptr);
+// `secret`: of the seat this machine had in the session, kept from before it was
+// started again; 0 for none.
+void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch = false,
+                uint64_t secret = 0);
 void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now);
 // How a peer reached this machine, for the lines the player reads.
 void NoteRoute(Session& s, int peer, const std::string& route);

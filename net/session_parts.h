@@ -57,6 +57,9 @@ void WatcherLeft(Session& s, Watching& w, const char* why);
 
 void MemberLeft(Session& s, int k, const std::string& why);
 
+// Gone silent: left as far as the game goes, its place kept for its secret a while.
+void MemberAway(Session& s, int k);
+
 // The host's hash is the reference: a guest whose game parted from it is told so and
 // leaves; the others play on.
 void CheckHashes(Session& s, HashSlot& h);
@@ -76,5 +79,8 @@ void GuestReceive(Session& s, Message& m);
 
 // Timeouts and what is due to be sent.
 void TickGuest(Session& s, uint32_t now);
+
+// The host went silent or its connection was lost: knock again, with the seat's secret.
+void StartReconnecting(Session& s, uint32_t now);
 
 }  // namespace net

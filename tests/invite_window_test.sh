@@ -30,7 +30,7 @@ wait_line "$work/host.out" 10 "^invite code " || fail "no invite code: $(cat "$w
 code=$(sed -n 's/^invite code //p' "$work/host.out")
 echo "host: $(tr '\n' '|' <"$work/host.out")"
 [[ "$code" =~ ^[A-Z2-9]{5}-[A-Z2-9]{5}-[A-Z2-9]{6}$ ]] || fail "the invite code '$code'"
-[ "${code:12}" = "$(sed -n 's/^hosting on port [0-9]*, code //p' "$work/host.out")" ] ||
+[ "${code:12}" = "$(sed -n 's/^hosting on port [0-9]*, code \([A-Z2-9]*\),.*$/\1/p' "$work/host.out")" ] ||
   fail "the invite code does not end in the session code"
 
 (cd "$data" && exec env SDL_AUDIODRIVER=dummy KOLBRIN_COORDINATOR="127.0.0.1:$cport" "$game" --join "$code" \

@@ -1,8 +1,10 @@
 // Whole games in one process, one per machine, over a link that delays, jitters,
 // drops, duplicates and reorders: a session from the title through entry, a short
 // match and its tally back to the title comes out the same on every machine at every
-// pass; a guest killed in the match leaves its seat to the computer; a host killed
-// leaves each guest playing on alone; a game that parts from the others is reported.
+// pass; a guest killed in the match leaves its seat to the computer, and takes it back
+// when started again; a guest whose link is cut comes back into its seat by itself; a
+// host killed leaves each guest playing on alone; a game that parts from the others is
+// reported.
 #include <fstream>
 #include <iterator>
 
@@ -71,7 +73,7 @@ TEST_F(NetGame, AGuestKilledInTheMatchLeavesItsSeatToTheComputer) {
                        net::SilenceMs / 16 + 200));
   EXPECT_EQ(HostGame().match.comStates[1].level, match::ComLevel::Normal);
   EXPECT_EQ(machines[1].game->match.players[0].participation, match::Participation::Human);
-  EXPECT_NE(Host().notice.find("stopped answering"), std::string::npos) << Host().notice;
+  EXPECT_EQ(Host().notice, "machine 3 is away; its seats go to the computer until it is back");
   ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Title; }, 8000)) << "the match never finished";
   finished = true;
   RunUntil([] { return false; }, 200);
@@ -80,8 +82,8 @@ TEST_F(NetGame, AGuestKilledInTheMatchLeavesItsSeatToTheComputer) {
   ExpectRecordingReplays(machines[1]);  // its seat handed over at the same pass
 }
 
-// A guest killed in the match and started again with the same join takes the place of
-// the machine that left, and with it its seat back from the computer.
+// A guest killed in the match and started again with the same join presents the secret
+// it kept and takes its own place back, and with it its seat from the computer.
 TEST_F(NetGame, AGuestStartedAgainTakesItsSeatBack) {
 #ifdef KOLBRIN_SANITIZED
   GTEST_SKIP() << "minutes under the sanitizers; the release build plays it";
@@ -95,7 +97,8 @@ TEST_F(NetGame, AGuestStartedAgainTakesItsSeatBack) {
   Boot(2);
   ASSERT_TRUE(RunUntil([&] { return machines[2].online->session.loaded; }, 300)) << "never sent the game";
   ASSERT_TRUE(RunUntil([&] { return HostGame().match.players[1].participation == match::Participation::Human; }, 60));
-  EXPECT_NE(Host().notice.find("in the place of the one that left"), std::string::npos) << Host().notice;
+  EXPECT_EQ(Host().notice, "machine 3 is back (direct)");
+  EXPECT_NE(machines[2].online->keptSecret, 0u);
   // Its pad moves its leader again.
   const match::Match& m = machines[2].game->match;
   const float x = m.players[1].leaderX, y = m.players[1].leaderY;
@@ -265,12 +268,46 @@ TEST_F(NetGame, AMachineJoiningDuringTheEntryScreenStartsNobodyOver) {
   ExpectRecordingReplays(machines[2]);  // from the game it was sent
 }
 
+// Cut off for 8 seconds in the match, a guest knocks again by itself; the host keeps its
+// place, plays its seat meanwhile, and once the link is back welcomes it into its own
+// place with the game as it stands: it plays on from there, the same game as everyone's.
+TEST_F(NetGame, AGuestWhoseLinkIsCutComesBackIntoItsSeatByItself) {
+#ifdef KOLBRIN_SANITIZED
+  GTEST_SKIP() << "minutes under the sanitizers; the release build plays it";
+#endif
+  Start(3, {30, 10, 5, 0});
+  ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Match && HostGame().match.matchFrame > 100; }, 4000));
+  Machine& cut = machines[2];
+  cut.cut = true;
+  ASSERT_TRUE(RunUntil([&] { return cut.online->notice == "reconnecting\u2026"; }, net::SilenceMs / 16 + 100));
+  EXPECT_EQ(net::StatusLine(cut.online->session), "reconnecting\u2026");
+  ASSERT_TRUE(RunUntil([&] { return HostGame().match.players[1].participation == match::Participation::Computer; }, 200));
+  RunUntil([] { return false; }, 8000 / 16 - net::SilenceMs / 16 - 200);
+  EXPECT_TRUE(cut.online->active) << cut.online->notice;
+  cut.cut = false;
+  ASSERT_TRUE(RunUntil([&] { return cut.online->session.loaded && !cut.online->session.guest.reconnecting; },
+                       net::RedialMs / 16 + 300))
+      << cut.online->notice;
+  EXPECT_EQ(cut.online->session.me, 2);
+  EXPECT_EQ(cut.online->rejoins, 1);
+  ASSERT_TRUE(RunUntil([&] { return HostGame().match.players[1].participation == match::Participation::Human; }, 60));
+  ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Title; }, 8000)) << "the match never finished";
+  finished = true;
+  RunUntil([] { return false; }, 200);
+  ExpectSameHashes({0, 1}, ShortMatch);
+  ExpectSameHashes({0, 2}, ShortMatch, 1);
+  ExpectRecordingReplays(machines[2]);  // its new recording, from the game it was sent back
+}
+
 TEST_F(NetGame, AHostKilledLeavesEachGuestPlayingOnAlone) {
   Start(3, {20, 5, 0, 0});
   ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Match && HostGame().match.matchFrame > 60; }, 4000));
   machines[0].alive = false;
+  // A minute of knocking first.
+  ASSERT_TRUE(RunUntil([&] { return machines[1].online->session.guest.reconnecting; }, net::SilenceMs / 16 + 100));
+  EXPECT_TRUE(machines[1].online->active);
   ASSERT_TRUE(RunUntil([&] { return !machines[1].online->active && !machines[2].online->active; },
-                       net::SilenceMs / 16 + 100));
+                       net::ReconnectForMs / 16 + 100));
   for (int k : {1, 2}) {
     game::Online& o = *machines[k].online;
     EXPECT_EQ(o.notice, "the host stopped answering; playing on alone");

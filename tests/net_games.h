@@ -18,6 +18,7 @@
 #include "game/game.h"
 #include "game/online.h"
 #include "game/playback.h"
+#include "game/seat_secret.h"
 #include "match/random.h"
 #include "match/tick.h"
 #include "platform/kit.h"
@@ -42,6 +43,7 @@ struct Machine {
   std::unique_ptr<game::Game> game = std::make_unique<game::Game>();
   std::unique_ptr<game::Online> online = std::make_unique<game::Online>();
   bool alive = true;
+  bool cut = false;  // it runs, but its link loses every packet both ways
   bool runs = true;
   int extraEvery = 0;  // a clock that runs fast: one pass more every so many steps
   int escPasses = 0;   // passes from now on that hold Esc down instead of the script
@@ -102,8 +104,17 @@ class NetGame : public ::testing::Test {
       // Each start of a machine's program its own, as a process id would be.
       m.online->tag = std::string("t").append(std::to_string(k)).append("s").append(std::to_string(++boots));
       m.online->trace = true;
-      if (k == 0) net::StartHost(m.online->session, "ABCDEF", {7}, 4242, now);
-      else net::StartGuest(m.online->session, "ABCDEF", {7}, now, watch);
+      if (k == 0) {
+        net::StartHost(m.online->session, "ABCDEF", {7}, 4242, now);
+      } else {
+        // A player's seat secret kept from an earlier start of its program, as the game's own start reads it.
+        if (!watch) {
+          m.online->seatHost = "host";
+          m.online->seatCode = "ABCDEF";
+          m.online->keptSecret = game::ReadSeatSecret(stateDir.string(), "host", "ABCDEF");
+        }
+        net::StartGuest(m.online->session, "ABCDEF", {7}, now, watch, m.online->keptSecret);
+      }
     }
   }
 
@@ -119,7 +130,7 @@ class NetGame : public ::testing::Test {
   void Step() {
     now += 16;
     std::vector<bool> alive;
-    for (Machine& m : machines) alive.push_back(m.alive);
+    for (Machine& m : machines) alive.push_back(m.alive && !m.cut);
     relay.Deliver(now, [&](int k) -> net::Session& { return machines[k].online->session; }, alive);
     ++steps;
     for (size_t k = 0; k < machines.size(); ++k) {
@@ -225,19 +236,27 @@ class NetGame : public ::testing::Test {
   }
 
   // From where each machine joined (its first pass is the pass of the first's that its
-  // first hash matches), the same hash at every pass.
-  void ExpectSameHashes(const std::vector<int>& which, size_t atLeast) {
+  // first hash matches), the same hash at every pass; `rejoins`: times a machine may
+  // miss passes and go on from a later one, as one welcomed back after a lost link does.
+  void ExpectSameHashes(const std::vector<int>& which, size_t atLeast, int rejoins = 0) {
     const std::vector<uint64_t>& host = machines[which[0]].online->confirmedHashes;
     EXPECT_GE(host.size(), atLeast);
     for (int k : which) {
       const std::vector<uint64_t>& h = machines[k].online->confirmedHashes;
       ASSERT_FALSE(h.empty()) << "machine " << k << " played nothing";
-      const size_t from = std::find(host.begin(), host.end(), h[0]) - host.begin();
+      size_t from = std::find(host.begin(), host.end(), h[0]) - host.begin();
       ASSERT_LT(from, host.size()) << "machine " << k << " never played what machine " << which[0] << " did";
       EXPECT_GE(from + h.size() + 300, host.size()) << "machine " << k << " fell behind";
-      const size_t n = std::min(h.size(), host.size() - from);
-      for (size_t p = 0; p < n; ++p)
+      size_t n = std::min(h.size(), host.size() - from);
+      for (int gaps = rejoins, p = 0; p < static_cast<int>(n); ++p) {
+        if (h[p] != host[from + p] && gaps-- > 0) {
+          const auto later = std::find(host.begin() + static_cast<long>(from + p), host.end(), h[p]);
+          ASSERT_NE(later, host.end()) << "machine " << k << " came back to a game the host never played";
+          from = static_cast<size_t>(later - host.begin()) - p;
+          n = std::min(h.size(), host.size() - from);
+        }
         ASSERT_EQ(h[p], host[from + p]) << "machine " << k << " parted at its pass " << p;
+      }
     }
   }
 
@@ -251,7 +270,10 @@ class NetGame : public ::testing::Test {
     game::Recording rec;
     std::string error;
     EXPECT_TRUE(game::ReadRecording(path, rec, error)) << error;
-    const std::vector<uint64_t>& played = m.online->confirmedHashes;
+    // One welcomed back after a lost link recorded anew from the game it was sent.
+    const std::vector<uint64_t>& all = m.online->confirmedHashes;
+    const size_t since = m.online->rejoins > 0 && all.size() >= static_cast<size_t>(rec.passes) ? all.size() - rec.passes : 0;
+    const std::vector<uint64_t> played(all.begin() + static_cast<long>(since), all.end());
     EXPECT_EQ(rec.passes, static_cast<long>(played.size()));
     auto g = std::make_unique<game::Game>();
     EXPECT_TRUE(game::StartPlayback(*g, A(), rec, error)) << error;

@@ -52,10 +52,12 @@ std::vector<Message> EveryKind() {
   m.type = MsgType::Hello;
   m.assetSet = 0xdeadbeef;
   std::memcpy(m.code, "K7QX2M", CodeLength);
+  m.secret = 0x8000000000000001ull;  // the seat it had, both ends of the word set
   all.push_back(m);
   m = Message{};
   m.type = MsgType::Start;
   m.epoch = 3, m.seed = 99, m.frame = 18000, m.you = 2, m.machines = 4;
+  m.secret = 0x0123456789abcdefull;
   all.push_back(m);
   m = Message{};
   m.type = MsgType::Refuse;
@@ -92,6 +94,7 @@ TEST(NetProtocol, EveryMessageComesBackAsSent) {
     Message got;
     ASSERT_EQ(Decode(bytes.data(), bytes.size(), got), Decoded::Ok) << static_cast<int>(sent.type);
     EXPECT_EQ(Bytes(got), bytes);
+    EXPECT_EQ(got.secret, sent.secret);
     for (int f = 0; f < sent.count; ++f)
       for (int k = 0; k < std::max<int>(1, sent.machines); ++k) EXPECT_EQ(got.frames[f][k], sent.frames[f][k]);
   }

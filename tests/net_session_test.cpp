@@ -22,13 +22,14 @@ struct Machines {
   std::vector<bool> alive;
   Relay relay;
   uint32_t now = 1000;
+  const char* watchCode = nullptr;  // the host's
 
   Session& operator[](int k) { return *s[k]; }
-  void Add(const char* code, uint32_t assetSet = 42, uint32_t rules = 5, bool watch = false) {
+  void Add(const char* code, uint32_t assetSet = 42, uint32_t rules = 5, bool watch = false, uint64_t secret = 0) {
     s.push_back(std::make_unique<Session>());
     alive.push_back(true);
-    if (s.size() == 1) StartHost(*s[0], "ABCDEF", {42, 5}, 99, now);
-    else StartGuest(*s.back(), code, {assetSet, rules}, now, watch);
+    if (s.size() == 1) StartHost(*s[0], "ABCDEF", {42, 5}, 99, now, watchCode);
+    else StartGuest(*s.back(), code, {assetSet, rules}, now, watch, secret);
   }
   // One 16 ms step of every machine still running.
   void Step() {
@@ -108,6 +109,87 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
   for (int k = 5; k < 5 + MaxWatchers; ++k) EXPECT_TRUE(m[k].started && m[k].guest.watching && m[k].loaded) << k;
   EXPECT_EQ(m[5 + MaxWatchers].ended, Ended::Refused);
   EXPECT_NE(m[0].lines.back().find("full"), std::string::npos) << m[0].lines.back();
+}
+
+// The watch code lets a machine watch and nothing more; the players' code does both.
+TEST(NetSession, TheWatchCodeOnlyWatches) {
+  const struct {
+    const char* hostWatchCode;
+    const char* code;
+    bool watch;
+    bool plays, watches;
+    const char* guestSays;
+    const char* hostSays;
+  } cases[] = {
+      {"WATCHZ", "ABCDEF", false, true, false, "", ""},
+      {"WATCHZ", "ABCDEF", true, false, true, "", ""},
+      {"WATCHZ", "WATCHZ", true, false, true, "", ""},
+      {"WATCHZ", "WATCHZ", false, false, false, "only lets a machine watch (use it with --watch)",
+       "it asked to play with the watch code"},
+      // A host without one: no code of zeros, or any other, stands in for it.
+      {nullptr, "\0\0\0\0\0\0", true, false, false, "session code is wrong", "wrong session code"},
+  };
+  for (const auto& c : cases) {
+    Machines m;
+    m.watchCode = c.hostWatchCode;
+    m.Add("");
+    m.Add(c.code, 42, 5, c.watch);
+    m.Steps(30);
+    EXPECT_EQ(m[0].machines == 2, c.plays) << c.code << " " << c.watch;
+    EXPECT_EQ(m[0].host.watchers[0].used, c.watches) << c.code << " " << c.watch;
+    if (!*c.guestSays) continue;
+    EXPECT_EQ(m[1].ended, Ended::Refused);
+    EXPECT_NE(m[1].endLine.find(c.guestSays), std::string::npos) << m[1].endLine;
+    ASSERT_FALSE(m[0].lines.empty());
+    EXPECT_NE(m[0].lines[0].find(c.hostSays), std::string::npos) << m[0].lines[0];
+  }
+}
+
+// A full session whose fourth machine goes silent; then another machine knocks with the
+// right code, with that machine's seat secret, with none or with a wrong one. Only the
+// secret takes the place back before the silence limit; after it, anyone may.
+TEST(NetSession, APlaceGoesOnlyToItsOwnSecretUntilTheSilenceLimit) {
+  enum Knock { NoSecret, ItsSecret, WrongSecret };
+  const struct {
+    uint32_t silentMs;
+    Knock knock;
+    bool seated;  // in the silent machine's place; else refused, the session full
+  } cases[] = {
+      {1000, NoSecret, false},  // a hiccup of its Wi-Fi: the place is still its own
+      {1000, ItsSecret, true},  // its program started again, or its way here changed
+      {SilenceMs + 500, NoSecret, false},
+      {SilenceMs + 500, WrongSecret, false},
+      {SilenceMs + 500, ItsSecret, true},
+      {AwayLimitMs + 500, NoSecret, true},
+  };
+  for (const auto& c : cases) {
+    Machines m;
+    m.Add("");
+    for (int k = 1; k < 4; ++k) m.Add("ABCDEF");
+    m.Steps(30);
+    ASSERT_EQ(m[0].machines, 4);
+    const uint64_t secret = m[3].guest.secret;
+    const int place = m[3].me;  // as the host heard them
+    ASSERT_NE(secret, 0u);
+    ASSERT_NE(secret, m[2].guest.secret) << "each place its own";
+    m.alive[3] = false;
+    m.Steps(static_cast<int>(c.silentMs / 16));
+    m[0].lines.clear();
+    m.Add("ABCDEF", 42, 5, false, c.knock == ItsSecret ? secret : c.knock == WrongSecret ? secret ^ 1 : 0);
+    m.Steps(30);
+    const std::string how = std::to_string(c.silentMs) + " ms, knock " + std::to_string(c.knock);
+    EXPECT_EQ(m[4].started && m[4].me == place, c.seated) << how << ": " << m[4].endLine;
+    EXPECT_EQ(m[4].ended == Ended::Refused, !c.seated) << how;
+    if (!c.seated) {
+      EXPECT_NE(m[4].endLine.find("full"), std::string::npos) << how << ": " << m[4].endLine;
+    }
+    EXPECT_EQ(m[0].host.members[place].peer == 4, c.seated) << how;
+    if (c.knock == ItsSecret) {
+      EXPECT_EQ(m[4].guest.secret, secret) << "it keeps the secret it had";
+      ASSERT_FALSE(m[0].lines.empty());
+      EXPECT_EQ(m[0].lines.back(), "machine " + std::to_string(place + 1) + " is back (direct)");
+    }
+  }
 }
 
 // Every machine submits its own pattern of input each step; every machine must be
@@ -209,7 +291,10 @@ TEST(NetSession, BusyFramesThatDoNotFitOnePacketGoInParts) {
   }
 }
 
-TEST(NetSession, ASilentGuestIsLeftOutAndAGoneHostEndsTheSession) {
+// A silent guest is away: play goes on without it, its place kept for it a minute. A
+// silent host is knocked at for a minute, through fresh connections, before its guests
+// play on alone.
+TEST(NetSession, ASilentGuestIsAwayAndASilentHostIsKnockedAtForAMinute) {
   Machines m;
   m.Add("");
   m.Add("ABCDEF");
@@ -233,17 +318,28 @@ TEST(NetSession, ASilentGuestIsLeftOutAndAGoneHostEndsTheSession) {
   m.alive[2] = false;
   const uint32_t before = m[0].recordsEnd;
   play(SilenceMs / 16 + 60);
-  EXPECT_TRUE(m[0].host.members[2].left);
+  EXPECT_TRUE(m[0].host.members[2].left && m[0].host.members[2].away);
   EXPECT_GT(m[0].recordsEnd, before + 30) << "play goes on without the silent guest";
   const FrameRecord last = m[0].records[(m[0].recordsEnd - 1) % Ring];
   EXPECT_TRUE(last.m[2].left);
   EXPECT_EQ(last.m[2].raw.padCount, 1) << "a gone machine keeps its pad slots";
   EXPECT_EQ(FirstSlot(last, 2), 2);
   ASSERT_FALSE(m[0].lines.empty());
-  EXPECT_NE(m[0].lines.back().find("stopped answering"), std::string::npos);
+  EXPECT_EQ(m[0].lines.back(), "machine 3 is away; its seats go to the computer until it is back");
+  EXPECT_NE(StatusLine(m[0]).find("3 guest away"), std::string::npos) << StatusLine(m[0]);
+  play((AwayLimitMs - SilenceMs) / 16);
+  EXPECT_EQ(m[0].lines.back(), "machine 3 is gone; its place is free for another");
+  EXPECT_FALSE(m[0].host.members[2].away);
 
   m.alive[0] = false;
   play(SilenceMs / 16 + 10);
+  EXPECT_EQ(m[1].ended, Ended::No);
+  EXPECT_EQ(StatusLine(m[1]), "reconnecting\u2026");
+  EXPECT_EQ(m[1].lines.back(), "reconnecting\u2026");
+  const uint32_t redials = m[1].guest.redials;
+  EXPECT_GE(redials, 1u) << "the dead connection is dropped";
+  play(ReconnectForMs / 16 + 10);
+  EXPECT_GT(m[1].guest.redials, redials) << "and dialled again while nothing answers";
   EXPECT_EQ(m[1].ended, Ended::HostGone);
   EXPECT_EQ(m[1].endLine, "the host stopped answering; playing on alone");
 }
@@ -449,6 +545,61 @@ TEST(NetSession, StrangersFromAnotherAddressCannotLockOutARealGuest) {
   EXPECT_LE(host->lines.size(), 4u) << "the refusals of one address are not told again and again";
   EXPECT_TRUE(guest->started && guest->ended == Ended::No);
   for (ENetHost* h : strangers) enet_host_destroy(h);
+  for (EnetLink* l : {&wrongLink, &guestLink, &hostLink}) Close(*l);
+}
+
+// Machines through a relay all come from its address: a wrong code knocking through it
+// is kept away by its port, and a relayed guest on another port joins.
+TEST(NetSession, AWrongHelloThroughTheRelayDoesNotLockOutAnotherRelayedGuest) {
+  const uint16_t port = static_cast<uint16_t>(20000 + (getpid() + 19) % 20000);
+  const uint16_t wrongPort = static_cast<uint16_t>(port + 1), guestPort = static_cast<uint16_t>(port + 2);
+  EnetLink hostLink, wrongLink, guestLink;
+  std::string error;
+  ASSERT_TRUE(OpenHost(hostLink, port, error)) << error;
+  for (uint16_t from : {wrongPort, guestPort}) hostLink.routes.emplace_back(0x7f000001ull << 16 | from, "via relay");
+  EXPECT_NE(KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), wrongPort),
+            KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), guestPort));
+  EXPECT_EQ(KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), 1),
+            KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), 2)) << "directly, an address is one";
+  auto openFrom = [&](EnetLink& link, uint16_t from) {
+    ENetAddress address{}, target{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = from;
+    link.host = enet_host_create(&address, 1, 1, 0, 0);
+    if (!link.host) return false;
+    enet_address_set_host_ip(&target, "127.0.0.1");
+    target.port = port;
+    link.server = enet_host_connect(link.host, &target, 1, 0);
+    if (link.server) link.server->data = nullptr;
+    return link.server != nullptr;
+  };
+  auto host = std::make_unique<Session>(), wrong = std::make_unique<Session>(), guest = std::make_unique<Session>();
+  uint32_t now = 0;
+  StartHost(*host, "QWERTY", {1}, 5, now);
+  auto run = [&](int passes, bool withGuest) {
+    for (int i = 0; i < passes; ++i) {
+      now += 10;
+      Pump(hostLink, *host, now, 1);
+      for (auto [link, session] : {std::pair{&wrongLink, wrong.get()}, std::pair{&guestLink, guest.get()}}) {
+        if (!link->host || (session == guest.get() && !withGuest)) continue;
+        Pump(*link, *session, now, 1);
+        Tick(*session, now);
+        Flush(*link, *session);
+      }
+      Tick(*host, now);
+      Flush(hostLink, *host);
+    }
+  };
+  ASSERT_TRUE(openFrom(wrongLink, wrongPort));
+  StartGuest(*wrong, "QWERTX", {1}, now);
+  run(100, false);
+  ASSERT_EQ(wrong->ended, Ended::Refused) << wrong->endLine;
+  ASSERT_TRUE(openFrom(guestLink, guestPort));
+  StartGuest(*guest, "QWERTY", {1}, now);
+  run(100, true);
+  EXPECT_TRUE(guest->started && guest->ended == Ended::No) << guest->endLine;
+  EXPECT_EQ(host->machines, 2);
+  EXPECT_NE(host->lines.back().find("via relay"), std::string::npos) << host->lines.back();
   for (EnetLink* l : {&wrongLink, &guestLink, &hostLink}) Close(*l);
 }
 

@@ -22,8 +22,9 @@ box=$(wait_window "スクリーン設定")
 sleep 0.3
 press "$box" Escape
 wait_window "Kolbrin" >/dev/null
-grep -q "^hosting on port $port, code [A-Z2-9]\{6\}$" "$work/first" || fail "the host's first line: $(cat "$work/first")"
-code=$(sed 's/.*code //' "$work/first")
+grep -q "^hosting on port $port, code [A-Z2-9]\{6\}, watch code [A-Z2-9]\{6\}$" "$work/first" ||
+  fail "the host's first line: $(cat "$work/first")"
+code=$(sed 's/^.*, code \([A-Z2-9]*\),.*$/\1/' "$work/first")
 wrong=$([ "$code" = "ZZZZZZ" ] && echo YYYYYY || echo ZZZZZZ)
 
 (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --join "127.0.0.1:$port" "$wrong" >"$work/guest.out" 2>"$work/guest.err") &

@@ -266,7 +266,7 @@ grep -q "$asked" "$work/miniupnpd.log" ||
   fail "the mapping did not come by NAT-PMP: $(tail -20 "$work/miniupnpd.log")"
 mapped "$public_port" wait || fail "the router holds no mapping of port $public_port: $(cat "$work/rules")"
 answer_question "$game_pid" host
-code=$(sed -n 's/^hosting on port [0-9]*, code \([A-Z2-9]\{6\}\)$/\1/p' "$work/host.out")
+code=$(sed -n 's/^hosting on port [0-9]*, code \([A-Z2-9]\{6\}\), watch code [A-Z2-9]\{6\}$/\1/p' "$work/host.out")
 [ -n "$code" ] || fail "the host's first line: $(head -1 "$work/host.out")"
 
 start_game "$internet" guest --join "$public:$public_port" "$code"
