@@ -30,6 +30,7 @@ void Await(OnlineLink& o, const std::function<uint32_t()>& now, uint32_t limitMs
 void MakeCorner(OnlineLink& o) {
   o.corner = "port " + std::to_string(o.port) + "  code " + o.code + "  watch code " + o.watchCode;
   if (!o.rendezvous.invite.empty()) o.corner += "; invite " + net::ShowInviteCode(o.rendezvous.invite);
+  if (!o.rendezvous.watchInvite.empty()) o.corner += "; watch invite " + net::ShowInviteCode(o.rendezvous.watchInvite);
 }
 
 bool OpenHostLink(const RunOptions& options, OnlineLink& o, std::string& error) {
@@ -90,7 +91,7 @@ bool OpenOnlineLink(const RunOptions& options, OnlineLink& o, const std::functio
 }
 
 void StartRegistration(OnlineLink& o, uint32_t now) {
-  if (o.registers) net::StartRegistering(o.rendezvous, o.link, o.coordinator, o.code, std::string(), 0, now);
+  if (o.registers) net::StartRegistering(o.rendezvous, o.link, o.coordinator, o.code, o.watchCode, 0, now);
 }
 
 void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs) {

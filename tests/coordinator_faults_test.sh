@@ -10,6 +10,7 @@ coordinator=$(readlink -f "$1")
 player=$(readlink -f "$2")
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/wait_line.sh"
+source "$(dirname "$0")/same_game.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -22,19 +23,6 @@ trap cleanup EXIT
 # Above the system's ephemeral ports, apart from the other loopback tests' ports.
 base=$(( 61000 + ($$ + 700) % 1300 * 3 ))
 one=$base two=$((base + 1)) hostPort=$((base + 2))
-
-# The same game on both machines from where the guest joined, for at least 300 passes.
-same_game() {
-  local first from n
-  first=$(head -n 1 "$2")
-  from=$(grep -n -m 1 -x -- "$first" "$1" | cut -d: -f1)
-  [ -n "$from" ] || fail "$3: the guest never played what the host did"
-  n=$(wc -l <"$2")
-  [ $(( $(wc -l <"$1") - from + 1 )) -lt "$n" ] && n=$(( $(wc -l <"$1") - from + 1 ))
-  [ "$n" -ge 300 ] || fail "$3: only $n passes played on both"
-  cmp -s <(tail -n +"$from" "$1" | head -n "$n") <(head -n "$n" "$2") || fail "$3: the machines' games parted"
-  echo "$3: the same game on both machines for $n passes"
-}
 
 # --- A coordinator killed in the middle of a session, and started again.
 "$coordinator" --port "$one" >"$work/coordinator.log" 2>&1 &
@@ -67,7 +55,7 @@ echo "--- guest"; cat "$work/guest.out"
 [ "$host_status" -eq 0 ] && [ "$guest_status" -eq 0 ] || fail "statuses: host $host_status, guest $guest_status"
 grep -q "invite code" "$work/host.out" && [ "$(grep -c '^invite code ' "$work/host.out")" -eq 1 ] ||
   fail "the host was given another invite code"
-same_game "$work/host.hashes" "$work/guest.hashes" "a coordinator started again"
+same_game "$work/host.hashes" "$work/guest.hashes" 300 "a coordinator started again"
 kill -TERM "${pids[-1]}" 2>/dev/null
 
 # --- Redis stopped and started under a group of two coordinators.
@@ -116,4 +104,4 @@ echo "--- guest"; cat "$work/guest2.out"
 echo "--- coordinators"; cat "$work"/shared-*.log
 [ "$host_status" -eq 0 ] && [ "$guest_status" -eq 0 ] || fail "statuses: host $host_status, guest $guest_status"
 grep -q "^the session is held by another coordinator; asking it$" "$work/guest2.out" || fail "the guest was not sent on"
-same_game "$work/host.hashes" "$work/guest.hashes" "Redis started again"
+same_game "$work/host.hashes" "$work/guest.hashes" 300 "Redis started again"

@@ -153,6 +153,13 @@ struct CoordinatorLogic : ::testing::Test {
       if (a.type == CoordType::Registered) return a;
     return {};
   }
+  CoordMessage KeepAlive(const CoordMessage& reg) const {
+    CoordMessage keep;
+    keep.type = CoordType::KeepAlive;
+    std::memcpy(keep.invite, reg.invite, InviteIdLength);
+    keep.key = reg.key;
+    return keep;
+  }
   CoordMessage Join(const Endpoint& from, const char* invite, uint64_t nonce = 2) {
     CoordMessage m;
     m.type = CoordType::Join;
@@ -442,6 +449,7 @@ TEST_F(CoordinatorLogic, NoAttackBendsIt) {
     const auto [reg, intro] = introduce(h, g, 900);
     return intro.type == CoordType::Introduce && relayAsk(g, intro.token).type == CoordType::RelayOffer;
   };
+  std::string invite;  // the session a row's attack aims at, for its check
   struct Row {
     const char* name;
     std::function<void()> attack;
@@ -489,10 +497,7 @@ TEST_F(CoordinatorLogic, NoAttackBendsIt) {
       {"junk from the host's address",
        [&] {
          const CoordMessage reg = Register(host);
-         CoordMessage keep;
-         keep.type = CoordType::KeepAlive;
-         std::memcpy(keep.invite, reg.invite, InviteIdLength);
-         keep.key = reg.key;
+         const CoordMessage keep = KeepAlive(reg);
          CoordMessage guess;
          guess.type = CoordType::Join;
          std::memcpy(guess.invite, "ZZZZZZZZZZ", InviteIdLength);
@@ -503,39 +508,34 @@ TEST_F(CoordinatorLogic, NoAttackBendsIt) {
            coordinator::Expire(c, now);
          }
          Out();
-         c.log.clear();
-         c.log.push_back(std::string(reg.invite, InviteIdLength));
+         invite = std::string(reg.invite, InviteIdLength);
        },
        [&] {
-         EXPECT_EQ(Join(guest, c.log[0].c_str()).type, CoordType::Introduce) << "its keep-alives kept it";
+         EXPECT_EQ(Join(guest, invite.c_str()).type, CoordType::Introduce) << "its keep-alives kept it";
        }},
       {"joins flooding one invite",
        [&] {
          const CoordMessage reg = Register(host);
-         CoordMessage keep;
-         keep.type = CoordType::KeepAlive;
-         std::memcpy(keep.invite, reg.invite, InviteIdLength);
-         keep.key = reg.key;
+         const CoordMessage keep = KeepAlive(reg);
          for (int i = 0; i < 8 * 60; ++i) {
            Join({stranger.address, static_cast<uint16_t>(1000 + i)}, reg.invite, 100 + i);
            now += 125;
            if (i % 40 == 0) Send(host, keep);
            coordinator::Expire(c, now);
          }
-         c.log.clear();
-         c.log.push_back(std::string(reg.invite, InviteIdLength));
+         invite = std::string(reg.invite, InviteIdLength);
        },
        [&] {
          // The flooder takes every place it can at once, and goes on while the guest punches.
          const auto flood = [&](int n) {
            for (int i = 0; i < n; ++i) {
-             Join({stranger.address, static_cast<uint16_t>(5000 + i)}, c.log[0].c_str(), 10000 + now + i);
+             Join({stranger.address, static_cast<uint16_t>(5000 + i)}, invite.c_str(), 10000 + now + i);
              now += 125;
              coordinator::Expire(c, now);
            }
          };
          flood(16);
-         const CoordMessage intro = Join(guest, c.log[0].c_str());
+         const CoordMessage intro = Join(guest, invite.c_str());
          ASSERT_EQ(intro.type, CoordType::Introduce);
          flood(20);
          EXPECT_EQ(relayAsk(guest, intro.token).type, CoordType::RelayOffer);

@@ -11,6 +11,7 @@ player=$(readlink -f "$2")
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/wait_line.sh"
+source "$(dirname "$0")/same_game.sh"
 command -v redis-server >/dev/null || skip "no redis-server"
 command -v redis-cli >/dev/null || skip "no redis-cli"
 "$coordinator" --redis /nonexistent --public 127.0.0.1:1 --port 1 2>&1 | grep -q "has no Redis" &&
@@ -59,16 +60,7 @@ echo "--- guest"; cat "$work/guest.out"
 [ "$guest_status" -eq 0 ] || fail "the guest ended with status $guest_status"
 grep -q "^the session is held by another coordinator; asking it$" "$work/guest.out" || fail "the guest was not sent on"
 grep -q "^kolbrin: machine 2 joined (direct)" "$work/host.out" || fail "the guest did not join"
-# The guest's hashes from where it joined against the host's from there on.
-first=$(head -n 1 "$work/guest.hashes")
-from=$(grep -n -m 1 -x -- "$first" "$work/host.hashes" | cut -d: -f1)
-[ -n "$from" ] || fail "the guest never played what the host did"
-n=$(wc -l <"$work/guest.hashes")
-[ $(( $(wc -l <"$work/host.hashes") - from + 1 )) -lt "$n" ] && n=$(( $(wc -l <"$work/host.hashes") - from + 1 ))
-[ "$n" -ge 600 ] || fail "only $n passes played on both"
-cmp -s <(tail -n +"$from" "$work/host.hashes" | head -n "$n") <(head -n "$n" "$work/guest.hashes") ||
-  fail "the machines' games parted"
-echo "the guest went through the other coordinator; the same game on both machines for $n passes"
+same_game "$work/host.hashes" "$work/guest.hashes" 600 "the guest went through the other coordinator"
 
 [ "$(redis-cli -s "$sock" --scan --pattern 'kolbrin:invite:*' | wc -l)" -eq 0 ] ||
   fail "the shared list still holds the session its host ended"
