@@ -31,7 +31,7 @@ constexpr int SsdpWaitMs = 2000;
 constexpr uint32_t RenewRetrySeconds = 30;
 
 // Seconds from a grant of `leaseSeconds` until it is renewed: half way through, never
-// less than a second; 0 for a lease that never ends (UPnP's "permanent" mapping).
+// less than a second; 0 for a lease that never ends (none is asked for, but a router may grant one).
 uint32_t RenewAfter(uint32_t leaseSeconds);
 // Seconds until a renewal that failed is tried again: soon, and before the lease ends.
 uint32_t RetryAfter(uint32_t leaseSeconds);
