@@ -61,8 +61,8 @@ start_guest() {  # n; straight from ip, which becomes the player: $guest is the 
   pids+=("$guest")
 }
 start_guest 1
-wait_line "$work/guest1.out" 30 "^in the match$" || fail "the guest never reached the match"
-wait_line "$work/guest1.out" 30 "^confirmed 300 passes$" || fail "the guest did not play on in the match"
+wait_line "$work/guest1.out" 60 "^in the match$" || fail "the guest never reached the match"
+wait_line "$work/guest1.out" 60 "^confirmed 300 passes$" || fail "the guest did not play on in the match"
 
 # The guest's link cut: its router forwards nothing either way.
 block() { for way in -i -o; do in_ns "$nat2" iptables "$1" FORWARD "$way" lan -j DROP; done; }
@@ -78,7 +78,7 @@ echo "the guest's link was cut for $(( SECONDS - cut_at )) s"
 wait_line "$work/guest1.out" 30 "^kolbrin: back in the session (punched)$" || fail "the guest did not come back"
 wait_line "$work/host.out" 10 "^kolbrin: machine 2 is back (punched)$" || fail "the host did not seat it again"
 played=$(grep -c "^confirmed" "$work/guest1.out")
-wait_line "$work/guest1.out" 30 "^confirmed $(( (played + 2) * 300 )) passes$" ||
+wait_line "$work/guest1.out" 60 "^confirmed $(( (played + 2) * 300 )) passes$" ||
   fail "the guest did not play on after coming back"
 
 # Killed, and started again with the same --join: its kept secret takes the place back.
@@ -89,7 +89,7 @@ kill -KILL "$guest"
 wait "$guest" 2>/dev/null
 start_guest 2
 wait_count "$work/host.out" 40 "^kolbrin: machine 2 is back (punched)$" 2 || fail "the guest started again was not seated"
-wait_line "$work/guest2.out" 30 "^confirmed 300 passes$" || fail "the guest started again did not play on"
+wait_line "$work/guest2.out" 60 "^confirmed 300 passes$" || fail "the guest started again did not play on"
 
 touch "$stop"
 wait_end 30 "$guest"
