@@ -63,6 +63,8 @@ struct Run {
 
   void Boot(int k) {
     Machine& x = m[k];
+    // A player started again shows the secret of its seat, as the game keeps it in its state folder.
+    const uint64_t secret = x.online && k != WatcherSlot ? x.online->session.guest.secret : 0;
     relay.Forget(k);
     if (x.game) {  // its pictures go with it
       game::RestartGame(*x.game, assets, 1);
@@ -77,7 +79,7 @@ struct Run {
       x.game->settings.timeLimit = MatchFrames;  // as if chosen on the options screen
       net::StartHost(x.online->session, "SOAKER", {7}, static_cast<uint32_t>(o.seed), now);
     } else {
-      net::StartGuest(x.online->session, "SOAKER", {7}, now, k == WatcherSlot);
+      net::StartGuest(x.online->session, "SOAKER", {7}, now, k == WatcherSlot, secret);
     }
   }
 
