@@ -28,12 +28,14 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "net/coordinator_protocol.h"
+#include "net/rendezvous.h"
 #include "tools/coordinator/coordinator.h"
 
 namespace {
@@ -59,7 +61,7 @@ constexpr uint32_t Loopback = 0x7f000001;
 // speak in the same millisecond, and a socket's buffer holds only so many datagrams.
 constexpr int Burst = 100;
 constexpr useconds_t BurstPauseUs = 2000;
-constexpr auto Retry = Ms(500);
+constexpr auto Retry = Ms(CoordResendMs);  // as the game's own client
 
 // Every datagram the driver sends to the coordinator's ports, for its cost per datagram.
 std::atomic<long> toCoordinator{0};
@@ -133,6 +135,7 @@ CoordMessage Make(CoordType type) {
 struct Handshake {
   uint64_t nonce = 0, cookie = 0;
   bool echoed = false, done = false;
+  int restarts = 0;  // answers that never came
   Clock::time_point at{};
 };
 
@@ -143,7 +146,10 @@ bool Due(Handshake& h, Clock::time_point now, uint64_t& cookie) {
     h.echoed = true, h.at = now, cookie = h.cookie;
     return true;
   }
-  if (h.at != Clock::time_point{} && now - h.at < Retry) return false;
+  if (h.at != Clock::time_point{}) {
+    if (now - h.at < Retry) return false;
+    ++h.restarts;
+  }
   h.cookie = 0, h.echoed = false, h.at = now, cookie = 0;
   return true;
 }
@@ -270,6 +276,24 @@ long ProcessCpuTicks(pid_t pid) {
   return fields.size() > 12 ? std::stol(fields[11]) + std::stol(fields[12]) : 0;  // utime + stime
 }
 
+// Datagrams the kernel dropped at a full receive buffer of the UDP socket on `port`.
+long SocketDrops(uint16_t port) {
+  std::ifstream f("/proc/net/udp");
+  std::string line;
+  char want[8];
+  std::snprintf(want, sizeof want, ":%04X ", port);
+  long drops = 0;
+  while (std::getline(f, line)) {
+    const size_t at = line.find(want);
+    if (at == std::string::npos || at > 24) continue;  // the local address comes first
+    std::istringstream fields(line);
+    std::string last;
+    for (std::string field; fields >> field;) last = field;
+    drops += std::atol(last.c_str());
+  }
+  return drops;
+}
+
 double CpuSeconds(long ticks) { return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)); }
 
 long StatusKb(pid_t pid, const char* key) {
@@ -361,7 +385,7 @@ struct Forgery {
   Endpoint coordinator;
   std::vector<uint16_t> relayPorts;
   std::vector<uint16_t> sourcePorts;
-  long sent = 0;
+  long sent = 0, drops = 0;  // drops: at the coordinator's full buffer meanwhile
   double took = 0;
 };
 
@@ -373,11 +397,14 @@ void Forge(int raw, Forgery& f) {
     for (int i = 0; i < InviteIdLength; ++i) out[i] = CodeAlphabet[rng() % 32];
   };
   const auto t0 = Clock::now();
-  long queued = 0;
+  long queued = 0, skipped = 0;
   for (;;) {
     const double t = Seconds(t0);
     if (t >= f.seconds) break;
-    const long due = std::min<long>(static_cast<long>(t * static_cast<double>(f.perSecond)) - queued, 4096);
+    // Behind by more than 20 ms (the machine was busy): what is missed is let go, not
+    // sent in one burst that would fill the coordinator's buffer.
+    long due = static_cast<long>(t * static_cast<double>(f.perSecond)) - skipped - queued;
+    if (due > f.perSecond / 50) skipped += due - f.perSecond / 50, due = f.perSecond / 50;
     for (long n = 0; n < due; ++n, ++queued) {
       uint32_t source;
       do source = static_cast<uint32_t>(rng()) & 0xffffff;
@@ -633,15 +660,14 @@ int main(int argc, char** argv) {
       s.startAt = start + std::chrono::microseconds(static_cast<long>(
                               forgedSeconds * 1e6 * (0.2 + 0.5 * i / std::max(1, sessionCount - 1))));
     }
-    const long cpu0 = ProcessCpuTicks(child), sent0 = toCoordinator;
+    const long cpu0 = ProcessCpuTicks(child), sent0 = toCoordinator, drops0 = SocketDrops(port);
     std::thread forger(Forge, raw, std::ref(emptyFlood));
-    FormSessions(sessions, coordinator, forgedSeconds + 3, [&] {
-      keepDecoy();
-      DrainSinks(sinks);
-    });
+    // The forged sources' answers are left to overflow the sinks: the kernel dropping them costs least.
+    FormSessions(sessions, coordinator, forgedSeconds + 3, keepDecoy);
     forger.join();
     emptyCpu = CpuSeconds(ProcessCpuTicks(child) - cpu0);
     emptyDatagrams = toCoordinator - sent0;
+    emptyFlood.drops = SocketDrops(port) - drops0;
     DrainSinks(sinks);
     for (RealSession& s : sessions) {
       if (s.introducedMs < 0 || s.introducedMs >= 1000) ok = false;
@@ -923,20 +949,20 @@ int main(int argc, char** argv) {
     fullFlood.relayPorts.push_back(decoy[0].relayPort);
     for (const RelayPair& p : pairs)
       if (p.ready) fullFlood.relayPorts.push_back(p.port);
-    const long cpu0 = ProcessCpuTicks(child), sent0 = toCoordinator;
+    const long cpu0 = ProcessCpuTicks(child), sent0 = toCoordinator, drops0 = SocketDrops(port);
     std::thread forger(Forge, raw, std::ref(fullFlood));
     const auto t6 = Clock::now();
     while (Seconds(t6) < forgedSeconds + 2) {
       keepAliveDue();
       keepFillAlive(false);
       drainFill();
-      DrainSinks(sinks);
       usleep(2000);
       if (Seconds(t6) >= forgedSeconds) break;
     }
     forger.join();
     fullCpu = CpuSeconds(ProcessCpuTicks(child) - cpu0);
     fullDatagrams = toCoordinator - sent0;
+    fullFlood.drops = SocketDrops(port) - drops0;
     fullRss = StatusKb(child, "VmRSS:"), fullPeak = StatusKb(child, "VmHWM:");
 
     // Still full: one more proven registration, from a /24 of its own, is refused.
@@ -975,26 +1001,34 @@ int main(int argc, char** argv) {
               cpuSeconds > 0 ? static_cast<double>(delivered) / cpuSeconds : 0.0);
   if (raw >= 0) {
     double worst = 0, worstBound = 0, sum = 0;
-    int introduced = 0, bound = 0;
+    int introduced = 0, bound = 0, restarts = 0;
     for (const RealSession& s : sessions) {
+      restarts += s.reg.restarts + s.join.restarts;
       if (s.introducedMs >= 0) ++introduced, sum += s.introducedMs, worst = std::max(worst, s.introducedMs);
       if (s.bound) ++bound, worstBound = std::max(worstBound, s.boundMs);
     }
     std::printf("forged: %ld datagrams from random sources in 127/8 in %.1f s (%.0f a second, asked %ld), every kind\n",
                 emptyFlood.sent, emptyFlood.took, static_cast<double>(emptyFlood.sent) / emptyFlood.took, forged);
     std::printf("real sessions in the flood: %d of %d introduced, %.0f ms on average and %.0f ms at most after the "
-                "host's first try; %d bound to their relay, %.0f ms at most\n",
-                introduced, sessionCount, introduced ? sum / introduced : 0.0, worst, bound, worstBound);
-    std::printf("cost, tables empty: %ld datagrams, the coordinator's CPU %.2f s: %.2f µs a datagram\n", emptyDatagrams,
-                emptyCpu, emptyDatagrams ? emptyCpu * 1e6 / static_cast<double>(emptyDatagrams) : 0.0);
+                "host's first try; %d bound to their relay, %.0f ms at most; %d requests sent again after %lld ms "
+                "without an answer\n",
+                introduced, sessionCount, introduced ? sum / introduced : 0.0, worst, bound, worstBound, restarts,
+                static_cast<long long>(Retry.count()));
+    auto cost = [](const char* tables, long datagrams, const Forgery& f, double cpu) {
+      const long taken = datagrams - f.drops;
+      std::printf("cost, tables %s: %ld datagrams sent to it (%ld forged in %.1f s), %ld of them dropped at its full "
+                  "buffer; the coordinator's CPU %.2f s: %.2f µs a datagram sent, %.2f µs a datagram taken in\n",
+                  tables, datagrams, f.sent, f.took, f.drops, cpu,
+                  datagrams > 0 ? cpu * 1e6 / static_cast<double>(datagrams) : 0.0,
+                  taken > 0 ? cpu * 1e6 / static_cast<double>(taken) : 0.0);
+    };
+    cost("empty", emptyDatagrams, emptyFlood, emptyCpu);
     std::printf("fill: %ld registrations proven and held (%d honest besides; %ld more refused as full), %ld joins from "
                 "as many addresses (%ld introduced, %ld refused as full, %ld named no session) in %.1f s; "
                 "one more registration refused as full: %s\n",
                 regFill.answered, got, regFill.refusedFull, joinFill.answered + joinFill.refusedFull + joinFill.refusedOther,
                 joinFill.answered, joinFill.refusedFull, joinFill.refusedOther, fillSeconds, capRefused ? "yes" : "no");
-    std::printf("cost, tables full: %ld datagrams (%ld forged in %.1f s), the coordinator's CPU %.2f s: %.2f µs a datagram\n",
-                fullDatagrams, fullFlood.sent, fullFlood.took, fullCpu,
-                fullDatagrams ? fullCpu * 1e6 / static_cast<double>(fullDatagrams) : 0.0);
+    cost("full", fullDatagrams, fullFlood, fullCpu);
     std::printf("coordinator memory with the tables full: %ld KB resident, %ld KB at most\n", fullRss, fullPeak);
   }
   std::printf("coordinator memory: %ld KB resident at the end, %ld KB at most; stopped cleanly on SIGTERM: %s\n", rss,
