@@ -253,7 +253,7 @@ void FormSessions(std::vector<RealSession>& sessions, const Endpoint& coordinato
     }
     if (all) return;
     tick();
-    usleep(500);
+    usleep(2000);  // the driver's own polling takes no CPU from the coordinator's share
   }
 }
 
@@ -523,7 +523,9 @@ FillCounts Fill(RawSender& raw, int fd, uint16_t port, const Endpoint& coordinat
         f.state = 2, f.cookie = m.cookie;
         echo.push_back(static_cast<uint32_t>(i));
       } else if (f.state < 4 && (m.type == CoordType::Registered || m.type == CoordType::Introduce)) {
-        f.state = 4, f.invite = PackInvite(m.invite), f.key = m.key, --open, ++counts.answered;
+        // A registration's key, or an introduction's token.
+        f.state = 4, f.invite = PackInvite(m.invite), f.key = m.type == CoordType::Introduce ? m.token : m.key;
+        --open, ++counts.answered;
       } else if (f.state < 4 && m.type == CoordType::Refused) {
         f.state = 5, --open;
         ++(m.reason == static_cast<uint8_t>(CoordRefusal::Full) ? counts.refusedFull : counts.refusedOther);
@@ -546,6 +548,87 @@ FillCounts Fill(RawSender& raw, int fd, uint16_t port, const Endpoint& coordinat
           fillers[i].state = 1;
           send(i, 0);
         }
+    }
+    Flush(raw);
+    tick();
+    usleep(200);
+  }
+  return counts;
+}
+
+
+struct RelayFill {
+  long opened = 0, bound = 0, refusedFull = 0, asked = 0;
+};
+
+// Relays to their cap: the guests of `chosen` fill pairs ask for one with their token and
+// both sides bind to it from their own forged addresses, so none closes unbound.
+template <typename Tick>
+RelayFill FillRelays(RawSender& raw, int fd, uint16_t port, const Endpoint& coordinator,
+                     const std::vector<Filler>& guests, const std::vector<uint32_t>& hostOf,
+                     const std::vector<size_t>& chosen, double limit, Tick tick) {
+  struct Ask {
+    uint64_t key = 0;
+    uint16_t relayPort = 0;
+    uint32_t atMs = 0;
+    uint8_t state = 0;  // 0 not yet, 1 asked, 2 offered and binding, 3 bound, 4 refused
+  };
+  RelayFill counts;
+  std::vector<Ask> asks(chosen.size());
+  std::unordered_map<uint64_t, size_t> byToken, byKey;  // by the pair's token, by the relay's key
+  for (size_t k = 0; k < chosen.size(); ++k) byToken[guests[chosen[k]].key] = k;
+  const auto t0 = Clock::now();
+  auto ms = [&] { return static_cast<uint32_t>(MsSince(t0)); };
+  auto ask = [&](size_t k) {
+    if (asks[k].state == 0) ++counts.asked;
+    CoordMessage m = Make(CoordType::RelayAsk);
+    m.token = guests[chosen[k]].key;
+    asks[k].atMs = ms(), asks[k].state = 1;
+    QueueMessage(raw, {guests[chosen[k]].address, port}, coordinator, m);
+  };
+  auto bind = [&](size_t k) {
+    CoordMessage m = Make(CoordType::RelayBind);
+    m.key = asks[k].key;
+    asks[k].atMs = ms();
+    for (uint8_t side : {0, 1}) {
+      m.side = side;
+      QueueMessage(raw, {side ? guests[chosen[k]].address : hostOf[chosen[k]], port}, {Loopback, asks[k].relayPort}, m);
+    }
+  };
+  size_t next = 0;
+  long open = 0;
+  uint32_t lastSweep = 0;
+  while (counts.bound + counts.refusedFull < static_cast<long>(chosen.size()) && Seconds(t0) < limit) {
+    uint8_t b[256];
+    for (int n = 0; n < 8192; ++n) {
+      const ssize_t got = recv(fd, b, sizeof b, 0);
+      if (got < 0) break;
+      CoordMessage m;
+      if (DecodeCoord(b, static_cast<size_t>(got), m) != CoordDecoded::Ok) continue;
+      if (m.type == CoordType::RelayOffer || m.type == CoordType::Refused) {
+        auto it = byToken.find(m.type == CoordType::Refused ? m.nonce : m.token);
+        if (it == byToken.end() || asks[it->second].state != 1) continue;
+        Ask& a = asks[it->second];
+        if (m.type == CoordType::Refused) {
+          a.state = 4, --open, ++counts.refusedFull;
+          continue;
+        }
+        a.state = 2, a.key = m.key, a.relayPort = m.port, ++counts.opened;
+        byKey[m.key] = it->second;
+        bind(it->second);
+      } else if (m.type == CoordType::RelayBound && m.both) {
+        auto it = byKey.find(m.key);
+        if (it == byKey.end() || asks[it->second].state != 2) continue;
+        asks[it->second].state = 3, --open, ++counts.bound;
+      }
+    }
+    for (int k = 0; k < 256 && open < 1000 && next < chosen.size(); ++k, ++next, ++open) ask(next);
+    if (ms() - lastSweep >= 1000) {
+      lastSweep = ms();
+      for (size_t k = 0; k < next; ++k) {
+        if (asks[k].state == 1 && lastSweep - asks[k].atMs >= 1000) ask(k);
+        if (asks[k].state == 2 && lastSweep - asks[k].atMs >= 1000) bind(k);
+      }
     }
     Flush(raw);
     tick();
@@ -735,6 +818,7 @@ int main(int argc, char** argv) {
     }
   };
   std::vector<RelayPair> pairs(static_cast<size_t>(relayed));
+  long sent = 0, delivered = 0;  // through the relays
   auto lastKeepAlive = Clock::now();
   auto keepAliveDue = [&] {
     keepDecoy();
@@ -743,7 +827,7 @@ int main(int argc, char** argv) {
     // A datagram through every relay, so none goes idle while the driver does other things.
     const uint8_t payload[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     for (const RelayPair& p : pairs)
-      if (p.ready) SendRaw(p.guest, {Loopback, p.port}, payload, sizeof payload);
+      if (p.ready) SendRaw(p.guest, {Loopback, p.port}, payload, sizeof payload), ++sent;
     lastKeepAlive = Clock::now();
     for (int fd : hostSockets) Drain(fd, [](const CoordMessage*) {});  // probes, offers already taken
     for (const RelayPair& p : pairs)
@@ -823,7 +907,6 @@ int main(int argc, char** argv) {
     }
   uint8_t payload[64];
   for (size_t i = 0; i < sizeof payload; ++i) payload[i] = static_cast<uint8_t>(i * 7 + 1);  // not a coordinator packet
-  long sent = 0, delivered = 0;
   const long cpuBefore = ProcessCpuTicks(child);
   const auto t2 = Clock::now();
   while (Seconds(t2) < seconds) {
@@ -849,6 +932,7 @@ int main(int argc, char** argv) {
     keepAliveDue();
   }
   const double relaySeconds = Seconds(t2);
+  const long relayedSent = sent;
   const double cpuSeconds = CpuSeconds(ProcessCpuTicks(child) - cpuBefore);
   close(ep);
 
@@ -891,6 +975,7 @@ int main(int argc, char** argv) {
   double fillSeconds = 0, fullCpu = 0;
   long fullDatagrams = 0, fullRss = 0, fullPeak = 0;
   FillCounts regFill, joinFill;
+  RelayFill relayFill;
   bool capRefused = false;
   if (raw >= 0) {
     const int fillFd = OpenOn(INADDR_ANY, 64 << 20);
@@ -911,7 +996,7 @@ int main(int argc, char** argv) {
         UnpackInvite(f.invite, m.invite);
         m.key = f.key;
         QueueMessage(rawFill, {f.address, fillPort}, coordinator, m);
-        if (++queued % 2048 == 0) usleep(1000);  // under the coordinator's socket buffer
+        if (++queued % 256 == 0) usleep(2560);  // 100,000 a second at most: under the coordinator's buffer
       }
       Flush(rawFill);
     };
@@ -919,8 +1004,12 @@ int main(int argc, char** argv) {
       uint8_t b[256];
       for (int k = 0; k < 100000 && recv(fillFd, b, sizeof b, 0) > 0; ++k) {}
     };
+    auto keepAllAlive = [&] {
+      keepAliveDue();
+      keepFillAlive(false);
+    };
     regFill = Fill(rawFill, fillFd, fillPort, coordinator, hosts, FillRegisterTag, 60,
-                   [](size_t, const Filler&) { return Make(CoordType::Register); }, keepAliveDue);
+                   [](size_t, const Filler&) { return Make(CoordType::Register); }, keepAllAlive);
     std::vector<size_t> held;
     for (size_t i = 0; i < hosts.size(); ++i)
       if (hosts[i].state == 4) held.push_back(i);
@@ -936,13 +1025,20 @@ int main(int argc, char** argv) {
                       }
                       return m;
                     },
-                    [&] {
-                      keepAliveDue();
-                      keepFillAlive(false);
-                    });
+                    keepAllAlive);
+    // Relays: for 6 of every host address's 50 sessions, so a host address holds 6 and a
+    // /24 of hosts 30, and no /24 of guests more than 18 (a relay counts on both sides).
+    std::vector<uint32_t> hostOf(guests.size());
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < guests.size() && i < held.size(); ++i) {
+      hostOf[i] = hosts[held[i]].address;
+      if (guests[i].state == 4 && held[i] % 50 < 6) chosen.push_back(i);
+    }
+    relayFill = FillRelays(rawFill, fillFd, fillPort, coordinator, guests, hostOf, chosen, 20, keepAllAlive);
     fillSeconds = Seconds(t5);
     keepFillAlive(true);
-    drainFill();
+    // What that left in the coordinator's buffer is not the flood's cost.
+    for (int k = 0; k < 50; ++k) usleep(10000), drainFill();
 
     fullFlood = emptyFlood;
     fullFlood.relayPorts.clear();
@@ -971,7 +1067,7 @@ int main(int argc, char** argv) {
     const FillCounts c = Fill(rawFill, fillFd, fillPort, coordinator, one, CapCheckTag, 3,
                               [](size_t, const Filler&) { return Make(CoordType::Register); }, [] {});
     capRefused = c.refusedFull == 1;
-    if (!capRefused || regFill.answered + got < static_cast<long>(coordinator::MaxRegistrations) - 64 ||
+    if (!capRefused || relayFill.refusedFull == 0 || relayFill.bound + relayFill.refusedFull < relayFill.asked || regFill.answered + got < static_cast<long>(coordinator::MaxRegistrations) - 64 ||
         joinFill.answered + joinFill.refusedFull + joinFill.refusedOther < static_cast<long>(guests.size()))
       ok = false;
     close(fillFd);
@@ -997,7 +1093,7 @@ int main(int argc, char** argv) {
               got, registrations, registerSeconds, held, sample);
   std::printf("relays: %d of %d pairs bound in %.2f s\n", ready, relayed, relaySetupSeconds);
   std::printf("relayed: %ld of %ld datagrams in %.1f s: %.0f a second; the coordinator's CPU %.2f s: %.0f per CPU-second\n",
-              delivered, sent, relaySeconds, static_cast<double>(delivered) / relaySeconds, cpuSeconds,
+              delivered, relayedSent, relaySeconds, static_cast<double>(delivered) / relaySeconds, cpuSeconds,
               cpuSeconds > 0 ? static_cast<double>(delivered) / cpuSeconds : 0.0);
   if (raw >= 0) {
     double worst = 0, worstBound = 0, sum = 0;
@@ -1028,6 +1124,9 @@ int main(int argc, char** argv) {
                 "one more registration refused as full: %s\n",
                 regFill.answered, got, regFill.refusedFull, joinFill.answered + joinFill.refusedFull + joinFill.refusedOther,
                 joinFill.answered, joinFill.refusedFull, joinFill.refusedOther, fillSeconds, capRefused ? "yes" : "no");
+    std::printf("fill: %ld relays asked for by proven guests, %ld opened and bound by both sides, %ld refused as full "
+                "(%d honest besides)\n",
+                relayFill.asked, relayFill.bound, relayFill.refusedFull, ready);
     cost("full", fullDatagrams, fullFlood, fullCpu);
     std::printf("coordinator memory with the tables full: %ld KB resident, %ld KB at most\n", fullRss, fullPeak);
   }
