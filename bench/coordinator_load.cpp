@@ -1,12 +1,14 @@
 // Load on a coordinator of its own, on the loopback: thousands of hosts registered and
 // kept alive, hundreds of pairs whose datagrams go through relays, a flood of forged
-// datagrams from random loopback addresses while real sessions form, and the
-// coordinator's cost per datagram with its tables empty and filled to their caps by
-// senders that proved their addresses. Every honest Register and Join goes twice: once
-// for the cookie and once with it. Every loop is bounded in count and time, and nothing
-// is sent outside 127.0.0.0/8. Prints the figures.
+// datagrams of every kind from random loopback addresses while real sessions form, and
+// the coordinator's cost per datagram with its tables empty and with every table
+// (registrations, introductions, relays, buckets) filled to its cap by senders that
+// proved their addresses. Every honest Register and Join goes twice: once for the cookie
+// and once with it. Every loop is bounded in count and time, and nothing is sent outside
+// 127.0.0.0/8. Prints the figures; exits 1 when a figure is not what it must be (a real
+// session introduced a second or more after its first try, a table short of its cap).
 //
-// The forged phases need root (a raw socket); without it they are skipped.
+// The forged parts need root (a raw socket); without it they are skipped.
 //
 // Usage: coordinator_load [--coordinator PATH] [--registrations N] [--relayed N]
 //                         [--seconds N] [--forged N] [--forged-seconds S] [--sessions N]
@@ -733,7 +735,8 @@ int main(int argc, char** argv) {
   long emptyDatagrams = 0;
   if (raw >= 0) {
     emptyFlood.perSecond = forged, emptyFlood.seconds = forgedSeconds, emptyFlood.coordinator = coordinator;
-    emptyFlood.relayPorts = {decoy[0].relayPort}, emptyFlood.sourcePorts = sinks.ports;
+    if (decoy[0].bound) emptyFlood.relayPorts = {decoy[0].relayPort};
+    emptyFlood.sourcePorts = sinks.ports;
     const auto start = Clock::now();
     for (int i = 0; i < sessionCount; ++i) {
       RealSession& s = sessions[static_cast<size_t>(i)];
@@ -1010,16 +1013,16 @@ int main(int argc, char** argv) {
     };
     regFill = Fill(rawFill, fillFd, fillPort, coordinator, hosts, FillRegisterTag, 60,
                    [](size_t, const Filler&) { return Make(CoordType::Register); }, keepAllAlive);
-    std::vector<size_t> held;
+    std::vector<size_t> heldSlots;  // fill registrations answered
     for (size_t i = 0; i < hosts.size(); ++i)
-      if (hosts[i].state == 4) held.push_back(i);
+      if (hosts[i].state == 4) heldSlots.push_back(i);
     std::vector<Filler> guests(coordinator::MaxBuckets);
     for (size_t i = 0; i < guests.size(); ++i) guests[i].address = Spread(FillGuestNets, static_cast<int>(i), 64);
     joinFill = Fill(rawFill, fillFd, fillPort, coordinator, guests, FillJoinTag, 30,
                     [&](size_t i, const Filler&) {
                       CoordMessage m = Make(CoordType::Join);
-                      if (i < coordinator::MaxPairs && i < held.size()) {
-                        UnpackInvite(hosts[held[i]].invite, m.invite);
+                      if (i < coordinator::MaxPairs && i < heldSlots.size()) {
+                        UnpackInvite(hosts[heldSlots[i]].invite, m.invite);
                       } else {
                         for (char& c : m.invite) c = CodeAlphabet[(i * 7 + 3) % 32];  // named by nobody
                       }
@@ -1030,9 +1033,9 @@ int main(int argc, char** argv) {
     // /24 of hosts 30, and no /24 of guests more than 18 (a relay counts on both sides).
     std::vector<uint32_t> hostOf(guests.size());
     std::vector<size_t> chosen;
-    for (size_t i = 0; i < guests.size() && i < held.size(); ++i) {
-      hostOf[i] = hosts[held[i]].address;
-      if (guests[i].state == 4 && held[i] % 50 < 6) chosen.push_back(i);
+    for (size_t i = 0; i < guests.size() && i < heldSlots.size(); ++i) {
+      hostOf[i] = hosts[heldSlots[i]].address;
+      if (guests[i].state == 4 && heldSlots[i] % 50 < 6) chosen.push_back(i);
     }
     relayFill = FillRelays(rawFill, fillFd, fillPort, coordinator, guests, hostOf, chosen, 20, keepAllAlive);
     fillSeconds = Seconds(t5);
@@ -1042,7 +1045,7 @@ int main(int argc, char** argv) {
 
     fullFlood = emptyFlood;
     fullFlood.relayPorts.clear();
-    fullFlood.relayPorts.push_back(decoy[0].relayPort);
+    if (decoy[0].bound) fullFlood.relayPorts.push_back(decoy[0].relayPort);
     for (const RelayPair& p : pairs)
       if (p.ready) fullFlood.relayPorts.push_back(p.port);
     const long cpu0 = ProcessCpuTicks(child), sent0 = toCoordinator, drops0 = SocketDrops(port);
@@ -1088,6 +1091,7 @@ int main(int argc, char** argv) {
   const bool stoppedCleanly = stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!stoppedCleanly) ok = false;
   if (raw >= 0) close(raw);
+  for (int fd : sinks.fds) close(fd);
 
   std::printf("registrations: %d of %d answered (each after its cookie) in %.2f s; %d of %d sampled still held at the end\n",
               got, registrations, registerSeconds, held, sample);
@@ -1120,10 +1124,11 @@ int main(int argc, char** argv) {
     };
     cost("empty", emptyDatagrams, emptyFlood, emptyCpu);
     std::printf("fill: %ld registrations proven and held (%d honest besides; %ld more refused as full), %ld joins from "
-                "as many addresses (%ld introduced, %ld refused as full, %ld named no session) in %.1f s; "
-                "one more registration refused as full: %s\n",
+                "as many addresses, a bucket each (the table holds %zu; %ld introduced, %ld refused as full, %ld named "
+                "no session) in %.1f s; one more registration refused as full: %s\n",
                 regFill.answered, got, regFill.refusedFull, joinFill.answered + joinFill.refusedFull + joinFill.refusedOther,
-                joinFill.answered, joinFill.refusedFull, joinFill.refusedOther, fillSeconds, capRefused ? "yes" : "no");
+                coordinator::MaxBuckets, joinFill.answered, joinFill.refusedFull, joinFill.refusedOther, fillSeconds,
+                capRefused ? "yes" : "no");
     std::printf("fill: %ld relays asked for by proven guests, %ld opened and bound by both sides, %ld refused as full "
                 "(%d honest besides)\n",
                 relayFill.asked, relayFill.bound, relayFill.refusedFull, ready);
