@@ -15,6 +15,7 @@
 #include "game/desync_report.h"
 #include "game/replay.h"
 #include "game/report_writer.h"
+#include "game/seat_secret.h"
 #include "game/seating.h"
 #include "game/session_files.h"
 #include "game/state.h"
@@ -60,7 +61,8 @@ struct Online {
   std::string corner;  // the host's port and codes
   // A guest's seat: its secret is kept in the state folder by host and code, and
   // rewritten whenever the host gives it another.
-  std::string seatHost, seatCode;
+  std::string seatHost, seatCode;  // empty: another program here holds this session's kept seat
+  SeatHold seatHold;
   uint64_t keptSecret = 0;
   std::string notice;  // who left, why the session ended
   int noticePasses = 0;

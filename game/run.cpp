@@ -193,7 +193,7 @@ int RunOnline(const RunOptions& options) {
     return 1;
   }
   // The session's clock starts once the question is answered and the kit is up.
-  if (!options.host && !options.watch) {
+  if (!options.host && !options.watch && HoldSeat(online->seatHold, online->stateDir, link.hostName, code)) {
     online->seatHost = link.hostName;
     online->seatCode = code;
     online->keptSecret = ReadSeatSecret(online->stateDir, online->seatHost, online->seatCode);

@@ -1,6 +1,7 @@
 #include "game/seat_secret.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,25 @@ std::string SeatSecretName(const std::string& host, const std::string& code) {
   char name[32];
   std::snprintf(name, sizeof name, "seat-%016" PRIx64, h);
   return name;
+}
+
+SeatHold::~SeatHold() {
+  if (fd >= 0) close(fd);
+}
+
+bool HoldSeat(SeatHold& hold, const std::string& dir, const std::string& host, const std::string& code) {
+  std::string error;
+  if (dir.empty() || !MakeStateDir(dir, error)) return false;
+  const std::string path = dir + "/" + SeatSecretName(host, code) + ".lock";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  if (hold.fd >= 0) close(hold.fd);
+  hold.fd = fd;
+  return true;
 }
 
 uint64_t ReadSeatSecret(const std::string& dir, const std::string& host, const std::string& code) {

@@ -108,10 +108,13 @@ class NetGame : public ::testing::Test {
         net::StartHost(m.online->session, "ABCDEF", {7}, 4242, now);
       } else {
         // A player's seat secret kept from an earlier start of its program, as the game's own start reads it.
-        if (!watch) {
-          m.online->seatHost = "host";
+        // The machines share one state folder: each names the host its own way, as
+        // machines of their own would keep theirs apart.
+        const std::string host = "host-seen-by-" + std::to_string(k);
+        if (!watch && game::HoldSeat(m.online->seatHold, stateDir.string(), host, "ABCDEF")) {
+          m.online->seatHost = host;
           m.online->seatCode = "ABCDEF";
-          m.online->keptSecret = game::ReadSeatSecret(stateDir.string(), "host", "ABCDEF");
+          m.online->keptSecret = game::ReadSeatSecret(stateDir.string(), host, "ABCDEF");
         }
         net::StartGuest(m.online->session, "ABCDEF", {7}, now, watch, m.online->keptSecret);
       }

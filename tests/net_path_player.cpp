@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   online->trace = true;
   online->corner = link.corner;
   const net::Identity identity = game::BuildIdentity();
-  if (!options.host && !stateDir.empty()) {
+  if (!options.host && !stateDir.empty() && game::HoldSeat(online->seatHold, stateDir, link.hostName, link.code)) {
     online->stateDir = stateDir;
     online->seatHost = link.hostName;
     online->seatCode = link.code;

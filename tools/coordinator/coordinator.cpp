@@ -23,7 +23,7 @@ std::string Who(const Endpoint& e) {
 uint32_t NetOf(uint32_t address) { return address & 0xffffff00u; }
 
 // Kinds of log line, each told once per address in LogEveryMs.
-enum class Line : uint32_t { Registered = 1, Reachable, Introduced, Relay, Gone, Flood };
+enum class Line : uint32_t { Registered = 1, Reachable, Introduced, RelayOpened, Relaying, RelayClosed, Gone, Flood };
 
 // Writes a line about `address` unless one of its kind was written lately; then counts it.
 void Log(Coordinator& c, Line kind, uint32_t address, const std::string& line, uint32_t now) {
@@ -192,7 +192,7 @@ void CloseRelay(Coordinator& c, uint16_t port, const char* why, uint32_t now) {
   auto it = c.relays.find(port);
   if (it == c.relays.end()) return;
   Relay& relay = it->second;
-  LogSession(c, Line::Relay, relay.asked[0].address, relay.number,
+  LogSession(c, Line::RelayClosed, relay.asked[0].address, relay.number,
              "closed its relay on port " + std::to_string(port) + " (" + why + ", " +
                  std::to_string(relay.forwarded) + " datagrams relayed, " + std::to_string(relay.dropped) +
                  " over its rate dropped)",
@@ -407,7 +407,7 @@ void RelayAsk(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint3
     ++reg.relays;
     for (int s = 0; s < 2; ++s) Hold(c, relay.asked[s].address, &Held::relays, 1);
     c.timers.push({now + RelayBindMs, TimerKind::Relay, port, reg.number});
-    LogSession(c, Line::Relay, reg.host.address, relay.number, "opened a relay on port " + std::to_string(port), now);
+    LogSession(c, Line::RelayOpened, reg.host.address, relay.number, "opened a relay on port " + std::to_string(port), now);
   }
   const Relay& relay = c.relays[pair.relayPort];
   CoordMessage o = Make(CoordType::RelayOffer);
@@ -559,7 +559,7 @@ bool HandleRelay(Coordinator& c, uint16_t port, const Endpoint& from, const uint
   Queue(c, From::Relay, from, a, port);
   if (a.both && !was) {
     r.lastMs = now;
-    LogSession(c, Line::Relay, r.asked[0].address, r.number,
+    LogSession(c, Line::Relaying, r.asked[0].address, r.number,
                "relays between " + Who(r.side[0]) + " and " + Who(r.side[1]), now);
   }
   return false;
