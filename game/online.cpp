@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include "game/game.h"
 #include "game/handover.h"
@@ -533,6 +534,8 @@ bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInpu
 void EndOnline(Online& o) {
   if (o.active) net::Leave(o.session);
   CloseRecording(o);
+  if (o.seatLock >= 0) close(o.seatLock);
+  o.seatLock = -1;
 }
 
 }  // namespace game

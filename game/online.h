@@ -58,8 +58,9 @@ struct Online {
   std::string corner;  // the host's port and codes
   // A guest's seat: its secret is kept in the state folder by host and code, and
   // rewritten whenever the host gives it another.
-  std::string seatHost, seatCode;
+  std::string seatHost, seatCode;  // empty: not kept
   uint64_t keptSecret = 0;
+  int seatLock = -1;  // held while this program keeps the seat (see ClaimSeatFile)
   std::string notice;  // who left, why the session ended
   int noticePasses = 0;
   long waits = 0;       // passes that found no confirmed frame

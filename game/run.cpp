@@ -163,9 +163,13 @@ int RunOnline(const RunOptions& options) {
   }
   // The session's clock starts once the question is answered and the kit is up.
   if (!options.host && !options.watch) {
-    online->seatHost = link.hostName;
-    online->seatCode = code;
-    online->keptSecret = ReadSeatSecret(online->stateDir, online->seatHost, online->seatCode);
+    online->seatLock = ClaimSeatFile(online->stateDir, link.hostName, code, error);
+    if (online->seatLock < 0) std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
+    if (online->seatLock >= 0) {
+      online->seatHost = link.hostName;
+      online->seatCode = code;
+      online->keptSecret = ReadSeatSecret(online->stateDir, online->seatHost, online->seatCode);
+    }
   }
   if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now(), link.watchCode.c_str());
   else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch, online->keptSecret);

@@ -1,6 +1,7 @@
 #include "game/seat_secret.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,19 @@ std::string SeatSecretName(const std::string& host, const std::string& code) {
   char name[32];
   std::snprintf(name, sizeof name, "seat-%016" PRIx64, h);
   return name;
+}
+
+int ClaimSeatFile(const std::string& dir, const std::string& host, const std::string& code, std::string& error) {
+  if (!MakeStateDir(dir, error)) return -1;
+  const std::string path = dir + "/" + SeatSecretName(host, code) + ".lock";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return error = "cannot lock this machine's seat in '" + dir + "': " + std::strerror(errno), -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    error = "another program here has joined that session: this one's seat is not kept";
+    return -1;
+  }
+  return fd;
 }
 
 uint64_t ReadSeatSecret(const std::string& dir, const std::string& host, const std::string& code) {

@@ -107,11 +107,12 @@ class NetGame : public ::testing::Test {
       if (k == 0) {
         net::StartHost(m.online->session, "ABCDEF", {7}, 4242, now);
       } else {
-        // A player's seat secret kept from an earlier start of its program, as the game's own start reads it.
+        // A player's seat secret kept from an earlier start of its program, as the game's own
+        // start reads it; each machine its own, as each has its own state folder.
         if (!watch) {
-          m.online->seatHost = "host";
+          m.online->seatHost = "host seen from machine " + std::to_string(k);
           m.online->seatCode = "ABCDEF";
-          m.online->keptSecret = game::ReadSeatSecret(stateDir.string(), "host", "ABCDEF");
+          m.online->keptSecret = game::ReadSeatSecret(stateDir.string(), m.online->seatHost, "ABCDEF");
         }
         net::StartGuest(m.online->session, "ABCDEF", {7}, now, watch, m.online->keptSecret);
       }

@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
   const net::Identity identity = game::BuildIdentity();
   if (!options.host && !stateDir.empty()) {
     online->stateDir = stateDir;
+    if ((online->seatLock = game::ClaimSeatFile(stateDir, link.hostName, link.code, error)) < 0)
+      return std::fprintf(stderr, "net_path_player: %s\n", error.c_str()), 1;
     online->seatHost = link.hostName;
     online->seatCode = link.code;
     online->keptSecret = game::ReadSeatSecret(stateDir, link.hostName, link.code);

@@ -552,21 +552,16 @@ TEST(NetSession, StrangersFromAnotherAddressCannotLockOutARealGuest) {
 // is kept away by its port, and a relayed guest on another port joins.
 TEST(NetSession, AWrongHelloThroughTheRelayDoesNotLockOutAnotherRelayedGuest) {
   const uint16_t port = static_cast<uint16_t>(20000 + (getpid() + 19) % 20000);
-  const uint16_t wrongPort = static_cast<uint16_t>(port + 1), guestPort = static_cast<uint16_t>(port + 2);
   EnetLink hostLink, wrongLink, guestLink;
   std::string error;
   ASSERT_TRUE(OpenHost(hostLink, port, error)) << error;
-  for (uint16_t from : {wrongPort, guestPort}) hostLink.routes.emplace_back(0x7f000001ull << 16 | from, "via relay");
-  EXPECT_NE(KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), wrongPort),
-            KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), guestPort));
-  EXPECT_EQ(KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), 1),
-            KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), 2)) << "directly, an address is one";
-  auto openFrom = [&](EnetLink& link, uint16_t from) {
+  // Each from a port of its own on the loopback, which the host takes for the relay's.
+  auto openRelayed = [&](EnetLink& link) {
     ENetAddress address{}, target{};
     enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = from;
     link.host = enet_host_create(&address, 1, 1, 0, 0);
     if (!link.host) return false;
+    hostLink.routes.emplace_back(0x7f000001ull << 16 | link.host->address.port, "via relay");
     enet_address_set_host_ip(&target, "127.0.0.1");
     target.port = port;
     link.server = enet_host_connect(link.host, &target, 1, 0);
@@ -590,11 +585,14 @@ TEST(NetSession, AWrongHelloThroughTheRelayDoesNotLockOutAnotherRelayedGuest) {
       Flush(hostLink, *host);
     }
   };
-  ASSERT_TRUE(openFrom(wrongLink, wrongPort));
+  ASSERT_TRUE(openRelayed(wrongLink));
   StartGuest(*wrong, "QWERTX", {1}, now);
   run(100, false);
   ASSERT_EQ(wrong->ended, Ended::Refused) << wrong->endLine;
-  ASSERT_TRUE(openFrom(guestLink, guestPort));
+  ASSERT_TRUE(openRelayed(guestLink));
+  const uint32_t loopback = ENET_HOST_TO_NET_32(0x7f000001);
+  EXPECT_NE(KeyOf(hostLink, loopback, wrongLink.host->address.port), KeyOf(hostLink, loopback, guestLink.host->address.port));
+  EXPECT_EQ(KeyOf(hostLink, loopback, 1), KeyOf(hostLink, loopback, 2)) << "directly, an address is one";
   StartGuest(*guest, "QWERTY", {1}, now);
   run(100, true);
   EXPECT_TRUE(guest->started && guest->ended == Ended::No) << guest->endLine;

@@ -1,6 +1,6 @@
 // A guest's seat secret in the state folder: read back as kept, in a file only its owner
-// reads, named without the code, replaced whole, and never written or read through a
-// symbolic link someone put in its place.
+// reads, named without the code, replaced whole, never written or read through a
+// symbolic link someone put in its place, and kept by one program at a time.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -55,6 +55,19 @@ TEST(SeatSecret, KeptWholeForItsOwnerAndNeverThroughALink) {
   EXPECT_EQ(ReadAll(elsewhere), "0000000000000007\n");
   EXPECT_FALSE(fs::is_symlink(dir / name));
   EXPECT_EQ(game::ReadSeatSecret(dir, "192.0.2.10:7777", "K7QX2M"), 43u);
+
+  // One program at a time keeps a seat: a second one joined the same way is told so.
+  const int held = game::ClaimSeatFile(dir, "192.0.2.10:7777", "K7QX2M", error);
+  ASSERT_GE(held, 0) << error;
+  EXPECT_LT(game::ClaimSeatFile(dir, "192.0.2.10:7777", "K7QX2M", error), 0);
+  EXPECT_NE(error.find("another program"), std::string::npos) << error;
+  const int other = game::ClaimSeatFile(dir, "192.0.2.10:7777", "K7QX2N", error);
+  EXPECT_GE(other, 0) << "another session's seat is another file";
+  close(held);
+  close(other);
+  const int again = game::ClaimSeatFile(dir, "192.0.2.10:7777", "K7QX2M", error);
+  EXPECT_GE(again, 0) << "free once the first program is gone";
+  close(again);
 
   // Anything else in its place counts as none.
   std::ofstream(dir / name, std::ios::trunc) << "not a secret";
