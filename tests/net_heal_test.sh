@@ -45,10 +45,11 @@ ip netns exec "$inet" "$coordinator" --port "$port" --relay-ports 40000-40009 >"
 pids+=($!)
 sleep 0.3
 
-stop="$work/stop"
+# The guest is told to stop first: a host that leaves first would end the guest's session.
+stop_host="$work/stop-host" stop_guest="$work/stop-guest"
 state="$work/guest-state"
 ip netns exec "$home1" "$player" --host --port 7777 --coordinator "192.0.2.1:$port" --out "$work/host.hashes" \
-  --stop-file "$stop" >"$work/host.out" 2>&1 &
+  --stop-file "$stop_host" >"$work/host.out" 2>&1 &
 host=$!
 pids+=("$host")
 wait_line "$work/host.out" 10 "^invite code " || fail "the host got no invite code"
@@ -56,7 +57,7 @@ code=$(sed -n 's/^invite code //p' "$work/host.out")
 
 start_guest() {  # n
   ip netns exec "$home2" "$player" --join "$code" --coordinator "192.0.2.1:$port" --out "$work/guest$1.hashes" \
-    --stop-file "$stop" --state "$state" >"$work/guest$1.out" 2>&1 &
+    --stop-file "$stop_guest" --state "$state" >"$work/guest$1.out" 2>&1 &
   guest=$!
   pids+=("$guest")
 }
@@ -91,9 +92,10 @@ start_guest 2
 wait_count "$work/host.out" 40 "^kolbrin: machine 2 is back (punched)$" 2 || fail "the guest started again was not seated"
 wait_line "$work/guest2.out" 60 "^confirmed 300 passes$" || fail "the guest started again did not play on"
 
-touch "$stop"
+touch "$stop_guest"
 wait_end 30 "$guest"
 guest_status=$?
+touch "$stop_host"
 wait_end 30 "$host"
 host_status=$?
 for f in host guest1 guest2; do echo "--- $f"; cat "$work/$f.out"; done
