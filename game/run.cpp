@@ -193,10 +193,14 @@ int RunOnline(const RunOptions& options) {
     return 1;
   }
   // The session's clock starts once the question is answered and the kit is up.
-  if (!options.host && !options.watch && HoldSeat(online->seatHold, online->stateDir, link.hostName, code)) {
-    online->seatHost = link.hostName;
-    online->seatCode = code;
-    online->keptSecret = ReadSeatSecret(online->stateDir, online->seatHost, online->seatCode);
+  if (!options.host && !options.watch) {
+    if (HoldSeat(online->seatHold, online->stateDir, link.hostName, code)) {
+      online->seatHost = link.hostName;
+      online->seatCode = code;
+      online->keptSecret = ReadSeatSecret(online->stateDir, online->seatHost, online->seatCode);
+    } else if (!online->stateDir.empty()) {
+      std::fprintf(stderr, "kolbrin: another program here has joined that session: this one's seat is not kept\n");
+    }
   }
   if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now(), link.watchCode.c_str());
   else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch, online->keptSecret);

@@ -19,7 +19,8 @@ constexpr uint16_t DefaultPort = 7777;
 // so that strangers cannot take every place a real guest needs.
 constexpr size_t MaxPeers = 64;
 constexpr int StrangersPerAddress = 4;
-constexpr size_t PeersPerAddress = MaxMachines + StrangersPerAddress;  // a house of guests behind one router
+// A house of guests behind one router, or everyone who comes through one relay.
+constexpr size_t PeersPerAddress = MaxMachines + MaxWatchers + StrangersPerAddress;
 constexpr uint32_t StrangerGraceMs = 5000;  // a connection that joins nothing is let go after
 // An address refused or let go is ignored for a while, twice as long each time. Machines
 // that come through a relay share its address: each of them is told apart by its port.

@@ -306,8 +306,13 @@ TEST_F(NetGame, AHostKilledLeavesEachGuestPlayingOnAlone) {
   // A minute of knocking first.
   ASSERT_TRUE(RunUntil([&] { return machines[1].online->session.guest.reconnecting; }, net::SilenceMs / 16 + 100));
   EXPECT_TRUE(machines[1].online->active);
-  ASSERT_TRUE(RunUntil([&] { return !machines[1].online->active && !machines[2].online->active; },
-                       net::ReconnectForMs / 16 + 100));
+  // The rest of the minute a second a step: nothing answers anyway.
+  auto knocking = [&] { return machines[1].online->active || machines[2].online->active; };
+  for (uint32_t s = 0; s < net::ReconnectForMs / 1000 + 5 && knocking(); ++s) {
+    now += 1000;
+    Step();
+  }
+  ASSERT_FALSE(knocking());
   for (int k : {1, 2}) {
     game::Online& o = *machines[k].online;
     EXPECT_EQ(o.notice, "the host stopped answering; playing on alone");

@@ -41,22 +41,23 @@ wait_end() {
 }
 
 port=7778
-in_ns "$inet" "$coordinator" --port "$port" --relay-ports 40000-40009 >"$work/coordinator.log" 2>&1 &
+ip netns exec "$inet" "$coordinator" --port "$port" --relay-ports 40000-40009 >"$work/coordinator.log" 2>&1 &
 pids+=($!)
 sleep 0.3
 
-stop="$work/stop"
+# The guest is told to stop first: a host that leaves first would end the guest's session.
+stop_host="$work/stop-host" stop_guest="$work/stop-guest"
 state="$work/guest-state"
-in_ns "$home1" "$player" --host --port 7777 --coordinator "192.0.2.1:$port" --out "$work/host.hashes" \
-  --stop-file "$stop" >"$work/host.out" 2>&1 &
+ip netns exec "$home1" "$player" --host --port 7777 --coordinator "192.0.2.1:$port" --out "$work/host.hashes" \
+  --stop-file "$stop_host" >"$work/host.out" 2>&1 &
 host=$!
 pids+=("$host")
 wait_line "$work/host.out" 10 "^invite code " || fail "the host got no invite code"
 code=$(sed -n 's/^invite code //p' "$work/host.out")
 
-start_guest() {  # n; straight from ip, which becomes the player: $guest is the player's own id
+start_guest() {  # n
   ip netns exec "$home2" "$player" --join "$code" --coordinator "192.0.2.1:$port" --out "$work/guest$1.hashes" \
-    --stop-file "$stop" --state "$state" >"$work/guest$1.out" 2>&1 &
+    --stop-file "$stop_guest" --state "$state" >"$work/guest$1.out" 2>&1 &
   guest=$!
   pids+=("$guest")
 }
@@ -82,7 +83,7 @@ wait_line "$work/guest1.out" 60 "^confirmed $(( (played + 2) * 300 )) passes$" |
   fail "the guest did not play on after coming back"
 
 # Killed, and started again with the same --join: its kept secret takes the place back.
-secret_file=$(ls "$state"/seat-* 2>/dev/null)
+secret_file=$(ls "$state"/seat-* 2>/dev/null | grep -v '\.lock$')
 [ -n "$secret_file" ] || fail "the guest kept no secret in its state folder"
 [ "$(stat -c %a "$secret_file")" = 600 ] || fail "the secret's file is $(stat -c %a "$secret_file")"
 kill -KILL "$guest"
@@ -91,9 +92,10 @@ start_guest 2
 wait_count "$work/host.out" 40 "^kolbrin: machine 2 is back (punched)$" 2 || fail "the guest started again was not seated"
 wait_line "$work/guest2.out" 60 "^confirmed 300 passes$" || fail "the guest started again did not play on"
 
-touch "$stop"
+touch "$stop_guest"
 wait_end 30 "$guest"
 guest_status=$?
+touch "$stop_host"
 wait_end 30 "$host"
 host_status=$?
 for f in host guest1 guest2; do echo "--- $f"; cat "$work/$f.out"; done

@@ -15,6 +15,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Programs started in the background go through `ip netns exec` itself, which becomes
+# the program: then $! is the program's own id, and the exit trap ends it.
 in_ns() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
 
 ip netns add "$inet" 2>/dev/null || skip "cannot make network namespaces here"

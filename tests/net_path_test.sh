@@ -24,7 +24,7 @@ command -v iptables >/dev/null || skip "no iptables"
 source "$(dirname "$0")/net_homes.sh"
 
 port=7778
-in_ns "$inet" "$coordinator" --port "$port" --relay-ports 40000-40009 >"$work/coordinator.log" 2>&1 &
+ip netns exec "$inet" "$coordinator" --port "$port" --relay-ports 40000-40009 >"$work/coordinator.log" 2>&1 &
 pids+=($!)
 sleep 0.3
 
@@ -32,7 +32,7 @@ sleep 0.3
 play() {  # name route host-port (a fresh one: nothing the routers remember of the last)
   local name=$1 route=$2 dir="$work/$1"
   mkdir -p "$dir"
-  in_ns "$home1" "$player" --host --port "$3" --coordinator "192.0.2.1:$port" --out "$dir/host.hashes" >"$dir/host.out" 2>&1 &
+  ip netns exec "$home1" "$player" --host --port "$3" --coordinator "192.0.2.1:$port" --out "$dir/host.hashes" >"$dir/host.out" 2>&1 &
   local host=$!
   pids+=("$host")
   wait_line "$dir/host.out" 10 "^invite code " || fail "$name: the host got no invite code: $(cat "$dir/host.out")"

@@ -20,6 +20,7 @@ using namespace net;
 struct Machines {
   std::vector<std::unique_ptr<Session>> s;
   std::vector<bool> alive;
+  std::vector<bool> cut;  // running, but its link loses everything both ways
   Relay relay;
   uint32_t now = 1000;
   const char* watchCode = nullptr;  // the host's
@@ -28,13 +29,16 @@ struct Machines {
   void Add(const char* code, uint32_t assetSet = 42, uint32_t rules = 5, bool watch = false, uint64_t secret = 0) {
     s.push_back(std::make_unique<Session>());
     alive.push_back(true);
+    cut.push_back(false);
     if (s.size() == 1) StartHost(*s[0], "ABCDEF", {42, 5}, 99, now, watchCode);
     else StartGuest(*s.back(), code, {assetSet, rules}, now, watch, secret);
   }
   // One 16 ms step of every machine still running.
   void Step() {
     now += 16;
-    relay.Deliver(now, [&](int k) -> Session& { return *s[k]; }, alive);
+    std::vector<bool> reached;
+    for (size_t k = 0; k < s.size(); ++k) reached.push_back(alive[k] && !cut[k]);
+    relay.Deliver(now, [&](int k) -> Session& { return *s[k]; }, reached);
     for (size_t k = 0; k < s.size(); ++k) {
       if (!alive[k]) continue;
       StandInForTheGame(*s[k]);
@@ -190,6 +194,37 @@ TEST(NetSession, APlaceGoesOnlyToItsOwnSecretUntilTheSilenceLimit) {
       EXPECT_EQ(m[0].lines.back(), "machine " + std::to_string(place + 1) + " is back (direct)");
     }
   }
+}
+
+// A player and a watcher cut off for 8 seconds knock again by themselves and, once their
+// links are back, are welcomed into their own places: the player into its seat, the
+// watcher into a watcher's place, each sent the game again.
+TEST(NetSession, MachinesCutOffComeBackByThemselves) {
+  Machines m;
+  m.Add("");
+  m.Add("ABCDEF");
+  m.Add("ABCDEF", 42, 5, true);
+  m.Steps(30);
+  ASSERT_TRUE(m[1].loaded && m[2].loaded && m[2].guest.watching);
+  const int place = m[1].me;
+  m.cut[1] = m.cut[2] = true;
+  m.Steps(8000 / 16);
+  for (int k : {1, 2}) {
+    EXPECT_EQ(StatusLine(m[k]), "reconnecting\u2026") << k;
+    EXPECT_EQ(m[k].ended, Ended::No) << k;
+  }
+  EXPECT_TRUE(m[0].host.members[place].away);
+  m.cut[1] = m.cut[2] = false;
+  auto back = [&](int k) { return m[k].loaded && !m[k].guest.reconnecting; };
+  for (uint32_t i = 0; i < 2 * RedialMs / 16 && !(back(1) && back(2)); ++i) m.Step();
+  for (int k : {1, 2}) {
+    EXPECT_TRUE(back(k)) << k;
+    EXPECT_EQ(m[k].lines.back(), "back in the session (direct)") << k;
+  }
+  EXPECT_EQ(m[1].me, place);
+  EXPECT_FALSE(m[0].host.members[place].left);
+  EXPECT_TRUE(m[2].guest.watching);
+  EXPECT_EQ(m[0].host.watchers[0].used + m[0].host.watchers[1].used, 1) << "one place a watcher";
 }
 
 // Every machine submits its own pattern of input each step; every machine must be
@@ -552,21 +587,16 @@ TEST(NetSession, StrangersFromAnotherAddressCannotLockOutARealGuest) {
 // is kept away by its port, and a relayed guest on another port joins.
 TEST(NetSession, AWrongHelloThroughTheRelayDoesNotLockOutAnotherRelayedGuest) {
   const uint16_t port = static_cast<uint16_t>(20000 + (getpid() + 19) % 20000);
-  const uint16_t wrongPort = static_cast<uint16_t>(port + 1), guestPort = static_cast<uint16_t>(port + 2);
   EnetLink hostLink, wrongLink, guestLink;
   std::string error;
   ASSERT_TRUE(OpenHost(hostLink, port, error)) << error;
-  for (uint16_t from : {wrongPort, guestPort}) hostLink.routes.emplace_back(0x7f000001ull << 16 | from, "via relay");
-  EXPECT_NE(KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), wrongPort),
-            KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), guestPort));
-  EXPECT_EQ(KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), 1),
-            KeyOf(hostLink, ENET_HOST_TO_NET_32(0x7f000001), 2)) << "directly, an address is one";
-  auto openFrom = [&](EnetLink& link, uint16_t from) {
+  // Each from a port of its own on the loopback, which the host takes for the relay's.
+  auto openRelayed = [&](EnetLink& link) {
     ENetAddress address{}, target{};
     enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = from;
     link.host = enet_host_create(&address, 1, 1, 0, 0);
     if (!link.host) return false;
+    hostLink.routes.emplace_back(0x7f000001ull << 16 | link.host->address.port, "via relay");
     enet_address_set_host_ip(&target, "127.0.0.1");
     target.port = port;
     link.server = enet_host_connect(link.host, &target, 1, 0);
@@ -590,11 +620,14 @@ TEST(NetSession, AWrongHelloThroughTheRelayDoesNotLockOutAnotherRelayedGuest) {
       Flush(hostLink, *host);
     }
   };
-  ASSERT_TRUE(openFrom(wrongLink, wrongPort));
+  ASSERT_TRUE(openRelayed(wrongLink));
   StartGuest(*wrong, "QWERTX", {1}, now);
   run(100, false);
   ASSERT_EQ(wrong->ended, Ended::Refused) << wrong->endLine;
-  ASSERT_TRUE(openFrom(guestLink, guestPort));
+  ASSERT_TRUE(openRelayed(guestLink));
+  const uint32_t loopback = ENET_HOST_TO_NET_32(0x7f000001);
+  EXPECT_NE(KeyOf(hostLink, loopback, wrongLink.host->address.port), KeyOf(hostLink, loopback, guestLink.host->address.port));
+  EXPECT_EQ(KeyOf(hostLink, loopback, 1), KeyOf(hostLink, loopback, 2)) << "directly, an address is one";
   StartGuest(*guest, "QWERTY", {1}, now);
   run(100, true);
   EXPECT_TRUE(guest->started && guest->ended == Ended::No) << guest->endLine;

@@ -1,6 +1,6 @@
 // A guest's seat secret in the state folder: read back as kept, in a file only its owner
-// reads, named without the code, replaced whole, and never written or read through a
-// symbolic link someone put in its place.
+// reads, named without the code, replaced whole, never written or read through a
+// symbolic link someone put in its place, and kept by one program at a time.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "game/seat_secret.h"
@@ -55,6 +56,17 @@ TEST(SeatSecret, KeptWholeForItsOwnerAndNeverThroughALink) {
   EXPECT_EQ(ReadAll(elsewhere), "0000000000000007\n");
   EXPECT_FALSE(fs::is_symlink(dir / name));
   EXPECT_EQ(game::ReadSeatSecret(dir, "192.0.2.10:7777", "K7QX2M"), 43u);
+
+  // One program at a time keeps a seat: a second one joined the same way holds none.
+  {
+    auto held = std::make_unique<game::SeatHold>();
+    ASSERT_TRUE(game::HoldSeat(*held, dir, "192.0.2.10:7777", "K7QX2M"));
+    game::SeatHold second, other, again;
+    EXPECT_FALSE(game::HoldSeat(second, dir, "192.0.2.10:7777", "K7QX2M"));
+    EXPECT_TRUE(game::HoldSeat(other, dir, "192.0.2.10:7777", "K7QX2N")) << "another session's seat is another file";
+    held.reset();
+    EXPECT_TRUE(game::HoldSeat(again, dir, "192.0.2.10:7777", "K7QX2M")) << "free once the first program is gone";
+  }
 
   // Anything else in its place counts as none.
   std::ofstream(dir / name, std::ios::trunc) << "not a secret";
