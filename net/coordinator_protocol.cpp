@@ -94,7 +94,7 @@ size_t EncodeCoord(const CoordMessage& m, uint8_t* out) {
     case CoordType::Punch: w.U64(m.token), w.U8(m.side); break;
     case CoordType::RelayAsk: w.U64(m.token), PadTo(w, CoordRequestBytes); break;
     case CoordType::RelayOffer: w.U64(m.token), w.U64(m.key), w.U16(m.port); break;
-    case CoordType::RelayBind: w.U64(m.key), w.U8(m.side); break;
+    case CoordType::RelayBind: w.U64(m.key), w.U8(m.side), w.U8(0); break;  // as long as its answer
     case CoordType::RelayBound: w.U64(m.key), w.U8(m.side), w.U8(m.both); break;
     case CoordType::Refused: w.U64(m.nonce), w.U8(m.reason); break;
     case CoordType::Redirect: w.U64(m.nonce), Peer(w, m.peer); break;
@@ -143,7 +143,7 @@ CoordDecoded DecodeCoord(const uint8_t* data, size_t size, CoordMessage& out) {
       m.token = r.U64(), m.key = r.U64(), m.port = r.U16();
       if (m.port == 0) bad = true;
       break;
-    case CoordType::RelayBind: m.key = r.U64(), m.side = Flag(r, 1, bad); break;
+    case CoordType::RelayBind: m.key = r.U64(), m.side = Flag(r, 1, bad), Flag(r, 0, bad); break;
     case CoordType::RelayBound: m.key = r.U64(), m.side = Flag(r, 1, bad), m.both = Flag(r, 1, bad); break;
     case CoordType::Refused:
       m.nonce = r.U64(), m.reason = r.U8();

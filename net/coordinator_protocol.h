@@ -40,7 +40,7 @@ enum class CoordType : uint8_t {
   Punch,         // host ↔ guest: token, side (0 host, 1 guest)
   RelayAsk,      // guest → coordinator: token; padded
   RelayOffer,    // coordinator → host and guest: token, key (the relay's), port (the relay's)
-  RelayBind,     // host or guest → relay: key, side
+  RelayBind,     // host or guest → relay: key, side; padded to its answer's length
   RelayBound,    // relay → host or guest: key, side, both (the other side is bound too)
   Refused,       // coordinator → a request's sender: nonce (or token), reason
   Redirect,      // coordinator → guest: nonce, peer (the coordinator of the group that holds the session)

@@ -7,9 +7,10 @@
 //
 // Stream: [selector][length][length bytes]..., selector bits 0-1 the sender, bit 2 to
 // the relay, bits 3-7 the clock's step in tenths of a second. A register or join whose
-// cookie's lowest bit is set goes with the last cookie its sender was given instead, so
-// that what a proven sender can do is reached too; a reply is never larger than the
-// request that caused it.
+// cookie's lowest bit is set goes with the last cookie its sender was given instead, a
+// join naming AAAAAAAAAA names the last invite handed out, and a relay ask for token 1
+// the last token its sender was introduced with, so that what a proven sender can do is
+// reached too; a reply is never larger than the request that caused it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.openRelay = [&]() -> uint16_t { return lastPort = nextPort++; };
   c.closeRelay = [](uint16_t) {};
   const net::Endpoint senders[4] = {{0x0a000001, 7777}, {0x0a000002, 5555}, {0x0a000002, 5556}, {0x0b000003, 1}};
-  uint64_t cookies[4] = {};
+  uint64_t cookies[4] = {}, tokens[4] = {};
+  char lastInvite[net::InviteIdLength] = {'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A'};
   uint32_t now = 1000;
   for (size_t at = 0; at + 2 <= size;) {
     const uint8_t selector = data[at];
@@ -60,22 +62,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool between = (r.side[0] == from && r.side[1] == to) || (r.side[1] == from && r.side[0] == to);
         if (!between || !r.bound[0] || !r.bound[1]) Fail("a relay forwarded outside its bound pair");
       }
+      for (const coordinator::Send& s : c.out)
+        if (s.size > length) Fail("a relay's answer larger than its request");
     } else {
       net::CoordMessage m;
       uint8_t stamped[net::CoordMaxBytes];
-      if (net::DecodeCoord(datagram, length, m) == net::CoordDecoded::Ok &&
-          (m.type == net::CoordType::Register || m.type == net::CoordType::Join) && (m.cookie & 1)) {
-        m.cookie = cookies[selector & 3];
-        net::EncodeCoord(m, stamped);
-        datagram = stamped;
+      if (net::DecodeCoord(datagram, length, m) == net::CoordDecoded::Ok) {
+        bool stamp = false;
+        if ((m.type == net::CoordType::Register || m.type == net::CoordType::Join) && (m.cookie & 1))
+          m.cookie = cookies[selector & 3], stamp = true;
+        if (m.type == net::CoordType::Join && std::memcmp(m.invite, "AAAAAAAAAA", net::InviteIdLength) == 0)
+          std::memcpy(m.invite, lastInvite, net::InviteIdLength), stamp = true;
+        if (m.type == net::CoordType::RelayAsk && m.token == 1) m.token = tokens[selector & 3], stamp = true;
+        if (stamp) {
+          net::EncodeCoord(m, stamped);
+          datagram = stamped;
+        }
       }
       coordinator::HandleMain(c, from, datagram, length, now);
       for (const coordinator::Send& s : c.out) {
         net::CoordMessage a;
         if (s.to == from && s.size > length && s.socket == coordinator::From::Main) Fail("an answer larger than its request");
-        if (net::DecodeCoord(s.bytes, s.size, a) == net::CoordDecoded::Ok && a.type == net::CoordType::Cookie)
-          for (int k = 0; k < 4; ++k)
-            if (senders[k] == s.to) cookies[k] = a.cookie;
+        if (net::DecodeCoord(s.bytes, s.size, a) != net::CoordDecoded::Ok) continue;
+        if (a.type == net::CoordType::Registered) std::memcpy(lastInvite, a.invite, net::InviteIdLength);
+        for (int k = 0; k < 4; ++k) {
+          if (senders[k] != s.to) continue;
+          if (a.type == net::CoordType::Cookie) cookies[k] = a.cookie;
+          if (a.type == net::CoordType::Introduce) tokens[k] = a.token;
+        }
       }
     }
     coordinator::Expire(c, now);
