@@ -328,13 +328,6 @@ std::string WriteDesyncReport(DesyncReportJob& job) {
   return written ? replay : "";
 }
 
-std::string WriteDesyncFiles(ReplayWriter& writer, const std::string& dir, const std::string& tag, long passes,
-                             uint32_t frame, uint64_t mine, uint64_t theirs, int otherMachine, int thisMachine) {
-  DesyncReportJob job;
-  if (!TakeDesyncReport(writer, dir, tag, passes, frame, mine, theirs, otherMachine, thisMachine, job)) return "";
-  return WriteDesyncReport(job);
-}
-
 DesyncReportAddition::~DesyncReportAddition() {
   const std::string text = str();
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);

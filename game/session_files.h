@@ -47,13 +47,10 @@ void CloseSessionRecording(ReplayWriter& writer, long passes);
 // whose writing failed is copied as it is, a cut-off recording that plays up to its
 // last state hash), and the .txt of the same name with the frame and both machines'
 // hashes. Machines numbered from 1, as the players see them. Then the newest
-// KeptRecordings reports are kept. Returns the .replay's path; empty when no recording
-// runs or it could not be written (said on standard error).
-std::string WriteDesyncFiles(ReplayWriter& writer, const std::string& dir, const std::string& tag, long passes,
-                             uint32_t frame, uint64_t mine, uint64_t theirs, int otherMachine, int thisMachine);
-
-// The same in two steps, so that the frame loop copies nothing: the first, quick, takes
-// what the report needs from the running recording as it stands (written out, its
+// KeptRecordings reports are kept.
+//
+// It is made in two steps, so that the frame loop copies nothing: the first, quick,
+// takes what the report needs from the running recording as it stands (written out, its
 // length, the line that would close it, a descriptor of its own to read it by later);
 // the second, on any thread, writes the report from that while the recording runs on.
 struct DesyncReportJob {

@@ -284,7 +284,7 @@ void HostReceive(Session& s, int peer, Message& m) {
     if (m.version != ProtocolVersion) no.reason = static_cast<uint8_t>(RefuseReason::Version);
     else if (m.assetSet != s.id.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
     else if (m.rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
-    else if (!SameCode(m.code, s.code) && !(s.hasWatchCode && SameCode(m.code, s.watchCode)))
+    else if (!SameCode(m.code, s.code) && !(s.watchCode[0] != 0 && SameCode(m.code, s.watchCode)))
       no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
     else if (!m.watch && !SameCode(m.code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WatchOnly);
     if (no.reason == 0 && (MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0)) return;  // a copy: the start is on its way again

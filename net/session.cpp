@@ -121,7 +121,6 @@ void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, 
   s.role = Role::Host;
   std::memcpy(s.code, code, CodeLength);
   if (watchCode) std::memcpy(s.watchCode, watchCode, CodeLength);
-  s.hasWatchCode = watchCode != nullptr;
   s.id = id;
   s.now = now;
   s.seed = seed;

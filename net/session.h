@@ -181,8 +181,7 @@ struct Guest {
 struct Session {
   Role role = Role::Host;
   char code[CodeLength] = {};
-  char watchCode[CodeLength] = {};  // the host's second code, for machines that only watch
-  bool hasWatchCode = false;
+  char watchCode[CodeLength] = {};  // the host's second code, for machines that only watch; zeros: none
   Identity id;
   uint32_t now = 0;
 

@@ -55,7 +55,8 @@ echo "--- guest"; cat "$work/guest.out"
 [ "$host_status" -eq 0 ] && [ "$guest_status" -eq 0 ] || fail "statuses: host $host_status, guest $guest_status"
 grep -q "invite code" "$work/host.out" && [ "$(grep -c '^invite code ' "$work/host.out")" -eq 1 ] ||
   fail "the host was given another invite code"
-same_game "$work/host.hashes" "$work/guest.hashes" 300 "a coordinator started again"
+n=$(same_game "$work/host.hashes" "$work/guest.hashes" 300) || fail "a coordinator started again: $n"
+echo "a coordinator started again: the same game on both machines for $n passes"
 kill -TERM "${pids[-1]}" 2>/dev/null
 
 # --- Redis stopped and started under a group of two coordinators.
@@ -104,4 +105,5 @@ echo "--- guest"; cat "$work/guest2.out"
 echo "--- coordinators"; cat "$work"/shared-*.log
 [ "$host_status" -eq 0 ] && [ "$guest_status" -eq 0 ] || fail "statuses: host $host_status, guest $guest_status"
 grep -q "^the session is held by another coordinator; asking it$" "$work/guest2.out" || fail "the guest was not sent on"
-same_game "$work/host.hashes" "$work/guest.hashes" 300 "Redis started again"
+n=$(same_game "$work/host.hashes" "$work/guest.hashes" 300) || fail "Redis started again: $n"
+echo "Redis started again: the same game on both machines for $n passes"

@@ -12,16 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/file_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A copy of the data folder as links, with one sound missing, one picture unreadable
 // and one picture that is no PNG at all.

@@ -17,17 +17,11 @@
 #include "game/replay.h"
 #include "game/session_files.h"
 #include "game/state_wire.h"
+#include "tests/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int Count(const std::string& text, const std::string& part) {
   int n = 0;

@@ -23,6 +23,7 @@ command -v ip >/dev/null || skip "no ip (iproute2)"
 command -v iptables >/dev/null || skip "no iptables"
 
 source "$(dirname "$0")/net_homes.sh"
+source "$(dirname "$0")/same_game.sh"
 router "$nat1"
 router "$nat2"
 
@@ -43,7 +44,7 @@ wait_end() {
 port=7778
 ip netns exec "$inet" "$coordinator" --port "$port" --relay-ports 40000-40009 >"$work/coordinator.log" 2>&1 &
 pids+=($!)
-sleep 0.3
+wait_line "$work/coordinator.log" 10 "listening" || fail "the coordinator did not start: $(cat "$work/coordinator.log")"
 
 # The guest is told to stop first: a host that leaves first would end the guest's session.
 stop_host="$work/stop-host" stop_guest="$work/stop-guest"

@@ -22,11 +22,12 @@ command -v ip >/dev/null || skip "no ip (iproute2)"
 command -v iptables >/dev/null || skip "no iptables"
 
 source "$(dirname "$0")/net_homes.sh"
+source "$(dirname "$0")/same_game.sh"
 
 port=7778
 ip netns exec "$inet" "$coordinator" --port "$port" --relay-ports 40000-40009 >"$work/coordinator.log" 2>&1 &
 pids+=($!)
-sleep 0.3
+wait_line "$work/coordinator.log" 10 "listening" || fail "the coordinator did not start: $(cat "$work/coordinator.log")"
 
 # One session through the coordinator; `route`: how the host must say the guest came.
 play() {  # name route host-port (a fresh one: nothing the routers remember of the last)

@@ -29,6 +29,7 @@
 
 #include "tests/test_folder.h"
 #include "game/replay.h"
+#include "tests/file_text.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 fs::path TempFile(const std::string& name) {
   return fs::temp_directory_path() / ("kolbrin-" + std::to_string(getpid()) + "-" + name);
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void WriteAll(const fs::path& path, const std::string& text) {

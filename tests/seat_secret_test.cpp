@@ -12,15 +12,11 @@
 #include <string>
 
 #include "game/seat_secret.h"
+#include "tests/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(SeatSecret, KeptWholeForItsOwnerAndNeverThroughALink) {
   const fs::path dir = fs::temp_directory_path() / ("kolbrin-seat-" + std::to_string(getpid())) / "state";

@@ -24,17 +24,19 @@
 
 #include "game/replay.h"
 #include "game/session_files.h"
+#include "tests/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using game::StateFileKind;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// Both steps of a report at once, as the game's writer thread ends up doing.
+std::string WriteDesyncFiles(game::ReplayWriter& writer, const std::string& dir, const std::string& tag, long passes,
+                             uint32_t frame, uint64_t mine, uint64_t theirs, int otherMachine, int thisMachine) {
+  game::DesyncReportJob job;
+  if (!game::TakeDesyncReport(writer, dir, tag, passes, frame, mine, theirs, otherMachine, thisMachine, job)) return "";
+  return game::WriteDesyncReport(job);
 }
 
 void Touch(const fs::path& path, time_t when, const std::string& text = "x") {
@@ -255,7 +257,7 @@ TEST_F(StateFiles, ADesyncReportCopiesTheRecordingSoFarAndLeavesItRunning) {
   ASSERT_FALSE(recording.empty());
   Play(w, 0, 130);
   const std::string report =
-      game::WriteDesyncFiles(w, dir.string(), "99", 130, 119, 0xabcdefull, 0x123456ull, 2, 1);
+      WriteDesyncFiles(w, dir.string(), "99", 130, 119, 0xabcdefull, 0x123456ull, 2, 1);
   ASSERT_FALSE(report.empty());
   EXPECT_NE(report.find("-99-m1-m2.replay"), std::string::npos) << report;
   EXPECT_TRUE(game::IsStateFileName(fs::path(report).filename().string(), StateFileKind::DesyncReport));
@@ -302,7 +304,7 @@ TEST_F(StateFiles, ADesyncReportCopiesTheRecordingSoFarAndLeavesItRunning) {
 
   // A count that does not close what is written (a line names a later pass): the copy is
   // left cut off, and plays up to its last state hash.
-  const std::string cut = game::WriteDesyncFiles(w, dir.string(), "99", 100, 119, 1, 2, 3, 1);
+  const std::string cut = WriteDesyncFiles(w, dir.string(), "99", 100, 119, 1, 2, 3, 1);
   ASSERT_FALSE(cut.empty());
   ASSERT_TRUE(game::ReadRecording(cut, rec, error)) << error;
   EXPECT_TRUE(rec.cutOff);
@@ -324,7 +326,7 @@ TEST_F(StateFiles, ADesyncReportCopiesTheRecordingSoFarAndLeavesItRunning) {
   }
 
   // With no recording running there is nothing to report.
-  EXPECT_EQ(game::WriteDesyncFiles(w, dir.string(), "99", 300, 119, 1, 2, 2, 1), "");
+  EXPECT_EQ(WriteDesyncFiles(w, dir.string(), "99", 300, 119, 1, 2, 2, 1), "");
 }
 
 TEST_F(StateFiles, AReportIsNeverWrittenThroughALink) {
@@ -339,7 +341,7 @@ TEST_F(StateFiles, AReportIsNeverWrittenThroughALink) {
     fs::create_symlink(victim, dir / ("desync-" + Stamp(d) + "-31-m3-m1.txt"));
   }
   testing::internal::CaptureStderr();
-  EXPECT_EQ(game::WriteDesyncFiles(w, dir.string(), "31", 70, 59, 1, 2, 1, 3), "");
+  EXPECT_EQ(WriteDesyncFiles(w, dir.string(), "31", 70, 59, 1, 2, 1, 3), "");
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << "one line for each file: " << said;
   EXPECT_EQ(ReadAll(victim), "keep");

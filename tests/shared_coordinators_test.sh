@@ -39,8 +39,8 @@ one=$base two=$((base + 1)) hostPort=$((base + 2))
 for p in "$one" "$two"; do
   "$coordinator" --port "$p" --redis "$sock" --public "127.0.0.1:$p" >"$work/coordinator-$p.log" 2>&1 &
   pids+=($!)
+  wait_line "$work/coordinator-$p.log" 5 "listening" || fail "a coordinator did not start: $(cat "$work/coordinator-$p.log")"
 done
-sleep 0.3
 
 "$player" --host --port "$hostPort" --coordinator "127.0.0.1:$one" --out "$work/host.hashes" >"$work/host.out" 2>&1 &
 host=$!
@@ -60,7 +60,8 @@ echo "--- guest"; cat "$work/guest.out"
 [ "$guest_status" -eq 0 ] || fail "the guest ended with status $guest_status"
 grep -q "^the session is held by another coordinator; asking it$" "$work/guest.out" || fail "the guest was not sent on"
 grep -q "^kolbrin: machine 2 joined (direct)" "$work/host.out" || fail "the guest did not join"
-same_game "$work/host.hashes" "$work/guest.hashes" 600 "the guest went through the other coordinator"
+n=$(same_game "$work/host.hashes" "$work/guest.hashes" 600) || fail "$n"
+echo "the guest went through the other coordinator; the same game on both machines for $n passes"
 
 [ "$(redis-cli -s "$sock" --scan --pattern 'kolbrin:invite:*' | wc -l)" -eq 0 ] ||
   fail "the shared list still holds the session its host ended"

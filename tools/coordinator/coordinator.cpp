@@ -261,30 +261,29 @@ void Rehome(Coordinator& c, Registration& r, const Endpoint& from) {
 }
 
 void Register(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t now) {
+  // Naming an id someone else holds is a guess at it, and costs what a guess costs.
+  const uint64_t own = net::PackInvite(m.invite);
+  const auto held = own != 0 ? c.registrations.find(own) : c.registrations.end();
+  const bool guess = held != c.registrations.end() && held->second.key != m.key;
+  if (!Spend(c, from.address, guess ? UnknownInviteCost : 1, now)) return;
   // A repeat of a Register whose answer was lost is answered again.
   if (auto again = c.byNonce.find(m.nonce); again != c.byNonce.end()) {
     const Registration& r = c.registrations.at(again->second);
     if (r.host == from) Answer(c, from, m.nonce, again->second, r.key);
     return;
   }
-  // The host's own invite, which this coordinator forgot (it started again): taken back
-  // with its key, so the code friends hold keeps working.
-  const uint64_t own = net::PackInvite(m.invite);
-  if (own != 0) {
-    if (auto it = c.registrations.find(own); it != c.registrations.end()) {
-      if (it->second.key != m.key) {
-        Spend(c, from.address, UnknownInviteCost - 1, now);  // a guess at someone's id
-        return Refuse(c, from, m.nonce, net::CoordRefusal::UnknownInvite);
-      }
-      Registration& r = it->second;
-      c.byNonce.erase(r.nonce);
-      r.nonce = m.nonce;
-      c.byNonce[m.nonce] = own;
-      Rehome(c, r, from);
-      r.lastHeardMs = now;
-      Answer(c, from, m.nonce, own, r.key);
-      return SendProbes(c, r);
-    }
+  if (guess) return Refuse(c, from, m.nonce, net::CoordRefusal::UnknownInvite);
+  // The host's own invite, held here still (it moved) or forgotten (this coordinator
+  // started again): taken back with its key, so the code friends hold keeps working.
+  if (held != c.registrations.end()) {
+    Registration& r = held->second;
+    c.byNonce.erase(r.nonce);
+    r.nonce = m.nonce;
+    c.byNonce[m.nonce] = own;
+    Rehome(c, r, from);
+    r.lastHeardMs = now;
+    Answer(c, from, m.nonce, own, r.key);
+    return SendProbes(c, r);
   }
   if (c.registrations.size() >= MaxRegistrations ||
       !Room(c, from.address, &Held::registrations, RegistrationsPerAddress, RegistrationsPerNet))

@@ -301,8 +301,8 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("kolbrin-coordinator: stopping: %zu sessions registered, %zu relays open, %ld guests sent on to another, "
-              "%ld cookies sent to unproven senders, %ld requests over their rate\n",
-              c.registrations.size(), c.relays.size(), c.redirected, c.cookiesSent, c.floodRefused);
+              "%ld cookies sent to unproven senders (%ld more withheld over the cap), %ld requests over their rate\n",
+              c.registrations.size(), c.relays.size(), c.redirected, c.cookiesSent, c.cookiesWithheld, c.floodRefused);
   std::fflush(stdout);
   for (auto& [p, fd] : relayFds) close(fd);
 #ifdef KOLBRIN_REDIS
