@@ -20,10 +20,10 @@ namespace {
 
 // Carries out one pass of the session's requests, drawing nothing.
 void CarryOutPass(game::Online& o, game::Game& g, const shell::Assets& assets, const net::MachineInput& local) {
-  net::BeginPass(o.session, o.ahead, local, true);
-  for (net::Request q; net::NextRequest(o.session, o.ahead, q);) {
+  net::BeginPass(o.session, local, true);
+  for (net::Request q; net::NextRequest(o.session, q);) {
     q.show = false;
-    net::Answer(o.session, o.ahead, game::CarryOut(o, g, assets, q));
+    net::Answer(o.session, game::PlayRequest(o, g, assets, q));
   }
 }
 
@@ -49,7 +49,7 @@ void BM_WorstRollbackPass(benchmark::State& state) {
     s.nextRun = s.recordsEnd = s.localEnd = s.inputAcked = From;
     s.leastDepth = 1 << 20;  // no time-sync hold
     s.records[(From - 1) % net::Ring] = net::FrameRecord{From - 1, 2, {}};
-    o->ahead = net::Ahead{};
+    o->session.ahead = net::Ahead{};
     for (int f = 0; f < frames; ++f) {
       local.raw.pads[0] ^= 0x4;
       CarryOutPass(*o, *g, assets, local);
@@ -65,7 +65,7 @@ void BM_WorstRollbackPass(benchmark::State& state) {
     s.recordsEnd = From + 1;
     state.ResumeTiming();
     CarryOutPass(*o, *g, assets, local);
-    if (o->ahead.replayedFrames == 0) state.SkipWithError("nothing was played again");
+    if (o->session.ahead.replayedFrames == 0) state.SkipWithError("nothing was played again");
   }
 }
 // Eight frames, and the most the game ever plays again.

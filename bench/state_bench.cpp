@@ -13,6 +13,7 @@
 
 #include "bench/busy_match.h"
 #include "game/game.h"
+#include "game/build_identity.h"
 #include "game/online.h"
 #include "game/state_wire.h"
 #include "match/state.h"
@@ -144,7 +145,7 @@ void BM_JoinMidMatch(benchmark::State& state) {
       const game::Game& host = *w->machines[0].game;
       for (int i = 0; i < 20000 && !(host.scene == Scene::Match && host.match.matchFrame >= 2000); ++i) w->Step();
       if (host.scene != Scene::Match) return state.SkipWithError("the host never got into the match");
-      gameBytes = static_cast<double>(game::SaveJoinBytes(host, w->machines[0].online->seating).size());
+      gameBytes = static_cast<double>(game::SaveGameBytes(host).size());
       state.ResumeTiming();
       w->joiner = 2;
       w->machines.resize(3);

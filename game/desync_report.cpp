@@ -26,7 +26,7 @@ void ReportParting(Online& o, const net::Desync& d) {
   // The other machine is sent this one's game at that frame, and sends its own back.
   for (const auto& [frame, bytes] : o.checkedStates)
     if (frame == d.frame) net::SendState(o.session, d.machine, frame, bytes);
-  if (!ReportDue(o.reportTimes, d.machine, o.session.now)) {
+  if (!ReportDue(o.reportTimes, d.machine, o.now)) {
     std::printf("kolbrin: machine %d parted again within a minute of its last report: no new report (%d partings "
                 "since)\n",
                 d.machine + 1, o.reportTimes.unreported[d.machine]);
@@ -36,7 +36,7 @@ void ReportParting(Online& o, const net::Desync& d) {
   // Only what the recording holds now is taken here; the copy is the writer's.
   DesyncReportJob job;
   if (!TakeDesyncReport(o.writer, o.stateDir, o.tag, o.pass, d.frame, d.mine, d.theirs, d.machine + 1,
-                        o.session.me + 1, job))
+                        o.began.me + 1, job))
     return;
   const std::string replay = job.Replay(), txt = job.Text();
   if (!HandOverReport(*o.reports, std::move(job))) return;
@@ -48,16 +48,17 @@ void ReportParting(Online& o, const net::Desync& d) {
 // differ between the two games.
 void NameTheDifferences(Online& o) {
   std::erase_if(o.waitingReports, [&](const Online::WaitingReport& w) {
-    const net::StateTransfer& theirs =
-        o.session.role == net::Role::Host ? o.session.host.members[w.machine].state : o.session.guest.hostState;
-    if (!theirs.complete || theirs.frame != w.frame) return false;
+    const auto theirs = std::find_if(o.theirGames.begin(), o.theirGames.end(), [&](const net::TheirGame& t) {
+      return t.machine == w.machine && t.frame == w.frame;
+    });
+    if (theirs == o.theirGames.end()) return false;
     const auto mine = std::find_if(o.checkedStates.begin(), o.checkedStates.end(),
                                    [&](const auto& c) { return c.first == w.frame; });
     auto a = std::make_unique<Game>(), b = std::make_unique<Game>();
     std::string error;
     std::ostringstream text;
     if (mine == o.checkedStates.end() || !LoadGameBytes(mine->second.data(), mine->second.size(), *a, error) ||
-        !LoadGameBytes(theirs.bytes.data(), theirs.bytes.size(), *b, error)) {
+        !LoadGameBytes(theirs->bytes.data(), theirs->bytes.size(), *b, error)) {
       text << "the two games could not be compared: " << (error.empty() ? "this machine's is gone" : error) << "\n";
     } else {
       text << "the first fields that differ (this machine's value vs machine " << w.machine + 1 << "'s):\n";

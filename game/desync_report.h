@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "net/events.h"
 #include "net/protocol.h"
-#include "net/session.h"
 
 namespace game {
 

@@ -1,5 +1,7 @@
 #include "game/online_link.h"
 
+#include "game/build_identity.h"
+
 #include <cstdio>
 
 #include "game/online.h"

@@ -23,12 +23,17 @@ bool StartPlayback(Game& g, const shell::Assets& a, const Recording& rec, std::s
   g.settings = rec.settings;
   if (rec.start.empty()) return true;
   const auto* bytes = reinterpret_cast<const uint8_t*>(rec.start.data());
-  if (!LoadGameBytes(bytes, rec.start.size(), g, error)) {
+  bool earlier = false;
+  if (!LoadRecordedGameBytes(bytes, rec.start.size(), g, earlier, error)) {
     error = "the recording's saved game cannot be read: " + error;
     return false;
   }
   ResumeMusic(g, a);
   return true;
+}
+
+bool HashesComparable(const Recording& rec) {
+  return (rec.layout != 0 ? rec.layout : UnnamedHashLayout) == HashLayoutId();
 }
 
 bool TakeRecordedPass(Game& g, const Recording& rec, Playback& p, long pass) {

@@ -19,6 +19,10 @@ void SeatsToPlayers(Game& game, int seats);
 // it holds. False, with one line in `error`, when that cannot be read.
 bool StartPlayback(Game& game, const shell::Assets& assets, const Recording& recording, std::string& error);
 
+// Whether the recording's state hashes are of this build's game: an earlier build's,
+// whose game held other fields, plays with its hashes unchecked.
+bool HashesComparable(const Recording& recording);
+
 struct Playback {
   RecordingCursor cursor;
   RecordedPass due;     // what the recording holds for the pass being played (its hash among it)

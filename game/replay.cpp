@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/state_wire.h"
+
 namespace game {
 
 using shell::PadSlots;
@@ -62,7 +64,9 @@ bool Start(ReplayWriter& w, int fd, uint32_t seed, std::string& error) {
   }
   // Unbuffered: the writer keeps its own pending lines and writes them out whole.
   std::setvbuf(w.file, nullptr, _IONBF, 0);
-  Write(w, std::string(ReplayMagic) + "\nseed " + std::to_string(seed) + "\n");
+  char layout[16];
+  std::snprintf(layout, sizeof layout, "%08" PRIx32, HashLayoutId());
+  Write(w, std::string(ReplayMagic) + "\nseed " + std::to_string(seed) + "\nlayout " + layout + "\n");
   FlushRecording(w);  // the file says what it is from the start
   return true;
 }
@@ -383,6 +387,18 @@ bool ParseRecording(std::string text, Recording& rec, std::string& error) {
         seed > 0xFFFFFFFFLL || words.Next(extra))
       return damaged("is not the seed");
     rec.seed = static_cast<uint32_t>(seed);
+    take();
+  }
+  if (nextLine() && line.rfind("layout", 0) == 0) {
+    ++lineNumber;
+    Words words{line};
+    std::string_view value, extra;
+    words.Next(value);
+    uint64_t layout = 0;
+    if (!CleanLine(line) || !words.Next(value) || value.size() != 8 || !ParseHex(value, layout, 0xffffffffu) ||
+        words.Next(extra))
+      return damaged();
+    rec.layout = static_cast<uint32_t>(layout);
     take();
   }
   if (nextLine() && line.rfind("settings", 0) == 0) {

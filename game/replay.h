@@ -4,6 +4,8 @@
 //
 //   kolbrin replay 1
 //   seed 1765843200
+//   layout 489898ee           optional: the fields its state hashes cover; an
+//                             earlier build's recording has none
 //   settings 18000 1 5        optional: the options the game starts with (time limit in
 //                             frames, events 0/1, miss rate %) where they are not the
 //                             defaults: an online session's
@@ -59,6 +61,7 @@ struct InputChange {
 struct Recording {
   std::string text;  // the whole file
   uint32_t seed = 0;
+  uint32_t layout = 0;            // the fields its hashes cover; 0: unnamed, an earlier build's
   match::MatchSettings settings;  // as the game starts
   std::string start;              // the saved game it starts from; empty: the start-up's
   long passes = 0;                // passes to play

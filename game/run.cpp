@@ -14,6 +14,7 @@
 #include "game/frame_loop.h"
 #include "game/frame_stats.h"
 #include "game/game.h"
+#include "game/build_identity.h"
 #include "game/online.h"
 #include "game/playback.h"
 #include "game/replay.h"
@@ -182,7 +183,7 @@ int RunOnline(const RunOptions& options) {
   online->stateDir = StateDir();
   online->tag = std::to_string(getpid());
   const std::string& code = link.code;
-  online->corner = link.corner;
+  online->overlay.corner = link.corner;
   // On a thread of its own, while the question is answered; it only prints.
   std::optional<PortMapGuard> mapping;
   if (options.host && options.mapPort) mapping.emplace(link.port);
@@ -211,7 +212,7 @@ int RunOnline(const RunOptions& options) {
     long drawnBefore = 0;
     session.before = [&](long, bool reads, shell::RawInput& raw) {
       PumpOnlineLink(link, online->session, now(), 0);
-      if (online->corner != link.corner) online->corner = link.corner;  // the invite code came
+      if (online->overlay.corner != link.corner) online->overlay.corner = link.corner;  // the invite code came
       if (reads) raw = ReadPassInput();
       drawnBefore = KitFrameCount();
       return true;
@@ -226,7 +227,7 @@ int RunOnline(const RunOptions& options) {
     };
     RunFrames(*game, assets, session, {sender});
   }
-  const bool refused = online->session.ended == net::Ended::Refused;
+  const bool refused = online->endedBy == net::Ended::Refused;
   EndOnline(*online);
   CloseOnlineLink(link, online->session);
   ShutDown();
@@ -251,6 +252,10 @@ int RunReplay(const RunOptions& options) {
     ShutDown();
     return 2;
   }
+  const bool comparable = HashesComparable(rec);
+  if (!comparable)
+    std::fprintf(stderr, "kolbrin: the recording was made by an earlier build: its state hashes are of an earlier "
+                         "layout of the game and go unchecked\n");
   PointsReport points;
   Playback playback;
   int status = 0;
@@ -280,7 +285,7 @@ int RunReplay(const RunOptions& options) {
   const FrameObserver check = [&](long pass, const Game& g, const shell::RawInput*, bool) {
     const uint64_t hash = GameStateHash(g);
     if (options.trace) std::printf("%ld %016" PRIx64 "\n", pass, hash);
-    if (playback.due.hashed && playback.due.hash != hash) {
+    if (comparable && playback.due.hashed && playback.due.hash != hash) {
       std::fprintf(stderr, "kolbrin: the replay parts from its recording at pass %ld: state %016" PRIx64
                    ", recorded %016" PRIx64 "\n", pass, hash, playback.due.hash);
       status = 3;

@@ -3,6 +3,7 @@
 // snapshot, assigning one back a restore.
 #pragma once
 
+#include "game/seating.h"
 #include "match/state.h"
 #include "present/match_scene.h"
 #include "screens/entry.h"
@@ -42,6 +43,7 @@ struct Game {
   shell::Music music;
   shell::Snapshots snapshots;
   WipeState wipe;
+  Seating seating;  // an online session's; a game of one machine leaves it as it starts
 };
 
 // FNV-1a over every value of the game that decides what happens next, as the records
@@ -61,8 +63,9 @@ void Describe(V& v, WipeState& w) {
   v("restAt", w.restAt, 0, w.rest.count);
   v("matchPass", w.matchPass);
 }
+// `seating`: false for the game as recordings made before it moved into the game hold it.
 template <class V>
-void Describe(V& v, Game& g) {
+void DescribeGame(V& v, Game& g, bool seating) {
   v("scene", g.scene, shell::Scene::Title, shell::Scene::KeyConfig);  // a game that quits is sent nowhere
   v("input", g.input);
   v("settings", g.settings);
@@ -75,6 +78,23 @@ void Describe(V& v, Game& g) {
   v("music", g.music);
   v("snapshots", g.snapshots);
   v("wipe", g.wipe);
+  // It rolls back and travels with the game, but a recording holds the input it merged,
+  // not the machines it merged it from: a replay cannot have it, so it is not hashed.
+  if (seating) v.Derived("seating", g.seating);
+}
+template <class V>
+void Describe(V& v, Game& g) {
+  DescribeGame(v, g, true);
+}
+
+// A game as an earlier build saved it, without the seating: what the saved games in
+// its recordings hold.
+struct GameBeforeSeating {
+  Game game;
+};
+template <class V>
+void Describe(V& v, GameBeforeSeating& e) {
+  DescribeGame(v, e.game, false);
 }
 
 }  // namespace game

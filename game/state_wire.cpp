@@ -1,5 +1,11 @@
 #include "game/state_wire.h"
 
+// GCC 12 takes a field's range, made just before it is passed on, for one that may be
+// unset once the walk of the whole game is inlined into the layout's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <cstring>
 #include <memory>
 
@@ -22,7 +28,8 @@ struct Layout {
   [[maybe_unused]] static constexpr bool Writes = false;  // Clang sees no use in what only templates read
   match::Fnv fnv;
   size_t bytes = 0;
-  bool Wants(FieldKind kind) const { return Travels(kind); }
+  bool hashedOnly = false;  // the fields the state hash covers, not all that travel
+  bool Wants(FieldKind kind) const { return hashedOnly ? kind == FieldKind::State : Travels(kind); }
   void Enter(const char* name) { fnv.Bytes(name, std::strlen(name) + 1); }
   void Index(size_t) {}
   void Leave() {}
@@ -102,7 +109,7 @@ bool HoldsTogether(const Game& g) {
     if (e.kind == shell::EffectKind::Handover && !shell::IsScene(e.a)) return false;
   return match::HoldsTogether(g.match);
 }
-bool HoldsTogether(const Seating&) { return true; }
+bool HoldsTogether(const GameBeforeSeating& e) { return HoldsTogether(e.game); }
 
 struct LayoutId {
   uint32_t id;
@@ -197,25 +204,29 @@ bool LoadGameBytes(const uint8_t* data, size_t size, Game& g, std::string& error
   return Load(data, size, g, error);
 }
 
-std::vector<uint8_t> SaveJoinBytes(const Game& g, const Seating& seating) {
-  std::vector<uint8_t> out;
-  Save(g, out);
-  Save(seating, out);
-  return out;
+bool LoadRecordedGameBytes(const uint8_t* data, size_t size, Game& g, bool& earlier, std::string& error) {
+  earlier = size == SavedSize<GameBeforeSeating>() && size >= 8 &&
+            (data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24) ==
+                TheLayout<GameBeforeSeating>().id;
+  if (!earlier) return Load(data, size, g, error);
+  auto before = std::make_unique<GameBeforeSeating>();
+  before->game = g;
+  if (!Load(data, size, *before, error)) return false;
+  g = before->game;
+  return true;
 }
 
-bool LoadJoinBytes(const uint8_t* data, size_t size, Game& g, Seating& seating, std::string& error) {
-  const size_t gameSize = SavedSize<Game>();
-  if (size != gameSize + SavedSize<Seating>()) {
-    error = "a saved game of the wrong length";
-    return false;
-  }
-  auto game = std::make_unique<Game>(g);
-  Seating seats = seating;
-  if (!Load(data, gameSize, *game, error) || !Load(data + gameSize, size - gameSize, seats, error)) return false;
-  g = *game;
-  seating = seats;
-  return true;
+uint32_t GameLayoutId() { return TheLayout<Game>().id; }
+
+uint32_t HashLayoutId() {
+  static const uint32_t id = [] {
+    Layout l;
+    l.hashedOnly = true;
+    auto probe = std::make_unique<Game>();
+    match::Walk(l, *probe);
+    return static_cast<uint32_t>(l.fnv.hash ^ l.fnv.hash >> 32);
+  }();
+  return id;
 }
 
 std::vector<std::string> DifferingFields(const Game& a, const Game& b, size_t most) {

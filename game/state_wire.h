@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "game/seating.h"
 #include "game/state.h"
 
 namespace game {
@@ -20,10 +19,17 @@ std::vector<uint8_t> SaveGameBytes(const Game& game);
 // then `game` is as it was.
 bool LoadGameBytes(const uint8_t* data, size_t size, Game& game, std::string& error);
 
-// What a machine that joins an online session is sent: the game, then who plays which
-// seat, each with its own header.
-std::vector<uint8_t> SaveJoinBytes(const Game& game, const Seating& seating);
-bool LoadJoinBytes(const uint8_t* data, size_t size, Game& game, Seating& seating, std::string& error);
+// As LoadGameBytes, also taking the saved game of a recording made before the seating
+// moved into the game (`earlier` then says so; the seating stays as it was).
+bool LoadRecordedGameBytes(const uint8_t* data, size_t size, Game& game, bool& earlier, std::string& error);
+
+// Names the layout of the saved game: a build whose layout differs cannot read it.
+uint32_t GameLayoutId();
+// Names the fields the state hash covers: a recording made by a build whose hash covers
+// others holds hashes that cannot be compared.
+uint32_t HashLayoutId();
+// The hash layout of the builds that made recordings before they named it.
+constexpr uint32_t UnnamedHashLayout = 0x489898ee;
 
 // The fields whose values differ, first to last, at most `most` of them, as
 // "match.players[2].leaderX: 212.5 vs 213"; values kept only to save work, and each

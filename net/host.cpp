@@ -73,7 +73,7 @@ void SendStart(Session& s, Watching& w) { SendStart(s, w.peer, Watcher, w.joinFr
 
 // The game as it stands before `frame` is owed to `peer`, and only that one.
 void OweGame(Session& s, int peer, uint32_t frame) {
-  std::erase_if(s.host.gamesWanted, [peer](const Host::GameWanted& w) { return w.peer == peer; });
+  std::erase_if(s.host.gamesWanted, [peer](const GameWanted& w) { return w.peer == peer; });
   s.host.gamesWanted.push_back({peer, frame});
 }
 
@@ -388,7 +388,7 @@ void HostReceive(Session& s, int peer, Message& m) {
   }
 }
 
-void SendGame(Session& s, const Host::GameWanted& to, const std::vector<uint8_t>& bytes) {
+void SendGame(Session& s, const GameWanted& to, const std::vector<uint8_t>& bytes) {
   if (s.role != Role::Host || bytes.empty() || bytes.size() > MaxStateBytes) return;
   const int k = MemberOf(s, to.peer);
   const int w = WatcherOf(s, to.peer);

@@ -2,7 +2,7 @@
 // game keys as one keyboard, the pads in slots by machine (the host's first).
 #pragma once
 
-#include "net/session.h"
+#include "net/frames.h"
 #include "shell/input.h"
 
 namespace net {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/session.h"
+
 namespace net {
 
 namespace {
@@ -49,7 +51,8 @@ bool PlayNext(Session& s, Ahead& a, bool show, bool predict, Request& out) {
 
 }  // namespace
 
-void BeginPass(Session& s, Ahead& a, const MachineInput& local, bool repeatable) {
+void BeginPass(Session& s, const MachineInput& local, bool repeatable) {
+  Ahead& a = s.ahead;
   a.showed = a.held = a.advanceDue = false;
   a.again = 0;
   if (s.guest.watching || (a.count == 0 && !repeatable)) {
@@ -129,13 +132,15 @@ bool Next(Session& s, Ahead& a, Request& out) {
 
 }  // namespace
 
-bool NextRequest(Session& s, Ahead& a, Request& out) {
+bool NextRequest(Session& s, Request& out) {
+  Ahead& a = s.ahead;
   if (!Next(s, a, out)) return false;
   a.lastAsk = out.ask;
   return true;
 }
 
-void Answer(Session& s, Ahead& a, bool done) {
+void Answer(Session& s, bool done) {
+  Ahead& a = s.ahead;
   if (a.lastAsk != Ask::Advance) return;
   const Request& q = a.asked;
   if (!done) {

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
-#include "net/session.h"
+#include "net/frames.h"
 
 namespace net {
+
+struct Session;
 
 // Time sync: a machine that plays this many quarter frames further ahead of its
 // confirmed frames than the least of the others holds its picture for one frame, at
@@ -61,12 +63,12 @@ struct Ahead {
 // Starts a pass. `local`: what this machine's devices said this pass. `repeatable`:
 // whether the game as it stands could play its next frame again (no sweep under way).
 // A machine that only watches plays confirmed frames alone.
-void BeginPass(Session& s, Ahead& a, const MachineInput& local, bool repeatable);
+void BeginPass(Session& s, const MachineInput& local, bool repeatable);
 // The next request of the pass; false once the pass is done.
-bool NextRequest(Session& s, Ahead& a, Request& out);
+bool NextRequest(Session& s, Request& out);
 // After each request: whether the game carried it out. The game refuses to play a
 // frame it could not play again (one that hands over to another screen, changes the
 // music, or leaves a screen by Esc) when that frame is predicted or not shown.
-void Answer(Session& s, Ahead& a, bool done);
+void Answer(Session& s, bool done);
 
 }  // namespace net

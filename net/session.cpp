@@ -128,6 +128,7 @@ void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, 
   s.epoch = 1;
   s.host.members[0].used = true;
   s.machines = 1;
+  s.events.emplace_back(std::in_place_type<Began>, Began{s.epoch, s.seed, 0, 0, false, false});
 }
 
 void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch, uint64_t secret) {
@@ -283,8 +284,10 @@ void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_
   SendPieces(s, MsgType::State, s.role == Role::Guest ? 0 : s.host.members[machine].peer, frame, bytes);
 }
 
-void Leave(Session& s) {
-  if (s.ended != Ended::No) return;
+namespace {
+
+// The others hear that this machine leaves.
+void SayGoodbye(Session& s) {
   const Message m = Make(MsgType::Leave);
   if (s.role == Role::Guest) {
     if (s.started)
@@ -294,7 +297,20 @@ void Leave(Session& s) {
       if (s.host.members[k].used && !s.host.members[k].left)
         for (int copy = 0; copy < 3; ++copy) Send(s, s.host.members[k].peer, m, true);
   }
+}
+
+}  // namespace
+
+void Leave(Session& s) {
+  if (s.ended != Ended::No) return;
+  SayGoodbye(s);
   EndSession(s, Ended::Left, "left the session");
+}
+
+void GameUnreadable(Session& s, const std::string& error) {
+  if (s.ended != Ended::No) return;
+  SayGoodbye(s);
+  EndSession(s, Ended::Refused, "the host's game could not be read: " + error);
 }
 
 std::string StatusLine(const Session& s) {

@@ -7,10 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <deque>
 #include <utility>
 #include <vector>
 
+#include "net/events.h"
+#include "net/frames.h"
 #include "net/protocol.h"
+#include "net/requests.h"
 
 namespace net {
 
@@ -20,7 +24,6 @@ constexpr int MaxLead = 90;         // inputs read ahead of the game at most
 constexpr uint32_t SilenceMs = 5000;
 constexpr int HashInterval = 60;    // one desync check a second
 constexpr int HashSlots = 8;
-constexpr int MaxRollback = 24;     // frames played on predicted input at most: a 250 ms round trip and room
 constexpr int MaxRttMs = 1000;      // a longer round trip counts as this: nobody can stretch the others' lead further
 constexpr uint32_t RefusalLineMs = 1000;  // refusals are told at most once in this time, the rest counted
 constexpr int RememberedRefusals = 16;
@@ -46,14 +49,6 @@ struct PingLog {
 };
 
 enum class Role : uint8_t { Host, Guest };
-enum class Ended : uint8_t { No, Refused, HostGone, Desync, Left };
-
-// Every machine's input for one frame, in machine order (the host first).
-struct FrameRecord {
-  uint32_t frame = 0;
-  int machines = 0;
-  MachineInput m[MaxMachines];
-};
 
 // Another machine's saved game at a frame, coming in pieces after a desync; bounded by
 // MaxStateBytes whatever the pieces say.
@@ -63,6 +58,7 @@ struct StateTransfer {
   uint64_t pieces = 0;  // bit i: bytes [i * StateChunkBytes, ...) are here
   std::vector<uint8_t> bytes;
   bool complete = false;
+  bool told = false;  // handed to the game
 };
 
 // The host's view of one machine; index 0 is the host itself.
@@ -124,12 +120,6 @@ struct Outgoing {
   bool closes = false;  // the last word to that peer: the transport lets it go once delivered
 };
 
-struct Desync {
-  uint32_t frame = 0;
-  uint64_t mine = 0, theirs = 0;
-  int machine = 0;
-};
-
 // The host's own part of a session: the machines in it and those that watch, the games
 // owed to joiners, the partings to report, and the strangers it has refused.
 struct Host {
@@ -137,10 +127,6 @@ struct Host {
   Watching watchers[MaxWatchers];
   // Machines that joined and wait for the game as it stands before their first frame,
   // which the game sends them once it has played up to there.
-  struct GameWanted {
-    int peer;
-    uint32_t frame;
-  };
   std::vector<GameWanted> gamesWanted;
   std::vector<Desync> partings;  // guests whose games parted from the host's, to report
   uint32_t departures = 0;
@@ -216,6 +202,14 @@ struct Session {
   int depth = 0;
   int leastDepth = 0;
 
+  Ahead ahead;  // what this machine plays ahead of the confirmed frames, and the figures
+
+  // What the game has yet to hear, and what it has heard of the end and the seat.
+  std::deque<Event> events;
+  bool endTold = false;
+  bool welcomeTold = false;
+  uint64_t secretTold = 0;
+
   std::vector<Outgoing> outbox;
   long dropped = 0;          // packets refused or from strangers
   long inputBytesSent = 0;   // Inputs and Frames payloads
@@ -256,7 +250,7 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash);
 // after a desync, so that both reports can name the fields that differ.
 void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_t>& bytes);
 // The game as it stands before the frame a machine joins at, to that machine.
-void SendGame(Session& s, const Host::GameWanted& to, const std::vector<uint8_t>& bytes);
+void SendGame(Session& s, const GameWanted& to, const std::vector<uint8_t>& bytes);
 // This machine leaves: tells the others.
 void Leave(Session& s);
 // Who is connected and their round trips, one line; then, after "; ", the machines
@@ -264,5 +258,17 @@ void Leave(Session& s);
 std::string StatusLine(const Session& s);
 // Frames of input read ahead of the game this machine aims for.
 int TargetLead(const Session& s);
+
+// The next thing the session tells the game; false when there is nothing.
+bool PollEvent(Session& s, Event& out);
+// The time of the pass the game plays now.
+void Clock(Session& s, uint32_t now);
+// A guest has loaded the game it was sent (GameArrived) and plays on from it.
+void GameLoaded(Session& s);
+// ... or could not read it: the session is over for it, `error` saying why.
+void GameUnreadable(Session& s, const std::string& error);
+// Confirmed frames this machine has yet to play: one far behind (just joined) plays
+// more than one a pass until it is up with the others.
+uint32_t FramesBehind(const Session& s);
 
 }  // namespace net

@@ -117,10 +117,7 @@ TEST_F(HostReports, TheWriterWritesTheReportTheFrameLoopHandsOver) {
   EXPECT_FALSE(fs::exists(replay)) << "the frame loop copied the recording itself";
   EXPECT_FALSE(fs::exists(txt));
   Play(120, 300);  // the game plays on
-  net::StateTransfer& other = o->session.host.members[1].state;
-  other.frame = 119;
-  other.bytes = game::SaveGameBytes(*theirs);
-  other.complete = true;
+  o->theirGames.push_back({1, 119, game::SaveGameBytes(*theirs)});  // as the session hands it over
   game::NameTheDifferences(*o);
   EXPECT_TRUE(o->waitingReports.empty());
   EXPECT_FALSE(fs::exists(txt));

@@ -207,13 +207,12 @@ TEST(GameStateWire, AValueOutOfItsRangeIsRefusedAndOneAtItsBoundTaken) {
     EXPECT_EQ(game::GameStateHash(*g), before) << c.what << ": the game is as it was";
   }
   // Who plays which seat, sent with the game to a joining machine.
-  game::Seating seating;
-  seating.deal.owner[1] = net::MaxMachines;
-  const std::vector<uint8_t> join = game::SaveJoinBytes(*Busy(), seating);
+  auto seated = Busy();
+  seated->seating.deal.owner[1] = net::MaxMachines;
+  const std::vector<uint8_t> join = game::SaveGameBytes(*seated);
   auto g = std::make_unique<Game>();
-  game::Seating here;
   std::string error;
-  EXPECT_FALSE(game::LoadJoinBytes(join.data(), join.size(), *g, here, error)) << "a pad slot of a fifth machine";
+  EXPECT_FALSE(game::LoadGameBytes(join.data(), join.size(), *g, error)) << "a pad slot of a fifth machine";
   EXPECT_EQ(error, "a saved game with a value out of its range");
 }
 

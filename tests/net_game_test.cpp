@@ -32,7 +32,7 @@ TEST_P(NetGameSession, PlaysAlikeOnEveryMachine) {
   for (int k = 0; k < c.machines; ++k) all.push_back(k);
   ExpectSameHashes(all, ShortMatch + 300);
   for (Machine& m : machines) {
-    EXPECT_TRUE(m.online->active) << m.online->notice;
+    EXPECT_TRUE(m.online->active) << m.online->overlay.notice;
     EXPECT_EQ(m.game->scene, Scene::Title);
   }
   EXPECT_EQ(Host().session.dropped, 0);
@@ -40,10 +40,10 @@ TEST_P(NetGameSession, PlaysAlikeOnEveryMachine) {
   EXPECT_GT(sounds, 10);
   long rollbacks = 0;
   for (Machine& m : machines) {
-    rollbacks += m.online->ahead.rollbacks;
+    rollbacks += m.online->session.ahead.rollbacks;
     // A replayed frame starts no sound again; a sound a rollback took back may be heard.
     EXPECT_GE(m.soundStarts, sounds);
-    EXPECT_LE(m.soundStarts, sounds + sounds / 10 + 2) << m.online->ahead.replayedFrames << " frames replayed";
+    EXPECT_LE(m.soundStarts, sounds + sounds / 10 + 2) << m.online->session.ahead.replayedFrames << " frames replayed";
     if (ShortMatch > match::AlarmLead) {
       EXPECT_EQ(m.alarms, 1) << "heard once however often its frame is played";
     }
@@ -73,7 +73,7 @@ TEST_F(NetGame, AGuestKilledInTheMatchLeavesItsSeatToTheComputer) {
                        net::SilenceMs / 16 + 200));
   EXPECT_EQ(HostGame().match.comStates[1].level, match::ComLevel::Normal);
   EXPECT_EQ(machines[1].game->match.players[0].participation, match::Participation::Human);
-  EXPECT_EQ(Host().notice, "machine 3 is away; its seats go to the computer until it is back");
+  EXPECT_EQ(Host().overlay.notice, "machine 3 is away; its seats go to the computer until it is back");
   ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Title; }, 8000)) << "the match never finished";
   finished = true;
   RunUntil([] { return false; }, 200);
@@ -97,7 +97,7 @@ TEST_F(NetGame, AGuestStartedAgainTakesItsSeatBack) {
   Boot(2);
   ASSERT_TRUE(RunUntil([&] { return machines[2].online->session.loaded; }, 300)) << "never sent the game";
   ASSERT_TRUE(RunUntil([&] { return HostGame().match.players[1].participation == match::Participation::Human; }, 60));
-  EXPECT_EQ(Host().notice, "machine 3 is back (direct)");
+  EXPECT_EQ(Host().overlay.notice, "machine 3 is back (direct)");
   EXPECT_NE(machines[2].online->keptSecret, 0u);
   // Its pad moves its leader again.
   const match::Match& m = machines[2].game->match;
@@ -134,7 +134,7 @@ TEST_F(NetGame, AWatcherPlaysTheSameFramesBehindThePlayers) {
   ASSERT_TRUE(RunUntil([&] { return !machines[2].runs; }, 100));
   RunUntil([] { return false; }, 30);
   EXPECT_TRUE(Host().active);
-  EXPECT_NE(Host().notice.find("a machine that watched left"), std::string::npos) << Host().notice;
+  EXPECT_NE(Host().overlay.notice.find("a machine that watched left"), std::string::npos) << Host().overlay.notice;
   ExpectRecordingReplays(machines[2]);
 }
 
@@ -174,11 +174,11 @@ TEST_F(NetGame, AMachineWhoseClockRunsFastHoldsAFrameNowAndThen) {
   PlaySession();
   ExpectSameHashes({0, 1}, ShortMatch + 300);
   const game::Online& fast = *machines[1].online;
-  EXPECT_GT(fast.ahead.holds, 0);
-  EXPECT_EQ(Host().ahead.holds, 0);
+  EXPECT_GT(fast.session.ahead.holds, 0);
+  EXPECT_EQ(Host().session.ahead.holds, 0);
   EXPECT_LE(machines[1].deepest, 6) << "played too far ahead";
   EXPECT_LE(machines[1].longestStand, 1) << "a hold is one frame, and the match never waits";
-  std::printf("holds %ld deepest %d/%d stand %d/%d\n", fast.ahead.holds, machines[0].deepest, machines[1].deepest,
+  std::printf("holds %ld deepest %d/%d stand %d/%d\n", fast.session.ahead.holds, machines[0].deepest, machines[1].deepest,
               machines[0].longestStand, machines[1].longestStand);
 }
 
@@ -226,7 +226,7 @@ TEST_F(NetGame, EscOnTheTitleEndsOnlyThePressersProgram) {
   RunUntil([] { return false; }, 30);
   for (Machine& m : machines) {
     EXPECT_TRUE(m.runs);
-    EXPECT_TRUE(m.online->active) << m.online->notice;
+    EXPECT_TRUE(m.online->active) << m.online->overlay.notice;
     EXPECT_EQ(m.game->scene, Scene::Title);
   }
   machines[1].escPasses = 5;
@@ -234,7 +234,7 @@ TEST_F(NetGame, EscOnTheTitleEndsOnlyThePressersProgram) {
   RunUntil([] { return false; }, 60);
   EXPECT_TRUE(machines[0].runs);
   EXPECT_TRUE(Host().active);
-  EXPECT_NE(Host().notice.find("machine 2 left"), std::string::npos) << Host().notice;
+  EXPECT_NE(Host().overlay.notice.find("machine 2 left"), std::string::npos) << Host().overlay.notice;
 }
 
 // A machine that joins while the others choose their seats is sent the game as it
@@ -263,7 +263,7 @@ TEST_F(NetGame, AMachineJoiningDuringTheEntryScreenStartsNobodyOver) {
     EXPECT_EQ(m.game->settings.missRate, chosen.missRate);
   }
   RunUntil([] { return false; }, 300);
-  for (Machine& m : machines) EXPECT_TRUE(m.online->active) << m.online->notice;
+  for (Machine& m : machines) EXPECT_TRUE(m.online->active) << m.online->overlay.notice;
   ExpectSameHashes({0, 1, 2}, 300);
   ExpectRecordingReplays(machines[2]);  // from the game it was sent
 }
@@ -279,15 +279,15 @@ TEST_F(NetGame, AGuestWhoseLinkIsCutComesBackIntoItsSeatByItself) {
   ASSERT_TRUE(RunUntil([&] { return HostGame().scene == Scene::Match && HostGame().match.matchFrame > 100; }, 4000));
   Machine& cut = machines[2];
   cut.cut = true;
-  ASSERT_TRUE(RunUntil([&] { return cut.online->notice == "reconnecting\u2026"; }, net::SilenceMs / 16 + 100));
+  ASSERT_TRUE(RunUntil([&] { return cut.online->overlay.notice == "reconnecting\u2026"; }, net::SilenceMs / 16 + 100));
   EXPECT_EQ(net::StatusLine(cut.online->session), "reconnecting\u2026");
   ASSERT_TRUE(RunUntil([&] { return HostGame().match.players[1].participation == match::Participation::Computer; }, 200));
   RunUntil([] { return false; }, 8000 / 16 - net::SilenceMs / 16 - 200);
-  EXPECT_TRUE(cut.online->active) << cut.online->notice;
+  EXPECT_TRUE(cut.online->active) << cut.online->overlay.notice;
   cut.cut = false;
   ASSERT_TRUE(RunUntil([&] { return cut.online->session.loaded && !cut.online->session.guest.reconnecting; },
                        net::RedialMs / 16 + 300))
-      << cut.online->notice;
+      << cut.online->overlay.notice;
   EXPECT_EQ(cut.online->session.me, 2);
   EXPECT_EQ(cut.online->rejoins, 1);
   ASSERT_TRUE(RunUntil([&] { return HostGame().match.players[1].participation == match::Participation::Human; }, 60));
@@ -315,7 +315,7 @@ TEST_F(NetGame, AHostKilledLeavesEachGuestPlayingOnAlone) {
   ASSERT_FALSE(knocking());
   for (int k : {1, 2}) {
     game::Online& o = *machines[k].online;
-    EXPECT_EQ(o.notice, "the host stopped answering; playing on alone");
+    EXPECT_EQ(o.overlay.notice, "the host stopped answering; playing on alone");
     EXPECT_TRUE(RunUntil([&] { return machines[k].game->scene == Scene::Title; }, 200)) << k;
     // Alone now: its own input drives its game at once.
     const int before = machines[k].game->title.titleFrameCount;
@@ -335,11 +335,11 @@ TEST_F(NetGame, AGuestWhoseGamePartsLeavesWithAReport) {
   RunUntil([] { return false; }, 100);
   game::Online& parted = *machines[2].online;
   EXPECT_EQ(parted.session.ended, net::Ended::Desync);
-  EXPECT_NE(parted.notice.find("parted from the host's at frame"), std::string::npos) << parted.notice;
+  EXPECT_NE(parted.overlay.notice.find("parted from the host's at frame"), std::string::npos) << parted.overlay.notice;
   EXPECT_TRUE(machines[2].runs);
   EXPECT_TRUE(Host().active);
   EXPECT_TRUE(machines[1].online->active);
-  EXPECT_NE(Host().notice.find("machine 3 parted from the host's game"), std::string::npos) << Host().notice;
+  EXPECT_NE(Host().overlay.notice.find("machine 3 parted from the host's game"), std::string::npos) << Host().overlay.notice;
   EXPECT_TRUE(machines[1].online->lastReport.empty()) << "nothing parted on the other guest";
   // Each report names the field that differs, from the other machine's game at that frame.
   for (int k : {0, 2}) {

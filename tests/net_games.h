@@ -168,7 +168,7 @@ class NetGame : public ::testing::Test {
       if (m.online->pass == 1 && shorten) g.settings.timeLimit = ShortMatch;
       if (m.tamper) m.tamper(m.online->session.outbox);
       relay.Collect(static_cast<int>(k), m.online->session, now);
-      m.deepest = std::max(m.deepest, m.online->ahead.count);
+      m.deepest = std::max(m.deepest, m.online->session.ahead.count);
       // How long the match stood still in plain play, on this machine's screen.
       const int frame = g.match.matchFrame;
       if (g.scene == Scene::Match && frame > 200 && frame < g.match.settings.timeLimit - 30) {

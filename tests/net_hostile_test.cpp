@@ -124,10 +124,10 @@ TEST_P(NetHostile, HonestMachinesPlayOn) {
 
   for (int k : {0, 2}) {
     EXPECT_TRUE(machines[k].runs) << k;
-    EXPECT_TRUE(machines[k].online->active) << k << ": " << machines[k].online->notice;
+    EXPECT_TRUE(machines[k].online->active) << k << ": " << machines[k].online->overlay.notice;
   }
   EXPECT_TRUE(bad.runs);
-  EXPECT_EQ(Host().session.host.members[1].left, c.leftOut) << Host().notice;
+  EXPECT_EQ(Host().session.host.members[1].left, c.leftOut) << Host().overlay.notice;
   EXPECT_EQ(ReportsOf("-" + Host().tag + "-"), c.hostReports);
   EXPECT_FALSE(ReportsOf("-" + machines[2].online->tag + "-")) << "the honest guest writes nothing";
   EXPECT_EQ(HostGame().match.players[1].participation, match::Participation::Human) << "the honest guest's seat";
@@ -138,7 +138,7 @@ TEST_P(NetHostile, HonestMachinesPlayOn) {
   switch (c.trick) {
     case Trick::ForgedHash:
       EXPECT_EQ(bad.online->session.ended, net::Ended::Desync);
-      EXPECT_NE(bad.online->notice.find("playing on alone"), std::string::npos) << bad.online->notice;
+      EXPECT_NE(bad.online->overlay.notice.find("playing on alone"), std::string::npos) << bad.online->overlay.notice;
       break;
     case Trick::KeepAliveWithoutInput:
       EXPECT_NE(printed.find("machine 2 sent no input for 5 seconds"), std::string::npos) << printed;
@@ -191,9 +191,9 @@ TEST_F(NetGame, StillHandsRollNothingBack) {
   }
   RunUntil([] { return false; }, 60);
   long before[3];
-  for (int k = 0; k < 3; ++k) before[k] = machines[k].online->ahead.rollbacks;
+  for (int k = 0; k < 3; ++k) before[k] = machines[k].online->session.ahead.rollbacks;
   RunUntil([] { return false; }, 300);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(machines[k].online->ahead.rollbacks, before[k]) << "machine " << k;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(machines[k].online->session.ahead.rollbacks, before[k]) << "machine " << k;
   ExpectSameHashes({0, 1, 2}, 400);
 }
 

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "game/game.h"
+#include "game/build_identity.h"
 #include "game/online.h"
 #include "game/online_link.h"
 #include "game/seat_secret.h"
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   online->trace = true;
-  online->corner = link.corner;
+  online->overlay.corner = link.corner;
   const net::Identity identity = game::BuildIdentity();
   if (!options.host && !stateDir.empty() && game::HoldSeat(online->seatHold, stateDir, link.hostName, link.code)) {
     online->stateDir = stateDir;

@@ -9,7 +9,7 @@ using net::Relay;
 
 // The host sends a stand-in for its game at once, a guest takes it when it is whole.
 inline void StandInForTheGame(net::Session& s) {
-  for (const net::Host::GameWanted& w : s.host.gamesWanted) net::SendGame(s, w, {1, 2, 3});
+  for (const net::GameWanted& w : s.host.gamesWanted) net::SendGame(s, w, {1, 2, 3});
   s.host.gamesWanted.clear();
   if (s.started && !s.loaded && s.guest.joinGame.complete) s.loaded = true;
 }

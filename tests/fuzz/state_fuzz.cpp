@@ -141,10 +141,6 @@ size_t GameSize() {
   static const size_t size = game::SaveGameBytes(Game{}).size();
   return size;
 }
-size_t JoinSize() {
-  static const size_t size = game::SaveJoinBytes(Game{}, Seating{}).size();
-  return size;
-}
 
 // The saved game at the front of `data` (the whole of it when `exact`); the rest steers.
 void TryGame(const uint8_t* data, size_t size, bool exact) {
@@ -161,18 +157,18 @@ void TryGame(const uint8_t* data, size_t size, bool exact) {
   Release(*g);
 }
 
+// A game sent to a joining machine, played on with the seating it holds.
 void TryJoin(const uint8_t* data, size_t size, bool exact) {
-  const size_t n = exact ? size : JoinSize();
+  const size_t n = exact ? size : GameSize();
   if (n > size) return;
   auto g = std::make_unique<Game>();
-  Seating seating;
   const uint64_t before = game::GameStateHash(*g);
   std::string error;
-  if (!game::LoadJoinBytes(data, n, *g, seating, error)) return Refused(error, before, *g);
-  if (game::SaveJoinBytes(*g, seating) != std::vector<uint8_t>(data, data + n)) Fail("a taken join saves to other bytes");
+  if (!game::LoadGameBytes(data, n, *g, error)) return Refused(error, before, *g);
+  if (game::SaveGameBytes(*g) != std::vector<uint8_t>(data, data + n)) Fail("a taken join saves to other bytes");
   if (exact) return;
   Bytes in{data + n, size - n, static_cast<uint32_t>(game::GameStateHash(*g) >> 32)};
-  Play(*g, &seating, in);
+  Play(*g, &g->seating, in);
   Release(*g);
 }
 
@@ -235,7 +231,8 @@ void WriteSeeds(const char* dir) {
   seating.playedBy[2] = 1;
   seating.handedOver[1] = 0b0100;
   seating.wasLeft[1] = true;
-  s.Write("busy-match-join", game::SaveJoinBytes(*s.g, seating));
+  s.g->seating = seating;
+  s.Write("busy-match-join", game::SaveGameBytes(*s.g));
   std::exit(0);
 }
 
@@ -251,9 +248,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whole, as a loader is given them: mostly the wrong length, refused at once.
   TryGame(data, size, true);
-  TryJoin(data, size, true);
-  // A saved game in front, the input to play it with after it.
-  TryJoin(data, size, false);
-  if (size < JoinSize()) TryGame(data, size, false);
+  // A saved game in front, the input to play it with after it, with or without the
+  // machines of a session.
+  if (size > GameSize() && data[GameSize()] % 2 == 0) TryJoin(data, size, false);
+  else TryGame(data, size, false);
   return 0;
 }

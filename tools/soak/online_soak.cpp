@@ -156,7 +156,7 @@ struct Run {
       x.backAt = k == WatcherSlot ? -1 : step + 60 + static_cast<long>(Below(chance, 900));
       return;
     }
-    if (wasActive && !x.online->active) Fail("machine " + std::to_string(k + 1) + ": " + x.online->notice);
+    if (wasActive && !x.online->active) Fail("machine " + std::to_string(k + 1) + ": " + x.online->overlay.notice);
     if (k < Players) {
       x.waited = x.online->wait > 0 && !AnyLost() ? x.waited + 1 : 0;
       r.longestWait = std::max(r.longestWait, x.waited);
@@ -276,8 +276,8 @@ int RunOnlineSoak(const OnlineOptions& o, OnlineReport& r, std::string& error) {
   r.steps = run->step;
   for (const Machine& x : run->m) {
     if (!x.online) continue;
-    r.rollbacks += x.online->ahead.rollbacks;
-    r.longestRollback = std::max(r.longestRollback, x.online->ahead.longestRollback);
+    r.rollbacks += x.online->session.ahead.rollbacks;
+    r.longestRollback = std::max(r.longestRollback, x.online->session.ahead.longestRollback);
   }
   r.bytesSent = run->relay.bytes;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

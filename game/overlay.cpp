@@ -1,0 +1,54 @@
+#include "game/overlay.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/kit.h"
+
+namespace game {
+
+namespace {
+
+// One line at the top of the screen, on a dark band so that it reads over any picture.
+void OverlayLine(int line, unsigned colour, const std::string& text) {
+  const int y = 2 + 26 * line;
+  SetBlend(BlendAlpha, 150);
+  DrawRect(0, y, 640, y + 26, MakeColor(0, 0, 0), 1);
+  SetBlend(BlendNone, 255);
+  DrawTextF(4, y, colour, "%s", text.c_str());
+}
+
+// One clause a line: the longest texts are wider than the screen. Returns the next line.
+int OverlayClauses(int line, unsigned colour, const std::string& text) {
+  for (size_t at = 0; at < text.size(); at += 2) {
+    const size_t end = std::min(text.find("; ", at), text.size());
+    OverlayLine(line++, colour, text.substr(at, end - at));
+    at = end;
+  }
+  return line;
+}
+
+}  // namespace
+
+void Notice(Overlay& o, const std::string& line) {
+  o.notice = line;
+  o.noticePasses = NoticePasses;
+  std::printf("kolbrin: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void AgeNotice(Overlay& o) {
+  if (o.noticePasses > 0) --o.noticePasses;
+}
+
+void DrawOverlay(const Overlay& o, const Game& g) {
+  const unsigned white = MakeColor(255, 255, 255);
+  int line = 0;
+  if (o.shown && g.scene == shell::Scene::Title && !o.corner.empty()) line = OverlayClauses(line, white, o.corner);
+  if (o.shown && (g.scene == shell::Scene::Title || g.scene == shell::Scene::Entry))
+    line = OverlayClauses(line, white, o.status);
+  if (o.noticePasses <= 0) return;
+  OverlayClauses(line, MakeColor(255, 220, 120), o.notice);
+}
+
+}  // namespace game

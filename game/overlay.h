@@ -1,0 +1,27 @@
+// What an online session shows over the game: the host's port and codes on the title,
+// who is connected on the title and the entry, and the last notice for a few seconds.
+#pragma once
+
+#include <string>
+
+#include "game/state.h"
+
+namespace game {
+
+constexpr int NoticePasses = 300;
+
+struct Overlay {
+  bool shown = true;   // false once the session is over: only the notice stays
+  std::string corner;  // the host's port and codes
+  std::string status;  // who is connected, their round trips
+  std::string notice;  // who left, why the session ended
+  int noticePasses = 0;
+};
+
+// A line for the player: on standard output at once, and over the game a while.
+void Notice(Overlay& overlay, const std::string& line);
+// One pass less for the notice.
+void AgeNotice(Overlay& overlay);
+void DrawOverlay(const Overlay& overlay, const Game& game);
+
+}  // namespace game

@@ -1,0 +1,173 @@
+#include "game/rollback.h"
+
+#include <algorithm>
+
+#include "game/game.h"
+#include "game/handover.h"
+#include "game/online.h"
+#include "net/merge.h"
+#include "platform/kit.h"
+#include "present/match_scene.h"
+#include "present/views.h"
+
+namespace game {
+
+namespace {
+
+// Plain play: the match's own frame, which can be played without drawing.
+bool Plain(const Game& g, const shell::RawInput& merged) {
+  return Repeatable(g, merged) && g.scene == shell::Scene::Match && present::InPlainPlay(g.matchScene, g.match);
+}
+
+// What a frame asks for that cannot be taken back: a hand-over with its pictures, or
+// the music.
+bool TakesNoBack(const shell::Effects& out) {
+  for (int i = 0; i < out.count; ++i) {
+    const shell::EffectKind k = out.list[i].kind;
+    if (k == shell::EffectKind::Handover || k == shell::EffectKind::Capture || k == shell::EffectKind::Wipe ||
+        k == shell::EffectKind::PlayMusic || k == shell::EffectKind::StopMusic)
+      return true;
+  }
+  return false;
+}
+
+// Carries out everything a frame asks for, but each sound only if an earlier play of
+// the same frame has not started it.
+void CarryOutSoundsOnce(Rollback& r, Game& g, const shell::Assets& a, uint32_t frame, const shell::Effects& out) {
+  std::erase_if(r.heard, [&](const auto& h) { return h.first + 4 * net::MaxRollback < frame; });
+  shell::Effects fresh;
+  for (int i = 0; i < out.count; ++i) {
+    const shell::Effect& e = out.list[i];
+    if (e.kind == shell::EffectKind::Sound) {
+      const std::pair<uint32_t, int> key{frame, e.a};
+      if (std::find(r.heard.begin(), r.heard.end(), key) != r.heard.end()) continue;
+      r.heard.push_back(key);
+    }
+    shell::Add(fresh, e);
+  }
+  CarryOut(g, a, fresh, 0, true);
+}
+
+// A frame of plain play, drawn only when it is the one this pass shows. Returns the
+// seats handed over.
+Handovers PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord& r,
+                    const shell::RawInput& merged, bool draw) {
+  const Handovers seats = ApplyDepartures(g, r);
+  if (draw) ClearTarget();
+  shell::TakeInput(g.input, merged);
+  const int shown = g.match.matchFrame;
+  shell::Effects out;
+  present::PlayFrame(g.match, g.input, a, out);
+  if (draw) present::DrawMatchViews(g.match, shown, a);
+  CarryOutSoundsOnce(o.rollback, g, a, r.frame, out);
+  if (!draw) return seats;
+  DrawOverlay(o.overlay, g);
+  PresentFrame();
+  return seats;
+}
+
+// Whether this machine's Esc went down in a confirmed frame on the title: that ends
+// only this machine's program. An Esc still held from the press that left another
+// screen does not count, as it would not in a game of one machine.
+bool MyEscOnTitle(Online& o, const Game& g, bool myEsc) {
+  const bool pressed = myEsc && !o.myEscDown;
+  o.myEscDown = myEsc;
+  return pressed && g.scene == shell::Scene::Title;
+}
+
+// A frame of a screen, or of the match outside plain play, played so that it can be
+// played again: false, with the game as it was, when it asks for what cannot be taken
+// back.
+bool PlayScreen(Online& o, Game& g, const shell::Assets& a, const net::Request& q, const shell::RawInput& merged,
+                Handovers& seats) {
+  *o.rollback.scratch = g;
+  seats = ApplyDepartures(g, q.input);
+  if (q.show) ClearTarget();
+  shell::TakeInput(g.input, merged);
+  shell::Effects out;
+  UpdateScene(g, a, out);
+  if (TakesNoBack(out)) {
+    g = *o.rollback.scratch;
+    return false;
+  }
+  CarryOutSoundsOnce(o.rollback, g, a, q.frame, out);
+  if (!q.show) return true;
+  DrawOverlay(o.overlay, g);
+  PresentFrame();
+  return true;
+}
+
+// Plays a frame the session asks for. A frame that cannot be played again is played as
+// always, and only when it is confirmed and shown.
+bool Advance(Online& o, Game& g, const shell::Assets& a, const net::Request& q) {
+  bool myEsc = false;
+  const shell::RawInput merged =
+      net::Merge(q.input, g.seating.deal, o.began.me, g.scene == shell::Scene::Title, myEsc);
+  Handovers seats;
+  if (Plain(g, merged)) {
+    seats = PlayPlain(o, g, a, q.input, merged, q.show);
+  } else if (!Repeatable(g, merged) || !PlayScreen(o, g, a, q, merged, seats)) {
+    if (!q.confirmed || !q.show) return false;
+    const bool leaving = MyEscOnTitle(o, g, myEsc);
+    seats = ApplyDepartures(g, q.input);
+    if (!LocalPass(o, g, a, merged) || leaving) o.quit = true;
+    DealForTheMatch(g, q.input);
+    Confirmed(o, &q.input, &merged, seats, g);
+    return true;
+  }
+  if (!q.confirmed) {
+    o.rollback.kept[q.frame % net::MaxRollback].handovers = seats;
+    return true;
+  }
+  // The scene is the one the frame began on: nothing handed over.
+  if (MyEscOnTitle(o, g, myEsc)) o.quit = true;
+  Confirmed(o, &q.input, &merged, seats, g);
+  return true;
+}
+
+}  // namespace
+
+const Game& ConfirmedGame(const Rollback& r, const Game& g) {
+  return r.playedEnd > r.confirmedEnd ? r.kept[r.confirmedEnd % net::MaxRollback].before : g;
+}
+
+bool Repeatable(const Game& g, const shell::RawInput& merged) {
+  const bool escDown = (merged.keys & shell::GameKeyBit(shell::KeyEsc)) != 0 && g.input.keyCounters[shell::KeyEsc] == 0;
+  return g.wipe.step < 0 && g.scene != shell::Scene::Quit && !escDown;
+}
+
+bool PlayRequest(Online& o, Game& g, const shell::Assets& a, const net::Request& q) {
+  Rollback& r = o.rollback;
+  switch (q.ask) {
+    case net::Ask::Hold:
+      PresentFrame();
+      return true;
+    case net::Ask::Save: {
+      Kept& k = r.kept[q.frame % net::MaxRollback];
+      k.frame = q.frame;
+      k.before = g;
+      return true;
+    }
+    case net::Ask::Load:
+      g = r.kept[q.frame % net::MaxRollback].before;
+      r.playedEnd = q.frame;
+      return true;
+    case net::Ask::Confirm: {
+      const Kept& played = r.kept[q.frame % net::MaxRollback];
+      const Kept& next = r.kept[(q.frame + 1) % net::MaxRollback];
+      bool myEsc = false;
+      const shell::RawInput merged = net::Merge(q.input, played.before.seating.deal, o.began.me,
+                                                played.before.scene == shell::Scene::Title, myEsc);
+      if (MyEscOnTitle(o, played.before, myEsc)) o.quit = true;
+      Confirmed(o, &q.input, &merged, played.handovers, q.kept ? next.before : g);
+      return true;
+    }
+    case net::Ask::Advance:
+      if (!Advance(o, g, a, q)) return false;
+      r.playedEnd = q.frame + 1;
+      return true;
+  }
+  return false;
+}
+
+}  // namespace game
