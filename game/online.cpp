@@ -258,6 +258,7 @@ bool PlayScreen(Online& o, Game& g, const shell::Assets& a, const net::Request& 
   shell::TakeInput(g.input, merged);
   shell::Effects out;
   UpdateScene(g, a, out);
+  if (q.show) DrawScene(g, a);
   if (TakesNoBack(out)) {
     g = *o.scratch;
     o.seating = seating;
