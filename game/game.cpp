@@ -114,6 +114,17 @@ void UpdateScene(Game& g, const Assets& a, Effects& out) {
   }
 }
 
+void DrawScene(const Game& g, const Assets& a) {
+  switch (g.scene) {
+    case Scene::Title: screens::DrawTitle(g.title, g.input, a); break;
+    case Scene::Match: present::DrawMatch(g.matchScene, g.match, a); break;
+    case Scene::Entry: screens::DrawEntry(g.entry, a); break;
+    case Scene::Options: screens::DrawOptions(g.options, g.settings, a); break;
+    case Scene::KeyConfig: screens::DrawKeyConfig(g.keyConfig, g.input, a); break;
+    case Scene::Quit: break;
+  }
+}
+
 bool FramePass(Game& g, const Assets& a, const RawInput& raw, const std::function<void()>& overlay) {
   if (g.wipe.step >= 0) return WipePass(g, a, overlay);
   if (raw.quit || ClearTarget() != 0) return false;
@@ -123,6 +134,7 @@ bool FramePass(Game& g, const Assets& a, const RawInput& raw, const std::functio
   const bool matchPass = g.scene == Scene::Match;
   Effects out;
   UpdateScene(g, a, out);
+  DrawScene(g, a);
   if (CarryOut(g, a, out, 0, matchPass)) return true;
   return EndPass(g, a, matchPass, overlay);
 }

@@ -35,14 +35,17 @@ bool ReadsInput(const Game& game);
 // What the devices say for a pass that reads them: messages pumped, keys and pads read.
 shell::RawInput ReadPassInput();
 // One pass of the loop: a sweep's next step, or the clear, the counters from `raw`, the
-// scene, what it asked for, Esc and the present. False when the program must end
+// scene's update and its drawing, what it asked for, Esc and the present. False when the program must end
 // (window closed, a kit failure, or the quit scene).
 // `overlay` is drawn over the scene before the pass's present (not during a sweep's steps).
 bool FramePass(Game& game, const shell::Assets& assets, const shell::RawInput& raw,
                const std::function<void()>& overlay = {});
-// The scene's own frame on the input already taken: it draws, and says in `out` what it
-// asks for (sounds, music, a hand-over), carried out by the caller.
+// The scene's own frame on the input already taken: it changes the game and says in `out`
+// what it asks for (sounds, music, a hand-over), carried out by the caller. It draws nothing.
 void UpdateScene(Game& game, const shell::Assets& assets, shell::Effects& out);
+// The picture of the frame UpdateScene just played, before what it asked for is carried
+// out (a capture takes what this drew).
+void DrawScene(const Game& game, const shell::Assets& assets);
 // Releases the kit.
 void ShutDown();
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "game/frame_stats.h"
 #include "game/game.h"
 #include "game/handover.h"
 #include "game/online.h"
 #include "net/merge.h"
 #include "platform/kit.h"
 #include "present/match_scene.h"
-#include "present/views.h"
 
 namespace game {
 
@@ -48,24 +48,6 @@ void CarryOutSoundsOnce(Rollback& r, Game& g, const shell::Assets& a, uint32_t f
   CarryOut(g, a, fresh, 0, true);
 }
 
-// A frame of plain play, drawn only when it is the one this pass shows. Returns the
-// seats handed over.
-Handovers PlayPlain(Online& o, Game& g, const shell::Assets& a, const net::FrameRecord& r,
-                    const shell::RawInput& merged, bool draw) {
-  const Handovers seats = ApplyDepartures(g, r);
-  if (draw) ClearTarget();
-  shell::TakeInput(g.input, merged);
-  const int shown = g.match.matchFrame;
-  shell::Effects out;
-  present::PlayFrame(g.match, g.input, a, out);
-  if (draw) present::DrawMatchViews(g.match, shown, a);
-  CarryOutSoundsOnce(o.rollback, g, a, r.frame, out);
-  if (!draw) return seats;
-  DrawOverlay(o.overlay, g);
-  PresentFrame();
-  return seats;
-}
-
 // Whether this machine's Esc went down in a confirmed frame on the title: that ends
 // only this machine's program. An Esc still held from the press that left another
 // screen does not count, as it would not in a game of one machine.
@@ -75,25 +57,30 @@ bool MyEscOnTitle(Online& o, const Game& g, bool myEsc) {
   return pressed && g.scene == shell::Scene::Title;
 }
 
-// A frame of a screen, or of the match outside plain play, played so that it can be
-// played again: false, with the game as it was, when it asks for what cannot be taken
-// back.
-bool PlayScreen(Online& o, Game& g, const shell::Assets& a, const net::Request& q, const shell::RawInput& merged,
-                Handovers& seats) {
-  *o.rollback.scratch = g;
+// A frame played so that it can be played again, drawn only when it is the one this
+// pass shows: false, with the game as it was, when it asks for what cannot be taken
+// back. Plain play asks for nothing of the kind but the music's end, which it may.
+bool PlayAgainable(Online& o, Game& g, const shell::Assets& a, const net::Request& q, const shell::RawInput& merged,
+                   Handovers& seats) {
+  const bool plain = Plain(g, merged);
+  if (!plain) *o.rollback.scratch = g;
   seats = ApplyDepartures(g, q.input);
-  if (q.show) ClearTarget();
   shell::TakeInput(g.input, merged);
+  const bool matchPass = g.scene == shell::Scene::Match;
   shell::Effects out;
   UpdateScene(g, a, out);
-  if (TakesNoBack(out)) {
+  if (!plain && TakesNoBack(out)) {
     g = *o.rollback.scratch;
     return false;
   }
   CarryOutSoundsOnce(o.rollback, g, a, q.frame, out);
   if (!q.show) return true;
+  ClearTarget();
+  DrawScene(g, a);
   DrawOverlay(o.overlay, g);
+  NoteFrameDrawn();
   PresentFrame();
+  NoteFramePresented(matchPass);
   return true;
 }
 
@@ -104,9 +91,7 @@ bool Advance(Online& o, Game& g, const shell::Assets& a, const net::Request& q) 
   const shell::RawInput merged =
       net::Merge(q.input, g.seating.deal, o.began.me, g.scene == shell::Scene::Title, myEsc);
   Handovers seats;
-  if (Plain(g, merged)) {
-    seats = PlayPlain(o, g, a, q.input, merged, q.show);
-  } else if (!Repeatable(g, merged) || !PlayScreen(o, g, a, q, merged, seats)) {
+  if (!Repeatable(g, merged) || !PlayAgainable(o, g, a, q, merged, seats)) {
     if (!q.confirmed || !q.show) return false;
     const bool leaving = MyEscOnTitle(o, g, myEsc);
     seats = ApplyDepartures(g, q.input);

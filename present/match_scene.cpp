@@ -67,18 +67,25 @@ void UpdateMatch(MatchScene& scene, Match& m, const match::MatchSettings& settin
 
   if (scene.matchCountdown > 0) {
     --scene.matchCountdown;
-    DrawMatchViews(m, m.matchFrame, a);
-    DrawCountdown(scene, a);
     return;
   }
+  if (m.matchFrame < m.settings.timeLimit) {
+    PlayFrame(m, in, a, out);
+    return;
+  }
+  UpdateFinishTally(scene.tally, -scene.matchCountdown, m, in, a, out);
+  --scene.matchCountdown;
+}
 
-  const int shown = m.matchFrame;
-  const bool playing = m.matchFrame < m.settings.timeLimit;
-  if (playing) PlayFrame(m, in, a, out);
-  DrawMatchViews(m, shown, a);
-  if (!playing) {
-    UpdateFinishTally(scene.tally, -scene.matchCountdown, m, in, a, out);
-    --scene.matchCountdown;
+void DrawMatch(const MatchScene& scene, const Match& m, const Assets& a) {
+  if (scene.matchCountdown < 0) {  // the finish: the views stand still under the tally
+    DrawMatchViews(m, m.matchFrame, a);
+    DrawFinishTally(scene.tally, -scene.matchCountdown - 1, m, a);
+  } else if (scene.matchCountdown > 0 || m.matchFrame == 0) {  // the countdown runs on frame 0
+    DrawMatchViews(m, m.matchFrame, a);
+    DrawCountdown(scene, a);
+  } else {
+    DrawMatchViews(m, m.matchFrame - 1, a);  // the clock has moved on past the frame just played
   }
 }
 

@@ -23,6 +23,8 @@ struct MatchScene {
 
 void UpdateMatch(MatchScene& scene, match::Match& m, const match::MatchSettings& settings,
                  const shell::Input& input, const shell::Assets& assets, shell::Effects& out);
+// The frame UpdateMatch just played.
+void DrawMatch(const MatchScene& scene, const match::Match& m, const shell::Assets& assets);
 
 // Whether the next frame is plain play: past the countdown and the music's start, with
 // time left. Such a frame changes only the match and asks only for sounds, so it can be

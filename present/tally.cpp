@@ -37,6 +37,12 @@ void DrawVerdicts(const Match& m, const Assets& a) {
   }
 }
 
+bool AnyCounting(const Match& m, int t) {
+  for (int p = 0; p < SeatCount; ++p)
+    if (TakesPart(m.players[p]) && CountAt(t, m.scores[p]).counting) return true;
+  return false;
+}
+
 }  // namespace
 
 TallyCount CountAt(int t, int points) {
@@ -54,6 +60,34 @@ bool TallyDecidePressed(const Input& in) {
 void AbandonFinishTally(const Assets& a, Effects& out) { SoundVolume(out, a.cursorSound, 255); }
 
 void UpdateFinishTally(TallyState& tally, int k, const Match& m, const Input& in, const Assets& a, Effects& out) {
+  if (k < FinishBannerFrames) return;
+
+  if (AnyCounting(m, k - FinishBannerFrames)) {
+    SoundVolume(out, a.cursorSound, TickVolume);
+    PlaySound(out, a.cursorSound);
+    tally.cursorEndsAt = k + a.cursorSoundFrames;
+    return;
+  }
+
+  const bool ticking = k < tally.cursorEndsAt;
+  const bool fanfare = k < tally.fanfareEndsAt;
+  if (ticking && !fanfare) {
+    HaltSound(out, a.cursorSound);
+    tally.cursorEndsAt = k;
+    PlaySound(out, a.fanfareSound);
+    tally.fanfareEndsAt = k + a.fanfareSoundFrames;
+    SoundVolume(out, a.cursorSound, 255);
+    return;
+  }
+
+  if (fanfare) return;  // no input until the fanfare is over
+  if (TallyDecidePressed(in)) {
+    HandOver(out, Scene::Title);
+    PlayMusic(out, Track::Title);
+  }
+}
+
+void DrawFinishTally(const TallyState& tally, int k, const Match& m, const Assets& a) {
   const int t = k - FinishBannerFrames;
 
   SetBlend(BlendAlpha, 200);
@@ -67,41 +101,17 @@ void UpdateFinishTally(TallyState& tally, int k, const Match& m, const Input& in
 
   DrawDividingLines();
 
-  bool anyCounting = false;
   for (int p = 0; p < SeatCount; ++p) {
     if (!TakesPart(m.players[p])) continue;
     const TallyPlace& at = TallyPlaces[p];
     DrawImageCentred(at.signX, at.signY, 0.45, 0, a.playerSignImages[p], 1, 0);
     DrawImageCentred(at.characterX, at.characterY, 2.0, 0, a.characterImages[p][1], 1, 0);
-    const TallyCount count = CountAt(t, m.scores[p]);
-    anyCounting = anyCounting || count.counting;
-    DrawTextF(at.countX, at.countY, MakeColor(255, 255, 255), "%02d", count.shown);
+    DrawTextF(at.countX, at.countY, MakeColor(255, 255, 255), "%02d", CountAt(t, m.scores[p]).shown);
   }
-
-  if (anyCounting) {
-    SoundVolume(out, a.cursorSound, TickVolume);
-    PlaySound(out, a.cursorSound);
-    tally.cursorEndsAt = k + GetSoundFrames(a.cursorSound);
-    return;
-  }
-
-  const bool ticking = k < tally.cursorEndsAt;
-  const bool fanfare = k < tally.fanfareEndsAt;
-  if (ticking && !fanfare) {
-    HaltSound(out, a.cursorSound);
-    tally.cursorEndsAt = k;
-    PlaySound(out, a.fanfareSound);
-    tally.fanfareEndsAt = k + GetSoundFrames(a.fanfareSound);
-    SoundVolume(out, a.cursorSound, 255);
-    return;
-  }
-
+  if (AnyCounting(m, t)) return;
+  // The frame the fanfare starts in shows no verdicts yet; no other frame leaves this pair.
+  if (tally.cursorEndsAt == k && tally.fanfareEndsAt == k + a.fanfareSoundFrames) return;
   DrawVerdicts(m, a);
-  if (fanfare) return;  // no input until the fanfare is over
-  if (TallyDecidePressed(in)) {
-    HandOver(out, Scene::Title);
-    PlayMusic(out, Track::Title);
-  }
 }
 
 }  // namespace present

@@ -23,9 +23,11 @@ struct TallyState {
   int fanfareEndsAt = 0;
 };
 
-// Called once per finish frame after the views; `finishFrame` counts them from 0.
+// Called once per finish frame; `finishFrame` counts them from 0.
 void UpdateFinishTally(TallyState& tally, int finishFrame, const match::Match& m, const shell::Input& input,
                        const shell::Assets& assets, shell::Effects& out);
+// The finish frame UpdateFinishTally just played, over the views.
+void DrawFinishTally(const TallyState& tally, int finishFrame, const match::Match& m, const shell::Assets& assets);
 // The match is left by Esc: the tick's sound, turned down while counting, is the menus'
 // cursor sound and goes back to full level.
 void AbandonFinishTally(const shell::Assets& assets, shell::Effects& out);

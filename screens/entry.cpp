@@ -8,7 +8,6 @@ namespace screens {
 using namespace shell;
 using match::ComLevel;
 using match::Participation;
-using match::PlayerSlot;
 using match::SeatCount;
 
 namespace {
@@ -21,23 +20,30 @@ bool Pressed(const Input& in, int seat, int slot) {
   return PadSlotCounter(in, seat, slot) == 1 || SeatKeyCounter(in, seat, slot) == 1;
 }
 
-void DrawSeat(const EntryState& entry, const match::Match& m, const Assets& a, int seat) {
+int Taking(const Participation (&seats)[SeatCount]) {
+  int taking = 0;
+  for (Participation p : seats)
+    if (p != Participation::Absent) ++taking;
+  return taking;
+}
+
+void DrawSeat(const EntryState& entry, const Assets& a, int seat) {
   const int y = RowY(seat);
   const int n = seat + 1;
-  const PlayerSlot& player = m.players[seat];
-  if (player.participation == Participation::Human) {
+  const Participation participation = entry.shownSeats[seat];
+  if (participation == Participation::Human) {
     DrawTextF(100, y, MakeColor(255, 255, 255), Say(Text::SeatJoined, a.language), n);
-  } else if (player.participation == Participation::Absent) {
+  } else if (participation == Participation::Absent) {
     DrawTextF(100, y, MakeColor(100, 100, 100), Say(Text::SeatAbsent, a.language), n);
   } else {
     DrawTextF(100, y, MakeColor(220, 150, 150), Say(Text::SeatComputer, a.language), n);
-    switch (m.comStates[seat].level) {
+    switch (entry.shownLevels[seat]) {
       case ComLevel::Weak: DrawTextF(260, y, MakeColor(150, 150, 220), "%s", Say(Text::ComWeak, a.language)); break;
       case ComLevel::Normal: DrawTextF(260, y, MakeColor(220, 220, 220), "%s", Say(Text::ComNormal, a.language)); break;
       case ComLevel::Strong: DrawTextF(260, y, MakeColor(220, 150, 150), "%s", Say(Text::ComStrong, a.language)); break;
     }
   }
-  if (player.participation != Participation::Absent)
+  if (participation != Participation::Absent)
     DrawImageCentred(220, y + 10, 1.4, 0, a.characterImages[seat][(entry.entryAnimCounter / 10) % 4], 1, 0);
 }
 
@@ -72,26 +78,11 @@ void BackToTitle(const Assets& a, Effects& out) {
 
 void UpdateEntry(EntryState& entry, match::Match& m, const Input& in, const Assets& a, Effects& out) {
   if (++entry.entryAnimCounter >= EntryAnimLength) entry.entryAnimCounter = 0;
-
-  SetTint(150, 150, 150);
-  DrawImageCentred(320, 240, 1.0, 0, a.topImage, 1, 0);
-  DrawImageCentred(460, 100, 1.0, 0, a.logoImage, 1, 0);
-  SetTint(255, 255, 255);
-
-  for (int seat = 0; seat < SeatCount; ++seat) DrawSeat(entry, m, a, seat);
-
-  int taking = 0;
-  for (const PlayerSlot& player : m.players)
-    if (match::TakesPart(player)) ++taking;
-  const unsigned white = MakeColor(255, 255, 255);
-  if (taking >= 2) {
-    DrawTextF(30, 420, white, "%s", Say(Text::EnoughPlayers, a.language));
-    DrawTextF(30, 440, white, "%s", Say(Text::PressDecideToStart, a.language));
-  } else {
-    DrawTextF(30, 400, white, "%s", Say(Text::NeedTwoPlayers, a.language));
-    DrawTextF(30, 425, white, "%s", Say(Text::KeyboardJoins, a.language));
-    DrawTextF(30, 450, white, "%s", Say(Text::ComputerKeys, a.language));
+  for (int seat = 0; seat < SeatCount; ++seat) {
+    entry.shownSeats[seat] = m.players[seat].participation;
+    entry.shownLevels[seat] = m.comStates[seat].level;
   }
+  const int taking = Taking(entry.shownSeats);
 
   for (int seat = 0; seat < SeatCount; ++seat)
     if (in.keyCounters[ComputerKeys[seat]] == 1) SwitchComputer(m, seat);
@@ -111,6 +102,25 @@ void UpdateEntry(EntryState& entry, match::Match& m, const Input& in, const Asse
       else
         BackToTitle(a, out);
     }
+  }
+}
+
+void DrawEntry(const EntryState& entry, const Assets& a) {
+  SetTint(150, 150, 150);
+  DrawImageCentred(320, 240, 1.0, 0, a.topImage, 1, 0);
+  DrawImageCentred(460, 100, 1.0, 0, a.logoImage, 1, 0);
+  SetTint(255, 255, 255);
+
+  for (int seat = 0; seat < SeatCount; ++seat) DrawSeat(entry, a, seat);
+
+  const unsigned white = MakeColor(255, 255, 255);
+  if (Taking(entry.shownSeats) >= 2) {
+    DrawTextF(30, 420, white, "%s", Say(Text::EnoughPlayers, a.language));
+    DrawTextF(30, 440, white, "%s", Say(Text::PressDecideToStart, a.language));
+  } else {
+    DrawTextF(30, 400, white, "%s", Say(Text::NeedTwoPlayers, a.language));
+    DrawTextF(30, 425, white, "%s", Say(Text::KeyboardJoins, a.language));
+    DrawTextF(30, 450, white, "%s", Say(Text::ComputerKeys, a.language));
   }
 }
 

@@ -44,7 +44,14 @@ void Assign(KeyConfigState& k, Input& in, const Assets& a, Effects& out) {
   }
 }
 
-void Draw(const KeyConfigState& k, const Input& in, const Assets& a) {
+bool LeavePressed(const Input& in) {
+  for (int p = 0; p < PadSlots; ++p)
+    if (PadSlotCounter(in, p, SlotCancel) == 1) return true;
+  return in.keyCounters[KeyZ] == 1;
+}
+}  // namespace
+
+void DrawKeyConfig(const KeyConfigState& k, const Input& in, const Assets& a) {
   SetTint(150, 150, 150);
   DrawImageCentred(320, 240, 1.0, 0, a.dotsImage, 1, 0);
   SetTint(255, 255, 255);
@@ -91,13 +98,6 @@ void Draw(const KeyConfigState& k, const Input& in, const Assets& a) {
   DrawTextF(30, 420, MakeColor(255, 255, 255), "%s", Say(Text::KeyConfigHelp, a.language));
 }
 
-bool LeavePressed(const Input& in) {
-  for (int p = 0; p < PadSlots; ++p)
-    if (PadSlotCounter(in, p, SlotCancel) == 1) return true;
-  return in.keyCounters[KeyZ] == 1;
-}
-}  // namespace
-
 void UpdateKeyConfig(KeyConfigState& k, Input& in, const Assets& a, Effects& out) {
   if (k.configPad < NoConfigPad) Assign(k, in, a, out);
   // Assigning runs first, so the press that picks a pad is not also taken for row 0.
@@ -108,8 +108,6 @@ void UpdateKeyConfig(KeyConfigState& k, Input& in, const Assets& a, Effects& out
       PlaySound(out, a.decideSound);
     }
   }
-
-  Draw(k, in, a);
 
   if (k.configPad == NoConfigPad && LeavePressed(in)) {
     HandOver(out, Scene::Title);

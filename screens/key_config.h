@@ -20,6 +20,8 @@ extern const int ConfigRowSlots[ConfigRowCount];
 
 // Writes the key configuration in `input`; its counters are only read.
 void UpdateKeyConfig(KeyConfigState& screen, shell::Input& input, const shell::Assets& assets, shell::Effects& out);
+// The frame UpdateKeyConfig just played.
+void DrawKeyConfig(const KeyConfigState& screen, const shell::Input& input, const shell::Assets& assets);
 
 // The fields, for match/describe.h.
 template <class V>

@@ -97,6 +97,15 @@ void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const 
                    in.keyCounters[KeyLeft] == 1);
   ClampSettings(settings);
 
+  if (AnyDecidePressed(in)) {
+    PlaySound(out, a.decideSound);
+    HandOver(out, Scene::Title, EntryOption);
+    Capture(out, Snapshot::Options);
+    Wipe(out, Snapshot::Title, 0, 1);
+  }
+}
+
+void DrawOptions(const OptionsState& options, const match::MatchSettings& settings, const Assets& a) {
   SetTint(150, 150, 150);
   DrawImageCentred(320, 240, 1.0, 0, a.dotsImage, 1, 0);
   SetTint(255, 255, 255);
@@ -109,13 +118,6 @@ void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const 
   DrawTimeLimit(settings, Items[OptionTimeLimit].x, Items[OptionTimeLimit].y);
   DrawAccuracy(settings, Items[OptionAccuracy].x, Items[OptionAccuracy].y);
   DrawEvents(settings, a.language, Items[OptionEvents].x, Items[OptionEvents].y);
-
-  if (AnyDecidePressed(in)) {
-    PlaySound(out, a.decideSound);
-    HandOver(out, Scene::Title, EntryOption);
-    Capture(out, Snapshot::Options);
-    Wipe(out, Snapshot::Title, 0, 1);
-  }
 }
 
 }  // namespace screens

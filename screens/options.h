@@ -22,6 +22,8 @@ void ClampSettings(match::MatchSettings& settings);
 
 void UpdateOptions(OptionsState& options, match::MatchSettings& settings, const shell::Input& input,
                    const shell::Assets& assets, shell::Effects& out);
+// The frame UpdateOptions just played.
+void DrawOptions(const OptionsState& options, const match::MatchSettings& settings, const shell::Assets& assets);
 
 // The fields, for match/describe.h.
 template <class V>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/kit.h"
+#include "platform/kit.h"  // drawing only: the updates make no kit call
 
 namespace screens {
 
@@ -18,16 +18,25 @@ struct Frame {
 };
 
 constexpr int IntroLength = 100;  // decide opens the menu only once this frame is shown
+constexpr int AttractFrom = 50;   // the intro shows the attract picture from this frame on
 constexpr int EntryCentreY[TitleEntryCount] = {250, 300, 350, 420};
 
 void DrawImageAt(int x, int y, int image) { DrawImageCentred(x, y, 1.0, 0, image, 1, 0); }
 
-// Circles drift only in frames that draw them.
-void DrawCircles(TitleState& t) {
-  for (TitleCircle& c : t.titleCircles) {
-    DrawDisc(int(c.x), int(c.y), int(c.radius), MakeColor(c.r, c.g, c.b), 1, 1);
+// Called exactly in the frames DrawTitle draws the circles: they drift only when drawn.
+void DriftCircles(TitleState& t) {
+  for (int i = 0; i < TitleCircleCount; ++i) {
+    TitleCircle& c = t.titleCircles[i];
+    t.titleShown.circleY[i] = c.y;
     c.y -= c.speed;
     if (c.y < -2 * c.radius) c.y = 480 + 2 * c.radius;
+  }
+}
+
+void DrawCircles(const TitleState& t) {
+  for (int i = 0; i < TitleCircleCount; ++i) {
+    const TitleCircle& c = t.titleCircles[i];
+    DrawDisc(int(c.x), int(t.titleShown.circleY[i]), int(c.radius), MakeColor(c.r, c.g, c.b), 1, 1);
   }
 }
 
@@ -37,11 +46,15 @@ void UpdateIntro(const Frame& f) {
     PlaySound(out, a.decideSound);
     t.titlePhase = TitleMenu;  // the menu draws from the next frame on
   }
-  int n = ++t.titleFrameCount;
-  if (PadSlotCounter(in, 0, SlotSkip) == 1) n = t.titleFrameCount = IntroLength;
+  ++t.titleFrameCount;
+  if (PadSlotCounter(in, 0, SlotSkip) == 1) t.titleFrameCount = IntroLength;
+  if (t.titleFrameCount >= AttractFrom) DriftCircles(t);
+}
 
+void DrawIntro(const TitleState& t, const Assets& a) {
+  const int n = t.titleFrameCount;
   SetTint(255, 255, 255);
-  if (n >= 50) {
+  if (n >= AttractFrom) {
     DrawImageAt(320, 240, a.dotsImage);
     DrawImageAt(320, 120, a.logoImage);
     SetBlend(BlendAdd, 160);
@@ -107,18 +120,30 @@ void UpdateMenu(const Frame& f) {
   if (in.keyCounters[KeyDown] == 1) MoveCursor(f, 1);
   if (in.keyCounters[KeyUp] == 1) MoveCursor(f, 3);
 
+  t.titleShown.cursor = t.titleCursor;  // a decide on the options entry moves it back
+  ++t.titleFrameCount;
+  DriftCircles(t);
+
+  if (AnyDecidePressed(in)) Decide(f);
+  if (AnyCancelPressed(in)) {
+    t.titlePhase = TitleIntro;
+    PlaySound(out, a.cancelSound);
+  }
+}
+
+void DrawMenu(const TitleState& t, const Input& in, const Assets& a) {
   SetTint(150, 150, 150);
   DrawImageAt(320, 240, a.dotsImage);
-  ++t.titleFrameCount;
   SetTint(255, 255, 255);
   SetBlend(BlendAdd, 160);
   DrawCircles(t);
   SetBlend(BlendNone, 255);
   DrawImageAt(320, 120, a.logoImage);
 
+  const int cursor = t.titleShown.cursor;
   for (int i = 0; i < TitleEntryCount; ++i) {
     const int y = EntryCentreY[i];
-    if (i == t.titleCursor) {
+    if (i == cursor) {
       SetBlend(BlendAlpha, 130);
       DrawImageQuad(180, y - 30, 460, y - 30, 460, y + 30, 180, y + 30, a.selectImage, 1);
       SetBlend(BlendNone, 255);
@@ -129,23 +154,25 @@ void UpdateMenu(const Frame& f) {
   }
   SetBlend(BlendNone, 255);
 
-  if (t.titleCursor == EntryConfig && in.connectedPads <= 0)
+  if (cursor == EntryConfig && in.connectedPads <= 0)
     DrawTextF(30, 420, MakeColor(0, 0, 0), "%s", Say(Text::NoPad, a.language));
-
-  if (AnyDecidePressed(in)) Decide(f);
-  if (AnyCancelPressed(in)) {
-    t.titlePhase = TitleIntro;
-    PlaySound(out, a.cancelSound);
-  }
 }
 }  // namespace
 
 void UpdateTitle(TitleState& title, const Input& input, const Assets& assets, Effects& out) {
+  title.titleShown.phase = title.titlePhase;  // a decide or cancel changes it after the frame is drawn
   const Frame f{title, input, assets, out};
   if (title.titlePhase == TitleIntro)
     UpdateIntro(f);
   else
     UpdateMenu(f);
+}
+
+void DrawTitle(const TitleState& title, const Input& input, const Assets& assets) {
+  if (title.titleShown.phase == TitleIntro)
+    DrawIntro(title, assets);
+  else
+    DrawMenu(title, input, assets);
 }
 
 }  // namespace screens

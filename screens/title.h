@@ -22,6 +22,15 @@ struct TitleCircle {
 };
 constexpr int TitleCircleCount = 8;
 
+// What a frame's update leaves for DrawTitle that the rest of the record no longer says:
+// the phase and cursor before a decide or cancel moved them, and where the circles stood
+// before they drifted. This machine's picture only; nothing next depends on it.
+struct TitleShown {
+  uint8_t phase = TitleIntro;
+  int cursor = 0;
+  float circleY[TitleCircleCount] = {};
+};
+
 // Kept for the whole run: the title continues where it was whenever it shows again.
 struct TitleState {
   uint8_t titlePhase = TitleIntro;
@@ -33,9 +42,12 @@ struct TitleState {
       {222, 330, 18, 2.0f, 122, 255, 255}, {590, 400, 24, 0.6f, 122, 255, 255},
       {85, 20, 35, 0.8f, 0, 122, 255},     {465, 370, 16, 2.2f, 122, 255, 122},
   };
+  TitleShown titleShown;
 };
 
 void UpdateTitle(TitleState& title, const shell::Input& input, const shell::Assets& assets, shell::Effects& out);
+// The frame UpdateTitle just played.
+void DrawTitle(const TitleState& title, const shell::Input& input, const shell::Assets& assets);
 
 // The fields, for match/describe.h. A circle drifts up by its speed and comes back in
 // below the screen, so its y stays within a few radii of it.
@@ -50,11 +62,18 @@ void Describe(V& v, TitleCircle& c) {
   v("b", c.b, 0, 255);
 }
 template <class V>
+void Describe(V& v, TitleShown& s) {
+  v("phase", s.phase, 0, TitleMenu);
+  v("cursor", s.cursor, 0, TitleEntryCount - 1);
+  v("circleY", s.circleY, -1000, 1000);
+}
+template <class V>
 void Describe(V& v, TitleState& t) {
   v("titlePhase", t.titlePhase, 0, TitleMenu);
   v("titleFrameCount", t.titleFrameCount, 0, 1 << 30);
   v("titleCursor", t.titleCursor, 0, TitleEntryCount - 1);
   v("titleCircles", t.titleCircles);
+  v.Local("titleShown", t.titleShown);
 }
 
 }  // namespace screens

@@ -65,6 +65,8 @@ void LoadImages(Assets& assets) {
 
 void LoadSounds(Assets& assets) {
   for (const SoundLoad& f : SoundLoads(assets)) *f.handle = LoadSoundFile(f.path, 3, -1);
+  assets.cursorSoundFrames = GetSoundFrames(assets.cursorSound);
+  assets.fanfareSoundFrames = GetSoundFrames(assets.fanfareSound);
 }
 
 std::vector<std::string> UnreadableFiles(Assets& assets) {

@@ -54,6 +54,10 @@ struct Assets {
   int whistleSound = -1;
   int fanfareSound = -1;
   int eventSound = -1;
+  // Lengths in frames of the sounds whose end the finish tally waits for: known from
+  // loading, so the tally never asks the sound device.
+  int cursorSoundFrames = 0;
+  int fanfareSoundFrames = 0;
 
   // The music, decoded once at start-up so a track starts in the frame that asks for it.
   int titleMusic = -1;

@@ -65,6 +65,7 @@ class PresentTest : public ::testing::Test {
     if (scene) {
       Effects out;
       UpdateMatch(G().matchScene, G().match, G().settings, G().input, A(), out);
+      DrawMatch(G().matchScene, G().match, A());
       game::CarryOut(G(), A(), out, 0, true);
     }
     PresentFrame();

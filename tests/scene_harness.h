@@ -87,6 +87,7 @@ class SceneTest : public ::testing::Test {
       }
       ended = !game::FramePass(G(), A(), raw);
       if (tape) tape->hashes.push_back(game::GameStateHash(G()));
+      if (afterPass) afterPass();
     } while (!ended && G().wipe.step >= 0);
     lastPresents = KitFrameCount() - before;
     return !ended;
@@ -218,6 +219,8 @@ class SceneTest : public ::testing::Test {
     std::vector<uint64_t> hashes;           // one per pass
   };
   Tape* tape = nullptr;
+  // Called after every pass, a sweep's included.
+  std::function<void()> afterPass;
 
   RawInput raw;
   bool ended = false;

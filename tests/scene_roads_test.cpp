@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "present/tally.h"
@@ -182,6 +184,45 @@ TEST_F(Roads, TheTallyCountsTwelveAndSevenOrNothingThenTakesAFreshDecide) {
 
 // Esc from every screen: the title ends the program on the next pass; everywhere else
 // it returns to the title at once, restarting the title track from its beginning.
+// An update draws nothing: run again on a copy of what each pass of a road through every
+// screen left, its presses still fresh, it leaves the cleared picture black.
+TEST_F(Roads, UpdatesDrawNothingOnEveryScreen) {
+  std::set<Scene> probed;
+  afterPass = [&] {
+    if (ended || G().wipe.step >= 0) return;
+    probed.insert(G().scene);
+    const auto copy = std::make_unique<Game>(G());
+    ClearTarget();
+    Effects out;
+    game::UpdateScene(*copy, A(), out);
+    const uint32_t* p = KitBackBuffer();
+    EXPECT_EQ(std::count(p, p + 640 * 480, 0u), 640 * 480) << "scene " << static_cast<int>(G().scene);
+  };
+  OpenWithTwoPads(EntryConfig);
+  Step({PadSlot(0, SlotDecide)});
+  for (int input : {PadButton4, PadButton1, PadButton5, PadButton3}) Step({PadRaw(0, input)});
+  Step({PadRaw(0, PadButton1)});
+  ASSERT_EQ(G().scene, Scene::Title);
+  ChooseOnTitle(EntryOption);
+  Press(KeyLeft);
+  Press(KeyZ);
+  ASSERT_EQ(G().scene, Scene::Title);
+  Press(KeyX);  // back to the intro
+  OpenTitleMenu();
+  ChooseOnTitle(EntryGameStart);
+  Press(KeyA);
+  Press(KeyQ);
+  Press(KeyA);
+  ASSERT_EQ(G().scene, Scene::Match);
+  ASSERT_TRUE(ToTheEndOfPlay(*this));
+  const int last = 180 + present::TallyFramesPerPoint * 99;
+  ASSERT_TRUE(RunUntil([&] { return -G().matchScene.matchCountdown > last && SoundsQuiet(); }, 60 * 60));
+  Press(KeyA);
+  EXPECT_EQ(G().scene, Scene::Title);
+  EXPECT_EQ(probed.size(), 5u);
+  afterPass = {};
+}
+
 TEST_F(Roads, EscFromEveryScreen) {
   struct Case {
     const char* where;

@@ -23,6 +23,7 @@ const char* const Usage =
     "  --data DIR      the data folder (default the build's)\n"
     "  --replug-bursts several pads plugged and unplugged between two reads of the devices\n"
     "  --trace-from N  from pass N on, one line per pass on standard error\n"
+    "  --pictures      at the end, a hash of every presented frame and every sound start and stop\n"
     "  --record FILE   write the run as a recording for kolbrin --replay; the run then ends at\n"
     "                  the first program end, and match clocks run their course\n"
     "Ctrl-C ends a run early with its report.\n";
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--replug-bursts") {
       o.replugBursts = true;
+      continue;
+    }
+    if (arg == "--pictures") {
+      o.pictures = true;
       continue;
     }
     if (arg == "--help" || arg == "-h") {
@@ -140,6 +145,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   PrintReport(o, r);
+  if (o.pictures)
+    std::printf("pictures %016llx frames %ld\n", static_cast<unsigned long long>(r.picturesHash), r.pictureFrames);
   if (!r.failure.empty()) {
     std::printf("FAILED after pass %ld (seed %llu): %s\n", r.failedPass, static_cast<unsigned long long>(o.seed),
                 r.failure.c_str());

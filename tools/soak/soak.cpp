@@ -12,6 +12,7 @@
 #include "game/frame_loop.h"
 #include "game/game.h"
 #include "game/replay.h"
+#include "match/hash.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "tools/soak/checks.h"
@@ -102,6 +103,22 @@ void Count(const Game& g, const Assets& a, const Before& b, const PassFacts& f, 
   r.peakPictures = std::max(r.peakPictures, KitLiveImageCount());
 }
 
+// Word by word rather than byte by byte: a soak presents a great many 640 x 480 frames.
+void HashPicture(uint64_t& h) {
+  const uint32_t* pixels = KitBackBuffer();
+  for (int i = 0; i < 640 * 480; ++i) h = (h ^ pixels[i]) * 0x100000001b3ull;
+}
+
+void HashSounds(uint64_t& h) {
+  match::Fnv fnv{h};
+  for (const SoundEvent& e : KitSoundLog()) {
+    fnv.Int(e.frame);
+    fnv.Int(e.sound);
+    fnv.Int(e.start ? 1 : 0);
+  }
+  h = fnv.hash;
+}
+
 }  // namespace
 
 long ResidentKb() {
@@ -155,6 +172,8 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
   const auto start = std::chrono::steady_clock::now();
   PassFacts f;
   Before b{};
+  r.picturesHash = match::Fnv{}.hash;
+  long presentsSeen = KitFrameCount();
   game::FrameSource player;
   player.before = [&](long pass, bool reads, RawInput& raw) {
     if (pass >= o.passes) return false;
@@ -195,6 +214,14 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
   };
   const game::FrameObserver checks = [&](long pass, const Game&, const RawInput*, bool goesOn) {
     f.ended = !goesOn;
+    if (o.pictures) {
+      if (KitFrameCount() != presentsSeen) {
+        HashPicture(r.picturesHash);
+        ++r.pictureFrames;
+      }
+      HashSounds(r.picturesHash);
+    }
+    presentsSeen = KitFrameCount();
     r.failure = CheckPass(w, g, a, f);
     if (o.traceFrom >= 0 && pass >= o.traceFrom) Trace(pass, g, d, f);
     Count(g, a, b, f, r);
@@ -234,6 +261,7 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
     }
     KitClearSoundLog();
     KitClearMixedAudio();
+    presentsSeen = KitFrameCount();
     if (r.failure.empty()) return true;
     r.failedPass = r.passes - 1;
     return false;

@@ -20,6 +20,9 @@ struct Options {
   // program and nothing but input, so the run ends at the first program end and the
   // match clock never jumps.
   std::string record;
+  // Hashes every presented picture and the sound log, to show a change draws and sounds
+  // exactly as before.
+  bool pictures = false;
 };
 
 struct Report {
@@ -53,6 +56,8 @@ struct Report {
   int peakPictures = 0;
   bool tracksDistinct = true;
   bool stoppedEarly = false;
+  uint64_t picturesHash = 0;  // with Options::pictures: FNV-1a over the frames and sounds
+  long pictureFrames = 0;
   // Set when an invariant broke: the pass it broke after and what broke.
   long failedPass = -1;
   std::string failure;
