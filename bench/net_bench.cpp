@@ -1,6 +1,7 @@
 // Online play: the worst rollback pass, as the session asks it of the game (the game put
-// back, eight frames of a busy match, or the most there can be, played again without
-// drawing, the game kept before each),
+// back, eight frames of a busy match, or the most there can be, played again, the game
+// kept before each; with drawing, as the game does it, only the frame the pass shows is
+// drawn, in the kit's test mode with the real pictures),
 // and what a session costs on a link of 100 ms round trips losing 5 % of its packets:
 // input bytes sent per machine per second, and how often and how long a machine
 // playing ahead has to wait.
@@ -9,30 +10,52 @@
 #include <algorithm>
 #include <memory>
 
+#include <unistd.h>
+
 #include "bench/busy_match.h"
+#include "game/game.h"
 #include "game/online.h"
 #include "game/state.h"
 #include "net/requests.h"
 #include "net/session.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
 #include "tests/net_relay.h"
 
 namespace {
 
-// Carries out one pass of the session's requests, drawing nothing.
-void CarryOutPass(game::Online& o, game::Game& g, const shell::Assets& assets, const net::MachineInput& local) {
+// Carries out one pass of the session's requests; `draw` false: nothing drawn at all.
+void CarryOutPass(game::Online& o, game::Game& g, const shell::Assets& assets, const net::MachineInput& local,
+                  bool draw) {
   net::BeginPass(o.session, local, true);
   for (net::Request q; net::NextRequest(o.session, q);) {
-    q.show = false;
+    q.show &= draw;
     net::Answer(o.session, game::PlayRequest(o, g, assets, q));
   }
 }
 
+// The kit in test mode with every picture and sound, once.
+const shell::Assets* DrawingKit() {
+  static shell::Assets assets;
+  static const bool started = [] {
+    KitSetTestMode(true);
+    if (StartKit() != 0 || SetDrawTarget(BackBuffer) != 0 || chdir(KOLBRIN_DATA_DIR) != 0) return false;
+    game::LoadResources(assets);
+    return true;
+  }();
+  return started ? &assets : nullptr;
+}
+
 void BM_WorstRollbackPass(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
+  const bool draw = state.range(1) != 0;
   const auto saved = BusyMatch();
   auto g = std::make_unique<game::Game>();
   auto o = std::make_unique<game::Online>();
-  shell::Assets assets;
+  shell::Assets plain;
+  const shell::Assets* kit = draw ? DrawingKit() : &plain;
+  if (!kit) return state.SkipWithError("the kit did not start");
+  const shell::Assets& assets = *kit;
   net::MachineInput local;
   local.raw.padCount = 1;
   constexpr uint32_t From = 1000;
@@ -52,7 +75,7 @@ void BM_WorstRollbackPass(benchmark::State& state) {
     o->session.ahead = net::Ahead{};
     for (int f = 0; f < frames; ++f) {
       local.raw.pads[0] ^= 0x4;
-      CarryOutPass(*o, *g, assets, local);
+      CarryOutPass(*o, *g, assets, local, draw);
     }
     // ...and the host's first frame of them shows the other machine's pad otherwise: the
     // game goes back, plays them all again, each kept, and one more.
@@ -64,12 +87,16 @@ void BM_WorstRollbackPass(benchmark::State& state) {
     s.records[From % net::Ring] = wrong;
     s.recordsEnd = From + 1;
     state.ResumeTiming();
-    CarryOutPass(*o, *g, assets, local);
+    CarryOutPass(*o, *g, assets, local, draw);
     if (o->session.ahead.replayedFrames == 0) state.SkipWithError("nothing was played again");
   }
 }
-// Eight frames, and the most the game ever plays again.
-BENCHMARK(BM_WorstRollbackPass)->Arg(8)->Arg(net::MaxRollback)->Unit(benchmark::kMicrosecond);
+// Eight frames, and the most the game ever plays again; drawing nothing, and drawing
+// the frame shown.
+BENCHMARK(BM_WorstRollbackPass)
+    ->ArgsProduct({{8, net::MaxRollback}, {0, 1}})
+    ->ArgNames({"frames", "drawn"})
+    ->Unit(benchmark::kMicrosecond);
 
 // A minute of four machines playing ahead as in the match, one pass each 16 ms, over
 // links of the given one-way delay (ms) and loss (%), with 10 ms of jitter.
