@@ -168,29 +168,9 @@ void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merg
   if (o.trace) o.confirmedHashes.push_back(hash);
 }
 
-// Whether the next frame, on this input, may be played again: not a sweep, and no Esc,
-// which hands over to the title. A frame whose screen hands over or changes the music
-// cannot be either; that shows only as it is played.
-bool Repeatable(const Game& g, const shell::RawInput& merged) {
-  const bool escDown = (merged.keys & shell::GameKeyBit(shell::KeyEsc)) != 0 && g.input.keyCounters[shell::KeyEsc] == 0;
-  return g.wipe.step < 0 && g.scene != shell::Scene::Quit && !escDown;
-}
-
 // Plain play: the match's own frame, which can be played without drawing.
 bool Plain(const Game& g, const shell::RawInput& merged) {
   return Repeatable(g, merged) && g.scene == shell::Scene::Match && present::InPlainPlay(g.matchScene, g.match);
-}
-
-// What a frame asks for that cannot be taken back: a hand-over with its pictures, or
-// the music.
-bool TakesNoBack(const shell::Effects& out) {
-  for (int i = 0; i < out.count; ++i) {
-    const shell::EffectKind k = out.list[i].kind;
-    if (k == shell::EffectKind::Handover || k == shell::EffectKind::Capture || k == shell::EffectKind::Wipe ||
-        k == shell::EffectKind::PlayMusic || k == shell::EffectKind::StopMusic)
-      return true;
-  }
-  return false;
 }
 
 // Sounds a frame asks for that an earlier play of the same frame has not started.

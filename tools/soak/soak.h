@@ -20,6 +20,8 @@ struct Options {
   // program and nothing but input, so the run ends at the first program end and the
   // match clock never jumps.
   std::string record;
+  // After every pass, goes back this many frames and plays them again (0: not).
+  int syncBack = 0;
 };
 
 struct Report {
@@ -53,6 +55,11 @@ struct Report {
   int peakPictures = 0;
   bool tracksDistinct = true;
   bool stoppedEarly = false;
+  // The sync test's: frames played again, by screen (tools/soak/sync_test.h), and those
+  // taken as first played because they cannot be.
+  long framesReplayed = 0;
+  long replayedOn[6] = {};
+  long framesTaken = 0;
   // Set when an invariant broke: the pass it broke after and what broke.
   long failedPass = -1;
   std::string failure;
