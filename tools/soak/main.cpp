@@ -71,7 +71,8 @@ void PrintReport(const soak::Options& o, const soak::Report& r) {
     std::printf("sync test: back %d frames after every pass: %ld frames played again (", o.syncBack, r.framesReplayed);
     for (int s = 0; s < soak::ScreenCount; ++s)
       std::printf("%s%s %ld", s ? ", " : "", soak::ScreenNames[s], r.replayedOn[s]);
-    std::printf("), %ld taken as first played (hand-overs, music, sweeps, Esc)\n", r.framesTaken);
+    std::printf("), %ld up to a hand-over or music change, %ld taken as first played (sweeps' steps, Esc)\n",
+                r.framesUpToAsking, r.framesTaken);
   }
   if (!r.tracksDistinct) std::printf("note: the two music tracks are the same length, so which one plays goes unchecked\n");
 }

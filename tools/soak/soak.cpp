@@ -195,7 +195,7 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
     }
     b = Before{g.scene, g.matchScene.matchCountdown, g.settings.timeLimit, g.match.noticeIndex};
     NotePassStart(w, g);
-    NoteSyncPass(sync, g, pass, f.read ? &raw : nullptr);
+    NoteSyncPass(sync, g, a, pass, f.read ? &raw : nullptr);
     return true;
   };
   const game::FrameObserver checks = [&](long pass, const Game&, const RawInput*, bool goesOn) {
@@ -259,6 +259,7 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
   for (int i = 0; i < PhaseCount; ++i) r.phases[i] = p.phasesRun[i];
   r.framesReplayed = sync.framesReplayed;
   for (int i = 0; i < ScreenCount; ++i) r.replayedOn[i] = sync.replayedOn[i];
+  r.framesUpToAsking = sync.framesUpToAsking;
   r.framesTaken = sync.framesTaken;
   r.padsPlugged = d.plugged;
   r.padsUnplugged = d.unplugged;

@@ -55,10 +55,11 @@ struct Report {
   int peakPictures = 0;
   bool tracksDistinct = true;
   bool stoppedEarly = false;
-  // The sync test's: frames played again, by screen (tools/soak/sync_test.h), and those
-  // taken as first played because they cannot be.
+  // The sync test's (tools/soak/sync_test.h): frames played again whole, by screen;
+  // those played again up to what cannot be taken back; those taken as first played.
   long framesReplayed = 0;
   long replayedOn[6] = {};
+  long framesUpToAsking = 0;
   long framesTaken = 0;
   // Set when an invariant broke: the pass it broke after and what broke.
   long failedPass = -1;

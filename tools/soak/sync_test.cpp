@@ -1,6 +1,8 @@
 #include "tools/soak/sync_test.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "game/game.h"
 #include "game/handover.h"
@@ -40,17 +42,49 @@ Effects Unheard(const Effects& out) {
   return rest;
 }
 
+// Whether two frames asked for the same things; when not, which request differs.
+bool SameAsks(const Effects& x, const Effects& y, std::string& differ) {
+  for (int i = 0; i < std::max(x.count, y.count); ++i) {
+    const Effect* e = i < x.count ? &x.list[i] : nullptr;
+    const Effect* f = i < y.count ? &y.list[i] : nullptr;
+    if (e && f && e->kind == f->kind && e->a == f->a && e->b == f->b && e->c == f->c) continue;
+    auto say = [](const Effect* r) {
+      if (!r) return std::string("nothing");
+      return "kind " + std::to_string(static_cast<int>(r->kind)) + " (" + std::to_string(r->a) + ", " +
+             std::to_string(r->b) + ", " + std::to_string(r->c) + ")";
+    };
+    differ = "request " + std::to_string(i) + ": " + say(e) + " vs " + say(f);
+    return false;
+  }
+  return true;
+}
+
 // A pass played again, as game::FramePass plays it, but only as far as it can be taken
-// back. False when it cannot be (the game then is half played and goes unused).
-bool PlayAgain(Game& g, const Assets& a, const RawInput* read) {
-  if (!read || read->quit || !game::Repeatable(g, *read)) return false;
+// back; short of Played, `g` is left half played (UpToAsking: as the screen's update
+// left it).
+Again PlayAgain(Game& g, const Assets& a, const RawInput* read) {
+  Again again;
+  if (!read) return again;
+  again.went = Went::NotAgain;
+  if (read->quit || !game::Repeatable(g, *read)) return again;
   TakeInput(g.input, *read);
   const bool matchPass = g.scene == Scene::Match;
-  Effects out;
-  game::UpdateScene(g, a, out);
-  if (game::TakesNoBack(out)) return false;
-  game::CarryOut(g, a, Unheard(out), 0, matchPass);
-  return true;
+  game::UpdateScene(g, a, again.asked);
+  again.went = Went::UpToAsking;
+  if (game::TakesNoBack(again.asked)) return again;
+  game::CarryOut(g, a, Unheard(again.asked), 0, matchPass);
+  again.went = Went::Played;
+  return again;
+}
+
+const char* Says(Went w) {
+  switch (w) {
+    case Went::Swept: return "a sweep's step";
+    case Went::NotAgain: return "not to be played again";
+    case Went::UpToAsking: return "asking for what cannot be taken back";
+    case Went::Played: return "played whole";
+  }
+  return "";
 }
 
 }  // namespace
@@ -61,7 +95,7 @@ void StartSyncTest(SyncTest& s, int back) {
   s.count = 0;
 }
 
-void NoteSyncPass(SyncTest& s, const Game& g, long pass, const RawInput* read) {
+void NoteSyncPass(SyncTest& s, const Game& g, const Assets& a, long pass, const RawInput* read) {
   if (s.back <= 0) return;
   // The soak changed the game between passes (a new program, the match clock moved):
   // no frame before that can be played again to here.
@@ -70,6 +104,10 @@ void NoteSyncPass(SyncTest& s, const Game& g, long pass, const RawInput* read) {
   p.before = g;
   p.read = read != nullptr;
   p.raw = read ? *read : RawInput{};
+  KitKeepPicture();
+  p.probed = g;
+  p.probe = PlayAgain(p.probed, a, read);
+  KitPutBackPicture();
   if (s.count < s.back) ++s.count;
 }
 
@@ -88,25 +126,42 @@ std::string CheckSync(SyncTest& s, const Game& g, const Assets& a, long pass, bo
   Game& replay = *s.replay;
   replay = at(first).before;
   std::string failure;
-  for (long p = first; p <= pass; ++p) {
+  for (long p = first; p <= pass && failure.empty(); ++p) {
     const SyncTest::Pass& k = at(p);
     const int screen = ScreenOf(replay);
-    if (!PlayAgain(replay, a, k.read ? &k.raw : nullptr)) {
-      replay = p < pass ? at(p + 1).before : g;
-      ++s.framesTaken;
-      continue;
-    }
-    ++s.framesReplayed;
-    if (screen >= 0) ++s.replayedOn[screen];
-    if (game::GameStateHash(replay) == k.hashAfter) continue;
     const Game& firstPlay = p < pass ? at(p + 1).before : g;
-    const std::vector<std::string> fields = game::DifferingFields(firstPlay, replay, 1);
-    char line[160];
-    std::snprintf(line, sizeof line, "pass %ld on the %s screen, played again after pass %ld, reached another state: ", p,
-                  screen >= 0 ? ScreenNames[screen] : "quit", pass);
-    failure = line + (fields.empty() ? std::string("the hashes differ, yet no field does")
-                                     : fields[0] + " (first play vs again)");
-    break;
+    const Again again = PlayAgain(replay, a, k.read ? &k.raw : nullptr);
+    std::string differ;
+    if (again.went != k.probe.went) {
+      differ = std::string("it went ") + Says(again.went) + " where it went " + Says(k.probe.went);
+    } else if (again.went == Went::Played) {
+      ++s.framesReplayed;
+      if (screen >= 0) ++s.replayedOn[screen];
+      if (game::GameStateHash(replay) != k.hashAfter) {
+        const std::vector<std::string> fields = game::DifferingFields(firstPlay, replay, 1);
+        differ = fields.empty() ? "the hashes differ, yet no field does" : fields[0] + " (first play vs again)";
+      }
+    } else if (again.went == Went::UpToAsking) {
+      ++s.framesUpToAsking;
+      if (game::GameStateHash(replay) != game::GameStateHash(k.probed)) {
+        const std::vector<std::string> fields = game::DifferingFields(k.probed, replay, 1);
+        differ = "its screen's update: " + (fields.empty() ? std::string("the hashes differ, yet no field does")
+                                                            : fields[0] + " (first play vs again)");
+      } else if (SameAsks(k.probe.asked, again.asked, differ)) {
+        differ.clear();
+      } else {
+        differ = "it asked for other things, " + differ + " (first play vs again)";
+      }
+    } else {
+      ++s.framesTaken;
+    }
+    if (!differ.empty()) {
+      char line[160];
+      std::snprintf(line, sizeof line, "pass %ld on the %s screen, played again after pass %ld, ended elsewhere: ", p,
+                    screen >= 0 ? ScreenNames[screen] : "quit", pass);
+      failure = line + differ;
+    }
+    if (again.went != Went::Played) replay = firstPlay;
   }
   KitPutBackPicture();
   if (failure.empty() && KitLiveImageCount() != pictures)

@@ -5,12 +5,14 @@
 // What it proves: every frame that online play may play again (game::Repeatable, and
 // not game::TakesNoBack) is a function of the kept game and that frame's input alone,
 // on every screen: nothing outside the Game record (a static, the kit, the clock) has a
-// say, and a copy of the record is a whole snapshot.
-// What it does not: a frame that cannot be taken back (a hand-over with its captured
-// pictures, a sweep's steps, a music change, an Esc that leaves a screen) is not played
-// again, just as online play plays it only once, when confirmed: the replay takes the
-// game its first play left and goes on from there. So it proves nothing about carrying
-// those out twice.
+// say, and a copy of the record is a whole snapshot. A frame whose screen asks for what
+// cannot be taken back (a hand-over with its captured pictures, a sweep, a music change)
+// is played again only up to that request: the screen's update must leave the same
+// game and ask for the same things as it did when the frame was played once more just
+// before its first play.
+// What it does not: those requests are not carried out again, nor are a sweep's steps
+// or an Esc that leaves a screen played again, just as online play plays them only once,
+// when confirmed: the replay takes the game the first play left and goes on from there.
 // A frame played again starts no sound (each was heard when first played), presents
 // nothing and makes no picture; what it draws is put back. The first play goes on from
 // its own game, so a run with the sync test plays as the same run without it.
@@ -31,6 +33,18 @@ enum class Screen { Title, Entry, Options, KeyConfig, Match, Tally };
 constexpr int ScreenCount = 6;
 extern const char* const ScreenNames[ScreenCount];
 
+// How far a frame went when played again.
+enum class Went {
+  Swept,       // a sweep's step: reads no input, played once
+  NotAgain,    // Esc leaving a screen, or the program's end: played once
+  UpToAsking,  // its screen asked for what cannot be taken back
+  Played,      // played again whole
+};
+struct Again {
+  Went went = Went::Swept;
+  shell::Effects asked;  // what its screen asked for (UpToAsking, Played)
+};
+
 struct SyncTest {
   int back = 0;  // frames gone back after every pass; 0: no sync test
   // The last `back` passes by pass % back: the game as each began (after whatever the
@@ -40,20 +54,27 @@ struct SyncTest {
     bool read = false;
     shell::RawInput raw;
     uint64_t hashAfter = 0;
+    // The frame played once more just before its first play; for one that went only up
+    // to its requests, the game its screen left.
+    Again probe;
+    game::Game probed;
   };
   std::vector<Pass> kept;
   int count = 0;          // passes kept since the game last changed between passes
   uint64_t lastHash = 0;  // after the last pass
   std::unique_ptr<game::Game> replay = std::make_unique<game::Game>();
-  long framesReplayed = 0;
+  long framesReplayed = 0;  // played again whole
   long replayedOn[ScreenCount] = {};
-  long framesTaken = 0;  // taken as first played: they cannot be played again
+  long framesUpToAsking = 0;
+  long framesTaken = 0;  // swept or left by Esc: taken as first played
 };
 
 void StartSyncTest(SyncTest& sync, int back);
 // Before each pass, once the soak has done whatever it does between passes; `read`: the
 // input the pass reads, null in a sweep.
-void NoteSyncPass(SyncTest& sync, const game::Game& game, long pass, const shell::RawInput* read);
+// Plays the pass once ahead of its first play, as far as it would be played again.
+void NoteSyncPass(SyncTest& sync, const game::Game& game, const shell::Assets& assets, long pass,
+                  const shell::RawInput* read);
 // After each pass: goes back and plays the kept frames again. Empty when each reached
 // its first play's hash, else which pass, on which screen, and the first field that
 // differs. `goesOn`: false when the pass ended the program.
