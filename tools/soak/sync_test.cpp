@@ -32,7 +32,8 @@ int ScreenOf(const Game& g) {
   return -1;
 }
 
-// What a frame asked for less its sounds: each was heard when the frame was first played.
+// What a frame asked for less its sounds (starts, stops, volumes): each was heard when
+// the frame was first played.
 Effects Unheard(const Effects& out) {
   Effects rest;
   for (int i = 0; i < out.count; ++i) {
@@ -80,9 +81,9 @@ Again PlayAgain(Game& g, const Assets& a, const RawInput* read) {
 const char* Says(Went w) {
   switch (w) {
     case Went::Swept: return "a sweep's step";
-    case Went::NotAgain: return "not to be played again";
-    case Went::UpToAsking: return "asking for what cannot be taken back";
-    case Went::Played: return "played whole";
+    case Went::NotAgain: return "a frame played only once";
+    case Went::UpToAsking: return "a frame asking for what cannot be taken back";
+    case Went::Played: return "a frame played whole";
   }
   return "";
 }
@@ -133,7 +134,7 @@ std::string CheckSync(SyncTest& s, const Game& g, const Assets& a, long pass, bo
     const Again again = PlayAgain(replay, a, k.read ? &k.raw : nullptr);
     std::string differ;
     if (again.went != k.probe.went) {
-      differ = std::string("it went ") + Says(again.went) + " where it went " + Says(k.probe.went);
+      differ = std::string("it was ") + Says(again.went) + " where first it was " + Says(k.probe.went);
     } else if (again.went == Went::Played) {
       ++s.framesReplayed;
       if (screen >= 0) ++s.replayedOn[screen];
