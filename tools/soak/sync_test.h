@@ -71,8 +71,8 @@ struct SyncTest {
 
 void StartSyncTest(SyncTest& sync, int back);
 // Before each pass, once the soak has done whatever it does between passes; `read`: the
-// input the pass reads, null in a sweep.
-// Plays the pass once ahead of its first play, as far as it would be played again.
+// input the pass reads, null in a sweep. Keeps the game, and plays the pass once ahead
+// of its first play, as far as it would be played again.
 void NoteSyncPass(SyncTest& sync, const game::Game& game, const shell::Assets& assets, long pass,
                   const shell::RawInput* read);
 // After each pass: goes back and plays the kept frames again. Empty when each reached
