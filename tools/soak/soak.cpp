@@ -153,12 +153,12 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
   Devices d;
   Player p;
   StartPlayer(p, o.seed, o.escOneIn, !o.record.empty());
+  SyncTest sync;
+  StartSyncTest(sync, o.syncBack);
   long changes = 0;  // pads plugged or unplugged since the last read
   const auto start = std::chrono::steady_clock::now();
   PassFacts f;
   Before b{};
-  SyncTest sync;
-  StartSyncTest(sync, o.syncBack);
   game::FrameSource player;
   player.before = [&](long pass, bool reads, RawInput& raw) {
     if (pass >= o.passes) return false;
