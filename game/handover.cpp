@@ -76,4 +76,19 @@ WipeState FinishWipe(Game& g) {
   return done;
 }
 
+bool Repeatable(const Game& g, const RawInput& input) {
+  const bool escDown = (input.keys & GameKeyBit(KeyEsc)) != 0 && g.input.keyCounters[KeyEsc] == 0;
+  return g.wipe.step < 0 && g.scene != Scene::Quit && !escDown;
+}
+
+bool TakesNoBack(const Effects& out) {
+  for (int i = 0; i < out.count; ++i) {
+    const EffectKind k = out.list[i].kind;
+    if (k == EffectKind::Handover || k == EffectKind::Capture || k == EffectKind::Wipe || k == EffectKind::PlayMusic ||
+        k == EffectKind::StopMusic)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "game/game.h"
+#include "game/handover.h"
 #include "game/session_files.h"
 #include "game/state_wire.h"
 #include "platform/kit.h"

@@ -19,18 +19,6 @@ bool Plain(const Game& g, const shell::RawInput& merged) {
   return Repeatable(g, merged) && g.scene == shell::Scene::Match && present::InPlainPlay(g.matchScene, g.match);
 }
 
-// What a frame asks for that cannot be taken back: a hand-over with its pictures, or
-// the music.
-bool TakesNoBack(const shell::Effects& out) {
-  for (int i = 0; i < out.count; ++i) {
-    const shell::EffectKind k = out.list[i].kind;
-    if (k == shell::EffectKind::Handover || k == shell::EffectKind::Capture || k == shell::EffectKind::Wipe ||
-        k == shell::EffectKind::PlayMusic || k == shell::EffectKind::StopMusic)
-      return true;
-  }
-  return false;
-}
-
 // Carries out everything a frame asks for, but each sound only if an earlier play of
 // the same frame has not started it.
 void CarryOutSoundsOnce(Rollback& r, Game& g, const shell::Assets& a, uint32_t frame, const shell::Effects& out) {
@@ -114,11 +102,6 @@ bool Advance(Online& o, Game& g, const shell::Assets& a, const net::Request& q) 
 
 const Game& ConfirmedGame(const Rollback& r, const Game& g) {
   return r.playedEnd > r.confirmedEnd ? r.kept[r.confirmedEnd % net::MaxRollback].before : g;
-}
-
-bool Repeatable(const Game& g, const shell::RawInput& merged) {
-  const bool escDown = (merged.keys & shell::GameKeyBit(shell::KeyEsc)) != 0 && g.input.keyCounters[shell::KeyEsc] == 0;
-  return g.wipe.step < 0 && g.scene != shell::Scene::Quit && !escDown;
 }
 
 bool PlayRequest(Online& o, Game& g, const shell::Assets& a, const net::Request& q) {

@@ -35,11 +35,6 @@ struct Rollback {
 // The game as it stands before the first frame not yet confirmed.
 const Game& ConfirmedGame(const Rollback& rollback, const Game& game);
 
-// Whether the next frame, on this input, may be played again: not a sweep, and no Esc,
-// which hands over to the title. A frame whose screen hands over or changes the music
-// cannot be either; that shows only as it is played.
-bool Repeatable(const Game& game, const shell::RawInput& merged);
-
 // Carries out one of the session's requests; for an Advance, whether the frame was
 // played (see net::Answer).
 bool PlayRequest(Online& online, Game& game, const shell::Assets& assets, const net::Request& request);

@@ -2,6 +2,8 @@
 // the shapes: rectangles, segments and discs.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "platform/compositor.h"
 #include "platform/images.h"
@@ -95,6 +97,27 @@ void ThickSegment(int x1, int y1, int x2, int y2, int thickness, const SpanFille
 }  // namespace
 
 const uint32_t* KitBackBuffer() { return targetPixels; }
+
+namespace {
+
+struct KeptPicture {
+  std::vector<uint32_t> pixels;
+  DrawState state;
+};
+KeptPicture kept;
+
+}  // namespace
+
+void KitKeepPicture() {
+  kept.pixels.assign(std::begin(targetPixels), std::end(targetPixels));
+  kept.state = drawState;
+}
+
+void KitPutBackPicture() {
+  if (kept.pixels.size() != std::size(targetPixels)) return;  // nothing kept
+  std::copy(kept.pixels.begin(), kept.pixels.end(), std::begin(targetPixels));
+  drawState = kept.state;
+}
 
 uint32_t KitPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= TargetW || y >= TargetH) return 0;

@@ -15,6 +15,10 @@ void KitSetTestMode(bool on);
 // The 640 x 480 back buffer, 0x00RRGGBB per pixel, row by row.
 const uint32_t* KitBackBuffer();
 uint32_t KitPixel(int x, int y);
+// The back buffer and the drawing state (blend, tint, clip), put aside and put back:
+// whatever a test draws in between leaves the game's next frame as it would have been.
+void KitKeepPicture();
+void KitPutBackPicture();
 
 // A key by DirectInput scan code goes down or up, as an SDL key event that the next
 // PumpMessages sees.

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include "tools/soak/soak.h"
+#include "tools/soak/sync_test.h"
 
 namespace {
 
 const char* const Usage =
     "usage: kolbrin-soak [--passes N] [--seed S] [--max-plugs K] [--max-pads P] [--esc-one-in N] [--data DIR]\n"
+    "                    [--sync N]\n"
     "  --passes N      frame passes to run (default 100000)\n"
     "  --seed S        the seed of the input; the same seed replays the same run (default 1)\n"
     "  --max-plugs K   pads plugged in at most in the run (default 200)\n"
@@ -26,6 +28,8 @@ const char* const Usage =
     "  --pictures      at the end, a hash of every presented frame and every sound start and stop\n"
     "  --record FILE   write the run as a recording for kolbrin --replay; the run then ends at\n"
     "                  the first program end, and match clocks run their course\n"
+    "  --sync N        after every pass, go back N frames (1..60) and play them again on the same\n"
+    "                  input: each must reach the state hash it reached when first played\n"
     "Ctrl-C ends a run early with its report.\n";
 
 bool ParseCount(const char* text, unsigned long long max, unsigned long long& out) {
@@ -64,6 +68,13 @@ void PrintReport(const soak::Options& o, const soak::Report& r) {
   std::printf("scenes (passes / visits):");
   for (int s = 0; s < 5; ++s) std::printf("%s %s %ld/%ld", s ? "," : "", SceneNames[s], r.scenePasses[s], r.sceneVisits[s]);
   std::printf("\n");
+  if (o.syncBack > 0) {
+    std::printf("sync test: back %d frames after every pass: %ld frames played again (", o.syncBack, r.framesReplayed);
+    for (int s = 0; s < soak::ScreenCount; ++s)
+      std::printf("%s%s %ld", s ? ", " : "", soak::ScreenNames[s], r.replayedOn[s]);
+    std::printf("), %ld up to a hand-over or music change, %ld taken as first played (sweeps' steps, Esc)\n",
+                r.framesUpToAsking, r.framesTaken);
+  }
   if (!r.tracksDistinct) std::printf("note: the two music tracks are the same length, so which one plays goes unchecked\n");
 }
 
@@ -107,6 +118,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--trace-from") {
       ok = ParseCount(value, 1ull << 40, n);
       o.traceFrom = static_cast<long>(n);
+    } else if (arg == "--sync") {
+      ok = ParseCount(value, 60, n) && n > 0;
+      o.syncBack = static_cast<int>(n);
     } else if (arg == "--data") {
       ok = value != nullptr;
       if (ok) o.dataDir = value;
@@ -150,9 +164,10 @@ int main(int argc, char** argv) {
   if (!r.failure.empty()) {
     std::printf("FAILED after pass %ld (seed %llu): %s\n", r.failedPass, static_cast<unsigned long long>(o.seed),
                 r.failure.c_str());
-    std::printf("reproduce: kolbrin-soak --seed %llu --passes %ld --max-plugs %d --max-pads %d --esc-one-in %d%s\n",
+    const std::string sync = o.syncBack > 0 ? " --sync " + std::to_string(o.syncBack) : "";
+    std::printf("reproduce: kolbrin-soak --seed %llu --passes %ld --max-plugs %d --max-pads %d --esc-one-in %d%s%s\n",
                 static_cast<unsigned long long>(o.seed), r.failedPass + 1, o.maxPlugs, o.maxPads, o.escOneIn,
-                o.replugBursts ? " --replug-bursts" : "");
+                o.replugBursts ? " --replug-bursts" : "", sync.c_str());
     return 1;
   }
   std::printf(r.stoppedEarly ? "all invariants held; stopped early\n" : "all invariants held\n");

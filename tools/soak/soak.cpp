@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/frame_loop.h"
 #include "game/game.h"
@@ -18,6 +19,7 @@
 #include "tools/soak/checks.h"
 #include "tools/soak/devices.h"
 #include "tools/soak/player.h"
+#include "tools/soak/sync_test.h"
 
 namespace soak {
 
@@ -168,6 +170,8 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
   Devices d;
   Player p;
   StartPlayer(p, o.seed, o.escOneIn, !o.record.empty());
+  SyncTest sync;
+  StartSyncTest(sync, o.syncBack);
   long changes = 0;  // pads plugged or unplugged since the last read
   const auto start = std::chrono::steady_clock::now();
   PassFacts f;
@@ -210,6 +214,7 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
     }
     b = Before{g.scene, g.matchScene.matchCountdown, g.settings.timeLimit, g.match.noticeIndex};
     NotePassStart(w, g);
+    NoteSyncPass(sync, g, a, pass, f.read ? &raw : nullptr);
     return true;
   };
   const game::FrameObserver checks = [&](long pass, const Game&, const RawInput*, bool goesOn) {
@@ -266,10 +271,24 @@ int RunSoak(const Options& o, Report& r, std::string& error) {
     r.failedPass = r.passes - 1;
     return false;
   };
+  // After the checks, which see the pass as it was first played.
+  const game::FrameObserver syncCheck = [&](long pass, const Game&, const RawInput*, bool goesOn) {
+    if (!r.failure.empty()) return false;
+    r.failure = CheckSync(sync, g, a, pass, goesOn);
+    if (r.failure.empty()) return true;
+    r.failedPass = pass;
+    return false;
+  };
   // The recorder before the checks: a pass that breaks is recorded with its input.
-  game::RunFrames(g, a, player, {game::Recorder(writer), checks});
+  std::vector<game::FrameObserver> observers = {game::Recorder(writer), checks};
+  if (o.syncBack > 0) observers.push_back(syncCheck);
+  game::RunFrames(g, a, player, observers);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (int i = 0; i < PhaseCount; ++i) r.phases[i] = p.phasesRun[i];
+  r.framesReplayed = sync.framesReplayed;
+  for (int i = 0; i < ScreenCount; ++i) r.replayedOn[i] = sync.replayedOn[i];
+  r.framesUpToAsking = sync.framesUpToAsking;
+  r.framesTaken = sync.framesTaken;
   r.padsPlugged = d.plugged;
   r.padsUnplugged = d.unplugged;
   r.rssAtEndKb = ResidentKb();

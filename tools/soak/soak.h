@@ -16,6 +16,7 @@ struct Options {
   std::string dataDir;   // the folder with Image/, SE/ and BGM/
   bool replugBursts = false;  // several pads plugged or unplugged between two reads
   long traceFrom = -1;   // from this pass on, one line per pass on standard error
+  int syncBack = 0;      // frames gone back and played again after every pass; 0: none
   // Writes the run as a recording the game replays. A recording holds one start of the
   // program and nothing but input, so the run ends at the first program end and the
   // match clock never jumps.
@@ -53,6 +54,12 @@ struct Report {
   long phases[4] = {};
   long computerSeats[3] = {};  // at match starts, by strength: weak, normal, strong
   long eventsForecast = 0;
+  // The sync test's (tools/soak/sync_test.h): frames played again whole, by screen;
+  // those played again up to what cannot be taken back; those taken as first played.
+  long framesReplayed = 0;
+  long replayedOn[6] = {};
+  long framesUpToAsking = 0;
+  long framesTaken = 0;
   int peakPictures = 0;
   bool tracksDistinct = true;
   bool stoppedEarly = false;
