@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "game/frame_loop.h"
 #include "game/game.h"
 #include "game/handover.h"
 #include "game/session_files.h"
@@ -159,14 +160,14 @@ bool LocalPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput
 }
 
 void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merged, Handovers h, const Game& after) {
-  if (o.writer.file && merged) RecordInput(o.writer, o.pass, *merged);
   if (o.writer.file && (h.toComputer | h.back) != 0) RecordSeats(o.writer, o.pass, h.toComputer, h.back);
+  // Recorded as a game of one machine records every pass.
+  Recorder(o.writer)(o.pass, after, merged, true);
   ++o.pass;
   if (r) o.rollback.confirmedEnd = r->frame + 1;
   if (r && !o.joins.wanted.empty()) SendGames(o.joins, o.session, r->frame + 1, after);
   const bool checked = r && (r->frame + 1) % net::HashInterval == 0;
-  const bool recorded = o.writer.file && o.pass % ReplayHashInterval == 0;
-  if (!checked && !recorded && !o.trace) return;
+  if (!checked && !o.trace) return;
   const uint64_t hash = GameStateHash(after);
   if (checked) {
     net::ReportHash(o.session, r->frame, hash);
@@ -174,7 +175,6 @@ void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merg
     o.checkedStates.emplace_back(r->frame, SaveGameBytes(after));
     if (o.checkedStates.size() > net::HashSlots / 2) o.checkedStates.erase(o.checkedStates.begin());
   }
-  if (recorded) RecordHash(o.writer, o.pass - 1, hash);
   if (o.trace) o.confirmedHashes.push_back(hash);
 }
 
