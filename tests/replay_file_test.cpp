@@ -526,6 +526,42 @@ TEST_F(Replay, TheProgramRefusesABadFileWithStatusTwo) {
   }
 }
 
+// A recording whose state hashes cover other fields than this build's (one made by an
+// earlier build names none, or another layout) plays to its end, its hashes unchecked,
+// with one line that says so; one of this build's layout is checked.
+TEST_F(Replay, ARecordingOfAnotherLayoutPlaysWithItsHashesUnchecked) {
+  const std::string made = MakeRecording();  // its hashes are made up: no game plays to them
+  const size_t layout = made.find("layout ");
+  ASSERT_NE(layout, std::string::npos) << "a recording names its layout";
+  const std::string body = made.substr(0, made.rfind("end "));
+  const std::string unnamed = body.substr(0, layout) + body.substr(body.find('\n', layout) + 1);
+  std::string other = body;
+  other.replace(layout + 7, 8, "00000001");
+  struct Case {
+    const char* what;
+    std::string text;
+    int exit;
+    bool unchecked;
+  };
+  const Case cases[] = {
+      {"this build's layout", made, 3, false},
+      {"another layout", Closed(other, 122), 0, true},
+      {"an earlier build's, naming none", Closed(unnamed, 122), 3, false},  // it had this build's hash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = dir / "layout.replay";
+    WriteAll(file, c.text);
+    const Program p = Run({"--replay", file.string(), "--headless"});
+    EXPECT_EQ(p.Exit(), c.exit);
+    const std::string said = Err();
+    EXPECT_EQ(said.find("earlier layout of the game and go unchecked") != std::string::npos, c.unchecked) << said;
+    if (c.unchecked) {
+      EXPECT_TRUE(OneLine(said)) << said;
+    }
+  }
+}
+
 // Files made to cost time or memory: each refused at once, status 2, one line, in
 // bounded memory whatever the file holds.
 TEST_F(Replay, HostileRecordingsAreRefusedAtOnce) {
