@@ -15,6 +15,7 @@
 #include "bench/busy_match.h"
 #include "game/game.h"
 #include "game/online.h"
+#include "game/rollback.h"
 #include "game/state.h"
 #include "net/requests.h"
 #include "net/session.h"

@@ -5,7 +5,6 @@
 #include <memory>
 #include <sstream>
 
-#include "game/online.h"
 #include "game/state_wire.h"
 
 namespace game {

@@ -7,21 +7,10 @@
 
 #include <cstdint>
 
+#include "game/online_state.h"
 #include "net/events.h"
-#include "net/protocol.h"
 
 namespace game {
-
-struct Online;
-
-constexpr uint32_t ReportEveryMs = 60000;
-
-// The reports written, by machine place.
-struct ReportTimes {
-  bool wrote[net::MaxMachines] = {};
-  uint32_t lastMs[net::MaxMachines] = {};  // when the place's last report was written
-  int unreported[net::MaxMachines] = {};   // its partings since, that wrote nothing
-};
 
 // Whether a parting of the machine in `place` at `nowMs` gets a report; one that does
 // is noted, one that does not is counted.

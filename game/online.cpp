@@ -4,28 +4,17 @@
 #include <type_traits>
 #include <variant>
 
-#include "game/frame_loop.h"
+#include "game/desync_report.h"
 #include "game/game.h"
 #include "game/handover.h"
-#include "game/session_files.h"
-#include "game/state_wire.h"
+#include "game/rollback.h"
+#include "game/session_record.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
 namespace game {
 
 namespace {
-
-void CloseRecording(Online& o) { CloseSessionRecording(o.writer, o.pass); }
-
-// From the game's start, or from the game as it stood when this machine joined.
-void BeginSessionRecording(Online& o, const Game& g) {
-  CloseRecording(o);
-  // A machine welcomed back starts a recording of its own, named apart from the last.
-  const std::string tag = o.rejoins > 0 ? o.tag + "r" + std::to_string(o.rejoins) : o.tag;
-  o.recording = OpenSessionRecording(o.writer, o.stateDir, tag, o.began.epoch, o.began.me + 1, o.began.seed,
-                                     g.settings, o.began.joined ? SaveGameBytes(g) : std::vector<uint8_t>{});
-}
 
 void KeepSeat(Online& o, uint64_t secret) {
   if (secret == o.keptSecret || o.seatHost.empty()) return;
@@ -108,10 +97,10 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     if (o.endedBy == net::Ended::HostGone && ReadsInput(g) && g.scene != shell::Scene::Title) {
       shell::RawInput esc;
       esc.keys = shell::GameKeyBit(shell::KeyEsc);
-      return LocalPass(o, g, a, esc) || !(o.quit = true);
+      return PassWithOverlay(g, a, esc, o.overlay) || !(o.quit = true);
     }
   }
-  if (!o.active) return LocalPass(o, g, a, local) || !(o.quit = true);
+  if (!o.active) return PassWithOverlay(g, a, local, o.overlay) || !(o.quit = true);
   if (!o.begun) return !local.quit || !(o.quit = true);  // a guest waiting to be welcomed and sent the game
   o.overlay.status = net::StatusLine(s);
   if (local.quit) {
@@ -148,35 +137,12 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
     return true;
   }
   const shell::RawInput none;
-  const bool goesOn = LocalPass(o, g, a, none);
+  const bool goesOn = PassWithOverlay(g, a, none, o.overlay);
   Confirmed(o, nullptr, nullptr, {}, g);
   return goesOn || !(o.quit = true);
 }
 
 }  // namespace
-
-bool LocalPass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& raw) {
-  return FramePass(g, a, raw, [&] { DrawOverlay(o.overlay, g); });
-}
-
-void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merged, Handovers h, const Game& after) {
-  if (o.writer.file && (h.toComputer | h.back) != 0) RecordSeats(o.writer, o.pass, h.toComputer, h.back);
-  // Recorded as a game of one machine records every pass.
-  Recorder(o.writer)(o.pass, after, merged, true);
-  ++o.pass;
-  if (r) o.rollback.confirmedEnd = r->frame + 1;
-  if (r && !o.joins.wanted.empty()) SendGames(o.joins, o.session, r->frame + 1, after);
-  const bool checked = r && (r->frame + 1) % net::HashInterval == 0;
-  if (!checked && !o.trace) return;
-  const uint64_t hash = GameStateHash(after);
-  if (checked) {
-    net::ReportHash(o.session, r->frame, hash);
-    // As far back as a hash can come in: what a desync report compares.
-    o.checkedStates.emplace_back(r->frame, SaveGameBytes(after));
-    if (o.checkedStates.size() > net::HashSlots / 2) o.checkedStates.erase(o.checkedStates.begin());
-  }
-  if (o.trace) o.confirmedHashes.push_back(hash);
-}
 
 bool OnlinePass(Online& o, Game& g, const shell::Assets& a, const shell::RawInput& local, uint32_t now) {
   o.now = now;

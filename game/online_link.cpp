@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "game/online.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "game/run.h"
+#include "game/run_options.h"
 #include "net/enet_link.h"
 #include "net/rendezvous.h"
 #include "net/session.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/game.h"
 #include "platform/kit.h"
 
 namespace game {
@@ -49,6 +50,10 @@ void DrawOverlay(const Overlay& o, const Game& g) {
     line = OverlayClauses(line, white, o.status);
   if (o.noticePasses <= 0) return;
   OverlayClauses(line, MakeColor(255, 220, 120), o.notice);
+}
+
+bool PassWithOverlay(Game& g, const shell::Assets& a, const shell::RawInput& raw, const Overlay& o) {
+  return FramePass(g, a, raw, [&] { DrawOverlay(o, g); });
 }
 
 }  // namespace game

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "game/state.h"
+#include "shell/assets.h"
+#include "shell/input.h"
 
 namespace game {
 
@@ -23,5 +25,7 @@ void Notice(Overlay& overlay, const std::string& line);
 // One pass less for the notice.
 void AgeNotice(Overlay& overlay);
 void DrawOverlay(const Overlay& overlay, const Game& game);
+// A pass played as a game of one machine plays it, the overlay drawn over it.
+bool PassWithOverlay(Game& game, const shell::Assets& assets, const shell::RawInput& raw, const Overlay& overlay);
 
 }  // namespace game

@@ -5,7 +5,7 @@
 #include "game/frame_stats.h"
 #include "game/game.h"
 #include "game/handover.h"
-#include "game/online.h"
+#include "game/session_record.h"
 #include "net/merge.h"
 #include "platform/kit.h"
 #include "present/match_scene.h"
@@ -83,7 +83,7 @@ bool Advance(Online& o, Game& g, const shell::Assets& a, const net::Request& q) 
     if (!q.confirmed || !q.show) return false;
     const bool leaving = MyEscOnTitle(o, g, myEsc);
     seats = ApplyDepartures(g, q.input);
-    if (!LocalPass(o, g, a, merged) || leaving) o.quit = true;
+    if (!PassWithOverlay(g, a, merged, o.overlay) || leaving) o.quit = true;
     DealForTheMatch(g, q.input);
     Confirmed(o, &q.input, &merged, seats, g);
     return true;
@@ -99,10 +99,6 @@ bool Advance(Online& o, Game& g, const shell::Assets& a, const net::Request& q) 
 }
 
 }  // namespace
-
-const Game& ConfirmedGame(const Rollback& r, const Game& g) {
-  return r.playedEnd > r.confirmedEnd ? r.kept[r.confirmedEnd % net::MaxRollback].before : g;
-}
 
 bool PlayRequest(Online& o, Game& g, const shell::Assets& a, const net::Request& q) {
   Rollback& r = o.rollback;

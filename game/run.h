@@ -2,30 +2,10 @@
 // the window or headless.
 #pragma once
 
-#include <string>
-
-#include "shell/texts.h"
+#include "game/run_options.h"
 
 namespace game {
 
-struct RunOptions {
-  std::string record;  // --record FILE
-  std::string replay;  // --replay FILE
-  bool headless = false;
-  bool trace = false;
-  bool host = false;     // --host [--port N] [--no-map]
-  int port = 0;          // 0: the default
-  bool mapPort = true;   // the host asks the home router to map its port
-  std::string join;      // --join or --watch HOST[:PORT] CODE: the host
-  bool watch = false;    // --watch: this machine only watches
-  int joinPort = 0;      // its port; 0: the default
-  std::string code;     // upper case
-  std::string invite;       // --join INVITE: the invite code's 16 characters, upper case
-  std::string coordinator;  // --coordinator HOST[:PORT], or KOLBRIN_COORDINATOR
-  // How this machine shows the game; it never changes what is played.
-  shell::Language language = shell::Language::Japanese;  // --lang ja|en
-  bool patterns = false;                                  // --patterns
-};
 
 // The whole program from the question on; the exit status (1: no game data, or the kit
 // failed to start). Record and replay paths must be absolute: the game changes into

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "match/state.h"
-#include "net/frames.h"
 #include "net/merge.h"
 
 namespace game {
@@ -26,20 +25,5 @@ void Describe(V& v, Seating& s) {
   v("wasLeft", s.wasLeft);
   v("handedOver", s.handedOver, 0, (1 << match::SeatCount) - 1);
 }
-
-// Seats handed over before a frame (bit s: seat s + 1).
-struct Handovers {
-  int toComputer = 0;  // their machine left
-  int back = 0;        // a machine took the place of the one that left them
-};
-
-struct Game;
-
-// Before a frame: who plays which seat; the seats of machines gone since the last frame
-// go to the computer at normal strength, and those of a machine whose place another has
-// taken go back to their players. Returns them, for the recording.
-Handovers ApplyDepartures(Game& game, const net::FrameRecord& frame);
-// After a frame: the pad slots are dealt as a match starts, for the whole match.
-void DealForTheMatch(Game& game, const net::FrameRecord& frame);
 
 }  // namespace game

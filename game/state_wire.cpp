@@ -1,11 +1,5 @@
 #include "game/state_wire.h"
 
-// GCC 12 takes a field's range, made just before it is passed on, for one that may be
-// unset once the walk of the whole game is inlined into the layout's.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <cstring>
 #include <memory>
 

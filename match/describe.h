@@ -51,7 +51,8 @@ template <class Visitor>
 struct Walker {
   Visitor& visitor;
   FieldKind kind = FieldKind::State;
-  const Range* range = nullptr;  // of the field being walked
+  Range range{0, 0};  // of the field being walked, when `bounded`
+  bool bounded = false;
 
   template <class T>
   void operator()(const char* name, T& field) {
@@ -76,12 +77,16 @@ struct Walker {
     Field(name, field, FieldKind::Local, nullptr);
   }
 
+  // The range is kept by value: a pointer to the caller's would outlive it in nothing,
+  // but GCC cannot see that once a whole game's walk is inlined.
   template <class T>
   void Field(const char* name, T& field, FieldKind k, const Range* r) {
     const FieldKind outer = kind;
-    const Range* outerRange = range;
+    const Range outerRange = range;
+    const bool outerBounded = bounded;
     if (k > kind) kind = k;  // a nested field is at least as local as its record
-    range = r;
+    bounded = r != nullptr;
+    if (r) range = *r;
     if (visitor.Wants(kind)) {
       visitor.Enter(name);
       Walk(field);
@@ -89,11 +94,12 @@ struct Walker {
     }
     kind = outer;
     range = outerRange;
+    bounded = outerBounded;
   }
 
   void Check(double value) {
     if constexpr (requires { visitor.OutOfRange(); })
-      if (range && !range->Holds(value)) visitor.OutOfRange();
+      if (bounded && !range.Holds(value)) visitor.OutOfRange();
   }
 
   template <class T>

@@ -1,4 +1,4 @@
-#include "game/seating.h"
+#include "game/seat_handover.h"
 
 #include <algorithm>
 
