@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "net/coordinator_protocol.h"
@@ -46,6 +47,68 @@ constexpr CoordType AllTypes[] = {CoordType::Register,  CoordType::Registered, C
                                   CoordType::Punch,     CoordType::RelayAsk,   CoordType::RelayOffer,
                                   CoordType::RelayBind, CoordType::RelayBound, CoordType::Refused,
                                   CoordType::Redirect,  CoordType::Cookie};
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
+  return s;
+}
+
+// One message of every type, every field a value of its own: the bytes are what games
+// and coordinators have always sent each other, so neither needs the other updated.
+TEST(CoordProtocol, EveryMessageHasTheBytesItAlwaysHad) {
+  CoordMessage m;
+  m.nonce = 0x0102030405060708ull;
+  std::memcpy(m.invite, "QRSTUVWX23", InviteIdLength);
+  m.cookie = 0x1112131415161718ull;
+  m.key = 0x2122232425262728ull;
+  m.token = 0x3132333435363738ull;
+  m.peer = {0x0a0b0c0d, 0x4142};
+  m.port = 0x5152;
+  m.route = static_cast<uint8_t>(CoordRoute::Punch);
+  m.side = 1;
+  m.both = 1;
+  m.reason = static_cast<uint8_t>(CoordRefusal::SlowDown);
+  const struct {
+    CoordType type;
+    const char* hex;
+  } cases[] = {
+      {CoordType::Register,
+       "ffff4b630201080706050403020152515152535455565758323328272625242322211817161514131211000000000000"
+       "00000000000000000000000000000000"},
+      {CoordType::Registered, "ffff4b6302020807060504030201515253545556575832332827262524232221"},
+      {CoordType::KeepAlive, "ffff4b630203515253545556575832332827262524232221"},
+      {CoordType::Unregister, "ffff4b630204515253545556575832332827262524232221"},
+      {CoordType::Probe, "ffff4b630205080706050403020101"},
+      {CoordType::ProbeSeen, "ffff4b63020651525354555657583233282726252423222101"},
+      {CoordType::Join,
+       "ffff4b630207080706050403020151525354555657583233181716151413121100000000000000000000000000000000"
+       "00000000000000000000000000000000"},
+      {CoordType::Introduce, "ffff4b63020808070605040302013837363534333231020d0c0b0a4241"},
+      {CoordType::Incoming, "ffff4b63020938373635343332312827262524232221020d0c0b0a4241"},
+      {CoordType::Punch, "ffff4b63020a383736353433323101"},
+      {CoordType::RelayAsk,
+       "ffff4b63020b383736353433323100000000000000000000000000000000000000000000000000000000000000000000"
+       "00000000000000000000000000000000"},
+      {CoordType::RelayOffer, "ffff4b63020c383736353433323128272625242322215251"},
+      {CoordType::RelayBind, "ffff4b63020d28272625242322210100"},
+      {CoordType::RelayBound, "ffff4b63020e28272625242322210101"},
+      {CoordType::Refused, "ffff4b63020f080706050403020103"},
+      {CoordType::Redirect, "ffff4b63021008070605040302010d0c0b0a4241"},
+      {CoordType::Cookie, "ffff4b63021108070605040302011817161514131211"},
+  };
+  for (const auto& c : cases) {
+    m.type = c.type;
+    EXPECT_EQ(Hex(Bytes(m)), c.hex) << static_cast<int>(c.type);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < std::strlen(c.hex); i += 2)
+      bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(c.hex + i, 2), nullptr, 16)));
+    CoordMessage got;
+    EXPECT_EQ(DecodeCoord(bytes.data(), bytes.size(), got), CoordDecoded::Ok) << static_cast<int>(c.type);
+    EXPECT_EQ(Hex(Bytes(got)), c.hex) << static_cast<int>(c.type) << ": decoded and sent again";
+  }
+}
 
 TEST(CoordProtocol, EveryMessageComesBackAsSentAndEveryCutOrLengthenedOneIsRefused) {
   for (CoordType type : AllTypes) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "net/protocol.h"
@@ -85,6 +86,136 @@ std::vector<Message> EveryKind() {
   for (int i = 0; i < m.length; ++i) m.chunk[i] = static_cast<uint8_t>(i * 7);
   all.push_back(m);
   return all;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
+  return s;
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// One message of every type and of every layout a version gave Hello, every field a
+// value of its own: the bytes are what the game has always sent, so machines of older
+// builds, recorded captures and the fuzzers' seeds keep meaning the same.
+struct Golden {
+  const char* what;
+  Message message;
+  const char* hex;
+};
+
+std::vector<Golden> GoldenPackets() {
+  std::vector<Golden> all;
+  Message m;
+  auto hello = [&](uint8_t version) {
+    m = Message{};
+    m.type = MsgType::Hello;
+    m.version = version;
+    m.assetSet = 0xa1b2c3d4;
+    std::memcpy(m.code, "K7QX2M", CodeLength);
+    m.rules = 0x5e6f7081;
+    m.watch = true;
+    m.secret = 0x8877665544332211ull;
+    return m;
+  };
+  all.push_back({"hello", hello(ProtocolVersion),
+                 "4b4c424e0501d4c3b2a14b375158324d81706f5e011122334455667788"});
+  all.push_back({"hello of version 2", hello(2),
+                 "4b4c424e0201d4c3b2a14b375158324d"});
+  all.push_back({"hello of version 3", hello(3),
+                 "4b4c424e0301d4c3b2a14b375158324d81706f5e"});
+  all.push_back({"hello of version 4", hello(4),
+                 "4b4c424e0401d4c3b2a14b375158324d81706f5e01"});
+  m = Message{};
+  m.type = MsgType::Start;
+  m.epoch = 0x01020304, m.seed = 0x11223344, m.frame = 0x00345678, m.you = 2, m.machines = 3;
+  m.secret = 0xfedcba9876543210ull;
+  all.push_back({"start", m,
+                 "4b4c424e050204030201443322117856340002031032547698badcfe"});
+  m.you = Watcher, m.machines = 4, m.secret = 0;
+  all.push_back({"start of a watcher", m,
+                 "4b4c424e0502040302014433221178563400ff040000000000000000"});
+  m = Message{};
+  m.type = MsgType::Refuse;
+  m.reason = static_cast<uint8_t>(RefuseReason::WatchOnly);
+  all.push_back({"refuse", m,
+                 "4b4c424e050307"});
+  m.version = 4;
+  m.reason = static_cast<uint8_t>(RefuseReason::Version);
+  all.push_back({"refuse of version 4", m,
+                 "4b4c424e040303"});
+  m = Message{};
+  m.type = MsgType::Inputs;
+  m.epoch = 300, m.ack = 0x12345, m.first = 200, m.count = 5, m.depth = 17;
+  m.sameAsBase[0] = 2;
+  m.frames[2][0] = m.frames[3][0] = Input(0x2a5, 2, {0x1234, 0});
+  m.frames[4][0] = Input(0x100000, 3, {0, 0, 0x8});
+  all.push_back({"inputs", m,
+                 "4b4c424e0504ac02c5c604c80105110282a505020134128180804003040800"});
+  m = Message{};
+  m.type = MsgType::Frames;
+  m.epoch = 5, m.ack = 1000, m.first = 77777, m.count = 4, m.machines = 3, m.depth = 40, m.notWaited = true;
+  m.sameAsBase[0] = 1, m.sameAsBase[2] = 4;
+  m.frames[1][0] = m.frames[2][0] = Input(0x7, 1, {0x3fff});
+  m.frames[3][0] = Input(0, 1, {});
+  for (int f = 0; f < 4; ++f) m.frames[f][1] = Input(0x40 + f, 4, {0x1, 0x2, 0x4, 0x8}, f == 3);
+  all.push_back({"frames", m,
+                 "4b4c424e050505e807d1df04040328010182070101ff3f810001008140040f01000200040008008141040f0100020004"
+                 "0008008142040f01000200040008008143840f010002000400080004"});
+  m = Message{};
+  m.type = MsgType::Hash;
+  m.epoch = 9, m.frame = 767, m.hash = 0x0123456789abcdefull;
+  all.push_back({"hash", m,
+                 "4b4c424e050609000000ff020000efcdab8967452301"});
+  m = Message{};
+  m.type = MsgType::Desync;
+  m.epoch = 10, m.frame = 1199, m.hash = 0x1111222233334444ull, m.otherHash = 0x5555666677778888ull, m.machine = 2;
+  all.push_back({"desync", m,
+                 "4b4c424e05070a000000af0400004444333322221111888877776666555502"});
+  m = Message{};
+  m.type = MsgType::Leave;
+  m.reason = 3;
+  all.push_back({"leave", m,
+                 "4b4c424e050803"});
+  m = Message{};
+  m.type = MsgType::Ping;
+  m.frame = 0x89abcdef;
+  all.push_back({"ping", m,
+                 "4b4c424e0509efcdab89"});
+  m.type = MsgType::Pong;
+  m.frame = 0x01234567;
+  all.push_back({"pong", m,
+                 "4b4c424e050a67452301"});
+  m = Message{};
+  m.type = MsgType::State;
+  m.epoch = 11, m.frame = 4321, m.total = 2100, m.offset = 2 * StateChunkBytes, m.length = 52;
+  for (int i = 0; i < m.length; ++i) m.chunk[i] = static_cast<uint8_t>(i * 7 + 3);
+  all.push_back({"state", m,
+                 "4b4c424e050b0b000000e110000034080000000800003400030a11181f262d343b424950575e656c737a81888f969da4"
+                 "abb2b9c0c7ced5dce3eaf1f8ff060d141b222930373e454c535a6168"});
+  m = Message{};
+  m.type = MsgType::Game;
+  m.epoch = 12, m.frame = 5000, m.total = 20, m.offset = 0, m.length = 20;
+  for (int i = 0; i < m.length; ++i) m.chunk[i] = static_cast<uint8_t>(0xf0 - i);
+  all.push_back({"game", m,
+                 "4b4c424e050c0c0000008813000014000000000000001400f0efeeedecebeae9e8e7e6e5e4e3e2e1e0dfdedd"});
+  return all;
+}
+
+TEST(NetProtocol, EveryMessageHasTheBytesItAlwaysHad) {
+  for (const Golden& g : GoldenPackets()) {
+    EXPECT_EQ(Hex(Bytes(g.message)), g.hex) << g.what;
+    const std::vector<uint8_t> bytes = FromHex(g.hex);
+    Message got;
+    EXPECT_EQ(Decode(bytes.data(), bytes.size(), got), Decoded::Ok) << g.what;
+    EXPECT_EQ(Hex(Bytes(got)), g.hex) << g.what << ": decoded and sent again";
+  }
 }
 
 TEST(NetProtocol, EveryMessageComesBackAsSent) {
