@@ -892,7 +892,8 @@ int main(int argc, char** argv) {
           lastStep = Clock::now() - std::chrono::seconds(1);
         }
         if (const auto* a = As<coord::RelayOffer>(m); a && a->token == p.token) p.key = a->key, p.port = a->port;
-        if (const auto* a = As<coord::RelayBound>(m); a && a->key == p.key && a->both && !p.ready) p.ready = true, ++ready;
+        if (const auto* a = As<coord::RelayBound>(m); a && a->key == p.key && a->both && !p.ready)
+          p.ready = true, ++ready;
       });
       Drain(p.host, [&](const CoordMessage* m) {
         if (const auto* a = As<coord::RelayBound>(m); a && a->key == p.key) p.hostBound = true;

@@ -42,7 +42,6 @@ void Padding(ByteReader& r, bool& bad) {
     if (r.data[r.at] != 0) bad = true;
 }
 
-
 // Each type's fields after the header.
 using namespace coord;
 void Put(ByteWriter& w, const Register& m) {
@@ -53,7 +52,9 @@ void Put(ByteWriter& w, const KeepAlive& m) { Invite(w, m.invite), w.U64(m.key);
 void Put(ByteWriter& w, const Unregister& m) { Invite(w, m.invite), w.U64(m.key); }
 void Put(ByteWriter& w, const Probe& m) { w.U64(m.nonce), w.U8(m.side); }
 void Put(ByteWriter& w, const ProbeSeen& m) { Invite(w, m.invite), w.U64(m.key), w.U8(m.side); }
-void Put(ByteWriter& w, const Join& m) { w.U64(m.nonce), Invite(w, m.invite), w.U64(m.cookie), PadTo(w, CoordRequestBytes); }
+void Put(ByteWriter& w, const Join& m) {
+  w.U64(m.nonce), Invite(w, m.invite), w.U64(m.cookie), PadTo(w, CoordRequestBytes);
+}
 void Put(ByteWriter& w, const Introduce& m) {
   w.U64(m.nonce), w.U64(m.token), w.U8(static_cast<uint8_t>(m.route)), Peer(w, m.peer);
 }
@@ -83,7 +84,9 @@ void Get(ByteReader& r, Registered& m, bool& bad) { m.nonce = r.U64(), Invite(r,
 void Get(ByteReader& r, KeepAlive& m, bool& bad) { Invite(r, m.invite, bad), m.key = r.U64(); }
 void Get(ByteReader& r, Unregister& m, bool& bad) { Invite(r, m.invite, bad), m.key = r.U64(); }
 void Get(ByteReader& r, Probe& m, bool& bad) { m.nonce = r.U64(), m.side = Flag(r, 1, bad); }
-void Get(ByteReader& r, ProbeSeen& m, bool& bad) { Invite(r, m.invite, bad), m.key = r.U64(), m.side = Flag(r, 1, bad); }
+void Get(ByteReader& r, ProbeSeen& m, bool& bad) {
+  Invite(r, m.invite, bad), m.key = r.U64(), m.side = Flag(r, 1, bad);
+}
 void Get(ByteReader& r, Join& m, bool& bad) {
   m.nonce = r.U64(), Invite(r, m.invite, bad), m.cookie = r.U64(), Padding(r, bad);
 }

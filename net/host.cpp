@@ -182,7 +182,8 @@ void CheckHashes(Session& s, HashSlot& h) {
     Member& who = s.host.members[k];
     if (!h.haveTheirs[k] || h.theirs[k] == h.mine || !who.used || who.left) continue;
     s.host.partings.push_back({h.frame, h.mine, h.theirs[k], k});
-    const Desynced parted{.frame = h.frame, .hash = h.mine, .otherHash = h.theirs[k], .machine = static_cast<uint8_t>(k)};
+    const Desynced parted{
+        .frame = h.frame, .hash = h.mine, .otherHash = h.theirs[k], .machine = static_cast<uint8_t>(k)};
     const Message m{.epoch = s.epoch, .body = parted};
     for (int copy = 0; copy < 3; ++copy) Send(s, who.peer, m, true);
     MemberLeft(s, k, "parted from the host's game at frame " + std::to_string(h.frame));

@@ -60,7 +60,8 @@ std::vector<Message> EveryKind() {
   in.frames[2] = Input(0x100000, 1, {0, 0, 0, 0x8});
   all.push_back({.epoch = 1, .body = in});
   all.push_back(FullFrames());
-  all.push_back({.epoch = 2, .body = Desynced{.frame = 359, .hash = 0x0123456789abcdefull, .otherHash = ~0ull, .machine = 3}});
+  all.push_back(
+      {.epoch = 2, .body = Desynced{.frame = 359, .hash = 0x0123456789abcdefull, .otherHash = ~0ull, .machine = 3}});
   all.push_back({.body = Pong{0xffffffffu}});
   State state{{.frame = 359, .total = 25000, .offset = 24 * StateChunkBytes, .length = 25000 - 24 * 1024}};
   for (int i = 0; i < state.piece.length; ++i) state.piece.chunk[i] = static_cast<uint8_t>(i * 7);
@@ -77,7 +78,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -106,7 +108,8 @@ std::vector<Golden> GoldenPackets() {
   all.push_back({"hello of version 4", hello(4),
                  "4b4c424e0401d4c3b2a14b375158324d81706f5e01"});
   Message m{.epoch = 0x01020304,
-            .body = Start{.seed = 0x11223344, .frame = 0x00345678, .you = 2, .machines = 3, .secret = 0xfedcba9876543210ull}};
+            .body = Start{
+                .seed = 0x11223344, .frame = 0x00345678, .you = 2, .machines = 3, .secret = 0xfedcba9876543210ull}};
   all.push_back({"start", m,
                  "4b4c424e050204030201443322117856340002031032547698badcfe"});
   m.body = Start{.seed = 0x11223344, .frame = 0x00345678, .you = Watcher, .machines = 4};
@@ -124,7 +127,8 @@ std::vector<Golden> GoldenPackets() {
   m = {.epoch = 300, .body = in};
   all.push_back({"inputs", m,
                  "4b4c424e0504ac02c5c604c80105110282a505020134128180804003040800"});
-  m = {.epoch = 5, .body = Frames{.ack = 1000, .first = 77777, .count = 4, .machines = 3, .depth = 40, .notWaited = true}};
+  m = {.epoch = 5,
+       .body = Frames{.ack = 1000, .first = 77777, .count = 4, .machines = 3, .depth = 40, .notWaited = true}};
   Frames& fr = std::get<Frames>(m.body);
   fr.sameAsBase[0] = 1, fr.sameAsBase[2] = 4;
   fr.frames[1][0] = fr.frames[2][0] = Input(0x7, 1, {0x3fff});
