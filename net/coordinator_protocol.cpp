@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "net/bytes.h"
 
@@ -158,6 +159,9 @@ const char* AddressText(uint32_t address, char (&out)[16]) {
   return out;
 }
 
+static_assert(std::variant_size_v<CoordMessage> == static_cast<size_t>(CoordType::Cookie) &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(CoordType::Refused) - 1, CoordMessage>,
+                             coord::Refused>);
 CoordType TypeOf(const CoordMessage& m) { return static_cast<CoordType>(m.index() + 1); }
 
 size_t EncodeCoord(const CoordMessage& m, uint8_t* out) {

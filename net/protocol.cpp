@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "net/bytes.h"
 
@@ -282,6 +283,8 @@ RefusalWords WordsFor(uint8_t reason) {
   return {};
 }
 
+static_assert(std::variant_size_v<Body> == static_cast<size_t>(MsgType::Game) &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(MsgType::Desync) - 1, Body>, Desynced>);
 MsgType TypeOf(const Message& m) { return static_cast<MsgType>(m.body.index() + 1); }
 
 shell::RawInput OnWire(const shell::RawInput& raw) {
