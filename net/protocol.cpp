@@ -287,6 +287,12 @@ static_assert(std::variant_size_v<Body> == static_cast<size_t>(MsgType::Game) &&
               std::is_same_v<std::variant_alternative_t<static_cast<size_t>(MsgType::Desync) - 1, Body>, Desynced>);
 MsgType TypeOf(const Message& m) { return static_cast<MsgType>(m.body.index() + 1); }
 
+Body RecordOf(MsgType type) {
+  Body body;
+  Empty(static_cast<uint8_t>(type), body);
+  return body;
+}
+
 shell::RawInput OnWire(const shell::RawInput& raw) {
   shell::RawInput out;
   out.keys = raw.keys & KeyMask;

@@ -183,6 +183,8 @@ struct Message {
 };
 
 MsgType TypeOf(const Message& m);
+// The record of a type, empty.
+Body RecordOf(MsgType type);
 
 enum class Decoded {
   Ok,

@@ -74,6 +74,8 @@ std::string RouteOf(const Session& s, int peer) {
   return "direct";
 }
 
+Message Make(MsgType type, uint32_t epoch) { return Message{.epoch = epoch, .body = RecordOf(type)}; }
+
 // A piece of another machine's saved game: kept only for the frame it began with.
 void TakePiece(StateTransfer& t, const Piece& p) {
   if (t.complete || (t.total != 0 && (t.frame != p.frame || t.total != p.total))) return;
@@ -300,7 +302,7 @@ void SendState(Session& s, int machine, uint32_t frame, const std::vector<uint8_
 
 void Leave(Session& s) {
   if (s.ended != Ended::No) return;
-  const Message m{.body = Leaving{}};
+  const Message m = Make(MsgType::Leave);
   if (s.role == Role::Guest) {
     if (s.started)
       for (int copy = 0; copy < 3; ++copy) Send(s, 0, m, true);

@@ -29,6 +29,8 @@ bool FillFromBase(Frames& m, const MachineInput* base, int baseColumns);
 
 std::string RouteOf(const Session& s, int peer);
 
+Message Make(MsgType type, uint32_t epoch = 0);
+
 // A piece of another machine's saved game: kept only for the frame it began with.
 void TakePiece(StateTransfer& t, const Piece& p);
 
