@@ -126,9 +126,23 @@ int Drain(int fd, Take take) {
   return n;
 }
 
-CoordMessage Make(CoordType type) {
-  CoordMessage m;
-  m.type = type;
+// The record of that type in a message, or null.
+template <class Record>
+const Record* As(const CoordMessage* m) {
+  return m ? std::get_if<Record>(m) : nullptr;
+}
+
+// A message's nonce, whichever type holds one (0 for the rest).
+uint64_t NonceOf(const CoordMessage& m) {
+  return std::visit([](const auto& r) -> uint64_t {
+    if constexpr (requires { r.nonce; }) return r.nonce;
+    else return 0;
+  }, m);
+}
+
+template <class Record>
+Record WithInvite(Record m, const char* invite) {
+  std::memcpy(m.invite, invite, InviteIdLength);
   return m;
 }
 
@@ -157,7 +171,8 @@ bool Due(Handshake& h, Clock::time_point now, uint64_t& cookie) {
 }
 
 void TakeCookie(Handshake& h, const CoordMessage& m) {
-  if (m.type == CoordType::Cookie && m.nonce == h.nonce && !h.done && h.cookie == 0) h.cookie = m.cookie;
+  if (const auto* c = std::get_if<coord::Cookie>(&m); c && c->nonce == h.nonce && !h.done && h.cookie == 0)
+    h.cookie = c->cookie;
 }
 
 struct Registered {
@@ -206,50 +221,41 @@ void FormSessions(std::vector<RealSession>& sessions, const Endpoint& coordinato
       uint64_t cookie = 0;
       if (!s.reg.done) {
         if (Due(s.reg, now, cookie)) {
-          CoordMessage m = Make(CoordType::Register);
-          m.nonce = s.reg.nonce, m.cookie = cookie;
-          Send(s.host, coordinator, m);
+          Send(s.host, coordinator, coord::Register{.nonce = s.reg.nonce, .cookie = cookie});
         }
       } else if (!s.join.done) {
         if (Due(s.join, now, cookie)) {
-          CoordMessage m = Make(CoordType::Join);
-          m.nonce = s.join.nonce, m.cookie = cookie;
-          std::memcpy(m.invite, s.invite, InviteIdLength);
-          Send(s.guest, coordinator, m);
+          Send(s.guest, coordinator, WithInvite(coord::Join{.nonce = s.join.nonce, .cookie = cookie}, s.invite));
         }
       } else if (now - s.stepAt >= Ms(200)) {
         s.stepAt = now;
         if (s.relayPort == 0) {
-          CoordMessage m = Make(CoordType::RelayAsk);
-          m.token = s.token;
-          Send(s.guest, coordinator, m);
+          Send(s.guest, coordinator, coord::RelayAsk{.token = s.token});
         } else {
-          CoordMessage m = Make(CoordType::RelayBind);
-          m.key = s.relayKey, m.side = 1;
-          Send(s.guest, {Loopback, s.relayPort}, m);
-          if (!s.hostBound) m.side = 0, Send(s.host, {Loopback, s.relayPort}, m);
+          Send(s.guest, {Loopback, s.relayPort}, coord::RelayBind{.key = s.relayKey, .side = 1});
+          if (!s.hostBound) Send(s.host, {Loopback, s.relayPort}, coord::RelayBind{.key = s.relayKey, .side = 0});
         }
       }
       Drain(s.host, [&](const CoordMessage* m) {
         if (!m) return;
         TakeCookie(s.reg, *m);
-        if (m->type == CoordType::Registered && m->nonce == s.reg.nonce && !s.reg.done) {
-          s.reg.done = true, s.key = m->key;
-          std::memcpy(s.invite, m->invite, InviteIdLength);
+        if (const auto* a = As<coord::Registered>(m); a && a->nonce == s.reg.nonce && !s.reg.done) {
+          s.reg.done = true, s.key = a->key;
+          std::memcpy(s.invite, a->invite, InviteIdLength);
         }
-        if (m->type == CoordType::RelayBound && s.relayPort && m->key == s.relayKey) s.hostBound = true;
+        if (const auto* a = As<coord::RelayBound>(m); a && s.relayPort && a->key == s.relayKey) s.hostBound = true;
       });
       Drain(s.guest, [&](const CoordMessage* m) {
         if (!m) return;
         TakeCookie(s.join, *m);
-        if (m->type == CoordType::Introduce && m->nonce == s.join.nonce && !s.join.done) {
-          s.join.done = true, s.token = m->token, s.introducedMs = MsSince(s.firstTry);
+        if (const auto* a = As<coord::Introduce>(m); a && a->nonce == s.join.nonce && !s.join.done) {
+          s.join.done = true, s.token = a->token, s.introducedMs = MsSince(s.firstTry);
           s.stepAt = Clock::time_point{};
         }
-        if (m->type == CoordType::RelayOffer && m->token == s.token && s.relayPort == 0) {
-          s.relayKey = m->key, s.relayPort = m->port, s.stepAt = Clock::time_point{};
+        if (const auto* a = As<coord::RelayOffer>(m); a && a->token == s.token && s.relayPort == 0) {
+          s.relayKey = a->key, s.relayPort = a->port, s.stepAt = Clock::time_point{};
         }
-        if (m->type == CoordType::RelayBound && s.relayPort && m->key == s.relayKey && m->both && !s.bound)
+        if (const auto* a = As<coord::RelayBound>(m); a && s.relayPort && a->key == s.relayKey && a->both && !s.bound)
           s.bound = true, s.boundMs = MsSince(s.firstTry);
       });
     }
@@ -417,24 +423,38 @@ void Forge(int raw, Forgery& f) {
       const int kind = static_cast<int>(queued % 10);
       switch (kind) {
         case 0:
-        case 1:
-          m = Make(CoordType::Register), m.nonce = rng(), m.cookie = kind == 1 ? rng() | 1 : 0;
+        case 1: {
+          const uint64_t nonce = rng();
+          m = coord::Register{.nonce = nonce, .cookie = kind == 1 ? rng() | 1 : 0};
           break;
+        }
         case 2:
-        case 3:
-          m = Make(CoordType::Join), m.nonce = rng(), m.cookie = kind == 3 ? rng() | 1 : 0, invite(m.invite);
+        case 3: {
+          coord::Join j{.nonce = rng()};
+          j.cookie = kind == 3 ? rng() | 1 : 0, invite(j.invite);
+          m = j;
           break;
+        }
         case 4:
         case 5:
-        case 6:
-          m = Make(kind == 4 ? CoordType::KeepAlive : kind == 5 ? CoordType::Unregister : CoordType::ProbeSeen);
-          m.key = rng(), m.side = static_cast<uint8_t>(rng() & 1), invite(m.invite);
+        case 6: {
+          // Drawn in one order whatever the type, as the flood always was.
+          const uint64_t key = rng();
+          const auto side = static_cast<uint8_t>(rng() & 1);
+          char id[InviteIdLength];
+          invite(id);
+          if (kind == 4) m = WithInvite(coord::KeepAlive{.key = key}, id);
+          else if (kind == 5) m = WithInvite(coord::Unregister{.key = key}, id);
+          else m = WithInvite(coord::ProbeSeen{.key = key, .side = side}, id);
           break;
-        case 7: m = Make(CoordType::RelayAsk), m.token = rng(); break;
-        case 8:
-          m = Make(CoordType::RelayBind), m.key = rng(), m.side = static_cast<uint8_t>(rng() & 1);
+        }
+        case 7: m = coord::RelayAsk{.token = rng()}; break;
+        case 8: {
+          const uint64_t key = rng();
+          m = coord::RelayBind{.key = key, .side = static_cast<uint8_t>(rng() & 1)};
           if (!f.relayPorts.empty()) to.port = f.relayPorts[rng() % f.relayPorts.size()];
           break;
+        }
         default: {
           uint8_t junk[64];
           for (uint8_t& b : junk) b = static_cast<uint8_t>(rng());
@@ -505,7 +525,9 @@ FillCounts Fill(RawSender& raw, int fd, uint16_t port, const Endpoint& coordinat
   auto send = [&](size_t i, uint64_t cookie) {
     Filler& f = fillers[i];
     CoordMessage m = request(i, f);
-    m.nonce = tag | i, m.cookie = cookie;
+    std::visit([&](auto& r) {
+      if constexpr (requires { r.nonce, r.cookie; }) r.nonce = tag | i, r.cookie = cookie;
+    }, m);
     f.atMs = ms();
     QueueMessage(raw, {f.address, port}, coordinator, m);
   };
@@ -516,21 +538,24 @@ FillCounts Fill(RawSender& raw, int fd, uint16_t port, const Endpoint& coordinat
       const ssize_t got = recv(fd, b, sizeof b, 0);
       if (got < 0) break;
       CoordMessage m;
-      if (DecodeCoord(b, static_cast<size_t>(got), m) != CoordDecoded::Ok || (m.nonce & (0xffull << 56)) != tag)
+      if (DecodeCoord(b, static_cast<size_t>(got), m) != CoordDecoded::Ok || (NonceOf(m) & (0xffull << 56)) != tag)
         continue;
-      const size_t i = m.nonce & 0xffffffffu;
+      const size_t i = NonceOf(m) & 0xffffffffu;
       if (i >= fillers.size()) continue;
       Filler& f = fillers[i];
-      if (m.type == CoordType::Cookie && f.state == 1) {
-        f.state = 2, f.cookie = m.cookie;
+      const auto* registered = std::get_if<coord::Registered>(&m);
+      const auto* introduced = std::get_if<coord::Introduce>(&m);
+      if (const auto* c = std::get_if<coord::Cookie>(&m); c && f.state == 1) {
+        f.state = 2, f.cookie = c->cookie;
         echo.push_back(static_cast<uint32_t>(i));
-      } else if (f.state < 4 && (m.type == CoordType::Registered || m.type == CoordType::Introduce)) {
+      } else if (f.state < 4 && (registered || introduced)) {
         // A registration's key, or an introduction's token.
-        f.state = 4, f.invite = PackInvite(m.invite), f.key = m.type == CoordType::Introduce ? m.token : m.key;
+        f.state = 4, f.invite = registered ? PackInvite(registered->invite) : 0;
+        f.key = introduced ? introduced->token : registered->key;
         --open, ++counts.answered;
-      } else if (f.state < 4 && m.type == CoordType::Refused) {
+      } else if (const auto* no = std::get_if<coord::Refused>(&m); no && f.state < 4) {
         f.state = 5, --open;
-        ++(m.reason == static_cast<uint8_t>(CoordRefusal::Full) ? counts.refusedFull : counts.refusedOther);
+        ++(no->reason == CoordRefusal::Full ? counts.refusedFull : counts.refusedOther);
       }
     }
     for (uint32_t i : echo) {
@@ -583,17 +608,13 @@ RelayFill FillRelays(RawSender& raw, int fd, uint16_t port, const Endpoint& coor
   auto ms = [&] { return static_cast<uint32_t>(MsSince(t0)); };
   auto ask = [&](size_t k) {
     if (asks[k].state == 0) ++counts.asked;
-    CoordMessage m = Make(CoordType::RelayAsk);
-    m.token = guests[chosen[k]].key;
     asks[k].atMs = ms(), asks[k].state = 1;
-    QueueMessage(raw, {guests[chosen[k]].address, port}, coordinator, m);
+    QueueMessage(raw, {guests[chosen[k]].address, port}, coordinator, coord::RelayAsk{.token = guests[chosen[k]].key});
   };
   auto bind = [&](size_t k) {
-    CoordMessage m = Make(CoordType::RelayBind);
-    m.key = asks[k].key;
     asks[k].atMs = ms();
     for (uint8_t side : {0, 1}) {
-      m.side = side;
+      const coord::RelayBind m{.key = asks[k].key, .side = side};
       QueueMessage(raw, {side ? guests[chosen[k]].address : hostOf[chosen[k]], port}, {Loopback, asks[k].relayPort}, m);
     }
   };
@@ -607,19 +628,21 @@ RelayFill FillRelays(RawSender& raw, int fd, uint16_t port, const Endpoint& coor
       if (got < 0) break;
       CoordMessage m;
       if (DecodeCoord(b, static_cast<size_t>(got), m) != CoordDecoded::Ok) continue;
-      if (m.type == CoordType::RelayOffer || m.type == CoordType::Refused) {
-        auto it = byToken.find(m.type == CoordType::Refused ? m.nonce : m.token);
+      const auto* offer = std::get_if<coord::RelayOffer>(&m);
+      const auto* refused = std::get_if<coord::Refused>(&m);
+      if (offer || refused) {
+        auto it = byToken.find(refused ? refused->nonce : offer->token);
         if (it == byToken.end() || asks[it->second].state != 1) continue;
         Ask& a = asks[it->second];
-        if (m.type == CoordType::Refused) {
+        if (refused) {
           a.state = 4, --open, ++counts.refusedFull;
           continue;
         }
-        a.state = 2, a.key = m.key, a.relayPort = m.port, ++counts.opened;
-        byKey[m.key] = it->second;
+        a.state = 2, a.key = offer->key, a.relayPort = offer->port, ++counts.opened;
+        byKey[offer->key] = it->second;
         bind(it->second);
-      } else if (m.type == CoordType::RelayBound && m.both) {
-        auto it = byKey.find(m.key);
+      } else if (const auto* bound = std::get_if<coord::RelayBound>(&m); bound && bound->both) {
+        auto it = byKey.find(bound->key);
         if (it == byKey.end() || asks[it->second].state != 2) continue;
         asks[it->second].state = 3, --open, ++counts.bound;
       }
@@ -687,13 +710,14 @@ int main(int argc, char** argv) {
   // Up when it answers a Register with a cookie.
   {
     const int fd = OpenOn(Spread(CapCheckNets, 1, 1));
-    CoordMessage m = Make(CoordType::Register);
-    m.nonce = rng();
+    const coord::Register m{.nonce = rng()};
     bool up = false;
     for (int k = 0; k < 100 && !up && alive(); ++k) {
       Send(fd, coordinator, m);
       usleep(50000);
-      Drain(fd, [&](const CoordMessage* a) { up = up || (a && a->type == CoordType::Cookie && a->nonce == m.nonce); });
+      Drain(fd, [&](const CoordMessage* a) {
+        up = up || (As<coord::Cookie>(a) && As<coord::Cookie>(a)->nonce == m.nonce);
+      });
     }
     close(fd);
     if (!up) {
@@ -714,10 +738,7 @@ int main(int argc, char** argv) {
   auto keepDecoy = [&] {
     if (Seconds(lastDecoy) < 4 || !decoy[0].bound) return;
     lastDecoy = Clock::now();
-    CoordMessage m = Make(CoordType::KeepAlive);
-    std::memcpy(m.invite, decoy[0].invite, InviteIdLength);
-    m.key = decoy[0].key;
-    Send(decoy[0].host, coordinator, m);
+    Send(decoy[0].host, coordinator, WithInvite(coord::KeepAlive{.key = decoy[0].key}, decoy[0].invite));
     const uint8_t payload[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     SendRaw(decoy[0].guest, {Loopback, decoy[0].relayPort}, payload, sizeof payload);
     for (int fd : {decoy[0].host, decoy[0].guest}) Drain(fd, [](const CoordMessage*) {});
@@ -758,10 +779,8 @@ int main(int argc, char** argv) {
     for (RealSession& s : sessions) {
       if (s.introducedMs < 0 || s.introducedMs >= 1000) ok = false;
       if (!s.reg.done) continue;
-      CoordMessage m = Make(CoordType::Unregister);  // their places go back to the fill below
-      std::memcpy(m.invite, s.invite, InviteIdLength);
-      m.key = s.key;
-      Send(s.host, coordinator, m);
+      // Their places go back to the fill below.
+      Send(s.host, coordinator, WithInvite(coord::Unregister{.key = s.key}, s.invite));
     }
   }
 
@@ -782,14 +801,15 @@ int main(int argc, char** argv) {
     for (int fd : hostSockets)
       Drain(fd, [&](const CoordMessage* m) {
         if (!m) return;
-        auto it = byNonce.find(m->nonce);
+        auto it = byNonce.find(NonceOf(*m));
         if (it == byNonce.end()) return;
         Registered& r = regs[it->second];
         TakeCookie(r.ask, *m);
-        if (m->type != CoordType::Registered || r.ask.done) return;
+        const auto* a = As<coord::Registered>(m);
+        if (!a || r.ask.done) return;
         r.ask.done = true;
-        r.key = m->key;
-        std::memcpy(r.invite, m->invite, InviteIdLength);
+        r.key = a->key;
+        std::memcpy(r.invite, a->invite, InviteIdLength);
         ++got;
       });
   };
@@ -799,9 +819,7 @@ int main(int argc, char** argv) {
     for (Registered& r : regs) {
       uint64_t cookie = 0;
       if (!Due(r.ask, now, cookie)) continue;
-      CoordMessage m = Make(CoordType::Register);
-      m.nonce = r.ask.nonce, m.cookie = cookie;
-      Send(r.socket, coordinator, m);
+      Send(r.socket, coordinator, coord::Register{.nonce = r.ask.nonce, .cookie = cookie});
       if (++burst % Burst == 0) usleep(BurstPauseUs), takeRegistered();
     }
     takeRegistered();
@@ -813,10 +831,7 @@ int main(int argc, char** argv) {
     int burst = 0;
     for (const Registered& r : regs) {
       if (!r.ask.done) continue;
-      CoordMessage m = Make(CoordType::KeepAlive);
-      std::memcpy(m.invite, r.invite, InviteIdLength);
-      m.key = r.key;
-      Send(r.socket, coordinator, m);
+      Send(r.socket, coordinator, WithInvite(coord::KeepAlive{.key = r.key}, r.invite));
       if (++burst % Burst == 0) usleep(BurstPauseUs);
     }
   };
@@ -857,40 +872,31 @@ int main(int argc, char** argv) {
       uint64_t cookie = 0;
       if (!p.join.done) {
         if (!Due(p.join, now, cookie)) continue;
-        CoordMessage m = Make(CoordType::Join);
-        m.nonce = p.join.nonce, m.cookie = cookie;
-        std::memcpy(m.invite, regs[p.session].invite, InviteIdLength);
-        Send(p.guest, coordinator, m);
+        Send(p.guest, coordinator,
+             WithInvite(coord::Join{.nonce = p.join.nonce, .cookie = cookie}, regs[p.session].invite));
       } else if (!step) {
         continue;
       } else if (p.port == 0) {
-        CoordMessage m = Make(CoordType::RelayAsk);
-        m.token = p.token;
-        Send(p.guest, coordinator, m);
+        Send(p.guest, coordinator, coord::RelayAsk{.token = p.token});
       } else {
-        CoordMessage m = Make(CoordType::RelayBind);
-        m.key = p.key;
-        m.side = 1;
-        Send(p.guest, {Loopback, p.port}, m);
-        if (!p.hostBound) {
-          m.side = 0;
-          Send(p.host, {Loopback, p.port}, m);
-        }
+        Send(p.guest, {Loopback, p.port}, coord::RelayBind{.key = p.key, .side = 1});
+        if (!p.hostBound) Send(p.host, {Loopback, p.port}, coord::RelayBind{.key = p.key, .side = 0});
       }
     }
     for (RelayPair& p : pairs) {
       Drain(p.guest, [&](const CoordMessage* m) {
         if (!m) return;
         TakeCookie(p.join, *m);
-        if (m->type == CoordType::Introduce && m->nonce == p.join.nonce && !p.join.done) {
-          p.join.done = true, p.token = m->token;
+        if (const auto* a = As<coord::Introduce>(m); a && a->nonce == p.join.nonce && !p.join.done) {
+          p.join.done = true, p.token = a->token;
           lastStep = Clock::now() - std::chrono::seconds(1);
         }
-        if (m->type == CoordType::RelayOffer && m->token == p.token) p.key = m->key, p.port = m->port;
-        if (m->type == CoordType::RelayBound && m->key == p.key && m->both && !p.ready) p.ready = true, ++ready;
+        if (const auto* a = As<coord::RelayOffer>(m); a && a->token == p.token) p.key = a->key, p.port = a->port;
+        if (const auto* a = As<coord::RelayBound>(m); a && a->key == p.key && a->both && !p.ready)
+          p.ready = true, ++ready;
       });
       Drain(p.host, [&](const CoordMessage* m) {
-        if (m && m->type == CoordType::RelayBound && m->key == p.key) p.hostBound = true;
+        if (const auto* a = As<coord::RelayBound>(m); a && a->key == p.key) p.hostBound = true;
       });
     }
     usleep(1000);
@@ -955,16 +961,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < sample; ++i) {
       uint64_t cookie = 0;
       if (!Due(sampleJoins[i], now, cookie)) continue;
-      CoordMessage m = Make(CoordType::Join);
-      m.nonce = sampleJoins[i].nonce, m.cookie = cookie;
-      std::memcpy(m.invite, regs[static_cast<size_t>(registrations - 1 - i)].invite, InviteIdLength);
-      Send(samplers[i], coordinator, m);
+      Send(samplers[i], coordinator,
+           WithInvite(coord::Join{.nonce = sampleJoins[i].nonce, .cookie = cookie},
+                      regs[static_cast<size_t>(registrations - 1 - i)].invite));
     }
     for (int i = 0; i < sample; ++i)
       Drain(samplers[i], [&](const CoordMessage* m) {
         if (!m) return;
         TakeCookie(sampleJoins[i], *m);
-        if (m->type == CoordType::Introduce && m->nonce == sampleJoins[i].nonce && !sampleJoins[i].done)
+        if (const auto* a = As<coord::Introduce>(m); a && a->nonce == sampleJoins[i].nonce && !sampleJoins[i].done)
           sampleJoins[i].done = true, ++held;
       });
     usleep(1000);
@@ -995,9 +1000,8 @@ int main(int argc, char** argv) {
       long queued = 0;
       for (const Filler& f : hosts) {
         if (f.state != 4) continue;
-        CoordMessage m = Make(CoordType::KeepAlive);
+        coord::KeepAlive m{.key = f.key};
         UnpackInvite(f.invite, m.invite);
-        m.key = f.key;
         QueueMessage(rawFill, {f.address, fillPort}, coordinator, m);
         if (++queued % 256 == 0) usleep(2560);  // 100,000 a second at most: under the coordinator's buffer
       }
@@ -1012,7 +1016,7 @@ int main(int argc, char** argv) {
       keepFillAlive(false);
     };
     regFill = Fill(rawFill, fillFd, fillPort, coordinator, hosts, FillRegisterTag, 60,
-                   [](size_t, const Filler&) { return Make(CoordType::Register); }, keepAllAlive);
+                   [](size_t, const Filler&) { return CoordMessage(coord::Register{}); }, keepAllAlive);
     std::vector<size_t> heldSlots;  // fill registrations answered
     for (size_t i = 0; i < hosts.size(); ++i)
       if (hosts[i].state == 4) heldSlots.push_back(i);
@@ -1020,13 +1024,13 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < guests.size(); ++i) guests[i].address = Spread(FillGuestNets, static_cast<int>(i), 64);
     joinFill = Fill(rawFill, fillFd, fillPort, coordinator, guests, FillJoinTag, 30,
                     [&](size_t i, const Filler&) {
-                      CoordMessage m = Make(CoordType::Join);
+                      coord::Join m;
                       if (i < coordinator::MaxPairs && i < heldSlots.size()) {
                         UnpackInvite(hosts[heldSlots[i]].invite, m.invite);
                       } else {
                         for (char& c : m.invite) c = CodeAlphabet[(i * 7 + 3) % 32];  // named by nobody
                       }
-                      return m;
+                      return CoordMessage(m);
                     },
                     keepAllAlive);
     // Relays: for 6 of every host address's 50 sessions, so a host address holds 6 and a
@@ -1068,7 +1072,7 @@ int main(int argc, char** argv) {
     std::vector<Filler> one(1);
     one[0].address = Spread(CapCheckNets, 0, 1);
     const FillCounts c = Fill(rawFill, fillFd, fillPort, coordinator, one, CapCheckTag, 3,
-                              [](size_t, const Filler&) { return Make(CoordType::Register); }, [] {});
+                              [](size_t, const Filler&) { return CoordMessage(coord::Register{}); }, [] {});
     capRefused = c.refusedFull == 1;
     if (!capRefused || relayFill.refusedFull == 0 || relayFill.bound + relayFill.refusedFull < relayFill.asked || regFill.answered + got < static_cast<long>(coordinator::MaxRegistrations) - 64 ||
         joinFill.answered + joinFill.refusedFull + joinFill.refusedOther < static_cast<long>(guests.size()))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "net/bytes.h"
 
@@ -42,6 +43,90 @@ void Padding(ByteReader& r, bool& bad) {
     if (r.data[r.at] != 0) bad = true;
 }
 
+// Each type's fields after the header.
+using namespace coord;
+void Put(ByteWriter& w, const Register& m) {
+  w.U64(m.nonce), w.U16(m.port), Invite(w, m.invite), w.U64(m.key), w.U64(m.cookie), PadTo(w, CoordRequestBytes);
+}
+void Put(ByteWriter& w, const Registered& m) { w.U64(m.nonce), Invite(w, m.invite), w.U64(m.key); }
+void Put(ByteWriter& w, const KeepAlive& m) { Invite(w, m.invite), w.U64(m.key); }
+void Put(ByteWriter& w, const Unregister& m) { Invite(w, m.invite), w.U64(m.key); }
+void Put(ByteWriter& w, const Probe& m) { w.U64(m.nonce), w.U8(m.side); }
+void Put(ByteWriter& w, const ProbeSeen& m) { Invite(w, m.invite), w.U64(m.key), w.U8(m.side); }
+void Put(ByteWriter& w, const Join& m) {
+  w.U64(m.nonce), Invite(w, m.invite), w.U64(m.cookie), PadTo(w, CoordRequestBytes);
+}
+void Put(ByteWriter& w, const Introduce& m) {
+  w.U64(m.nonce), w.U64(m.token), w.U8(static_cast<uint8_t>(m.route)), Peer(w, m.peer);
+}
+void Put(ByteWriter& w, const Incoming& m) {
+  w.U64(m.token), w.U64(m.key), w.U8(static_cast<uint8_t>(m.route)), Peer(w, m.peer);
+}
+void Put(ByteWriter& w, const Punch& m) { w.U64(m.token), w.U8(m.side); }
+void Put(ByteWriter& w, const RelayAsk& m) { w.U64(m.token), PadTo(w, CoordRequestBytes); }
+void Put(ByteWriter& w, const RelayOffer& m) { w.U64(m.token), w.U64(m.key), w.U16(m.port); }
+void Put(ByteWriter& w, const RelayBind& m) { w.U64(m.key), w.U8(m.side), w.U8(0); }  // as long as its answer
+void Put(ByteWriter& w, const RelayBound& m) { w.U64(m.key), w.U8(m.side), w.U8(m.both ? 1 : 0); }
+void Put(ByteWriter& w, const Refused& m) { w.U64(m.nonce), w.U8(static_cast<uint8_t>(m.reason)); }
+void Put(ByteWriter& w, const Redirect& m) { w.U64(m.nonce), Peer(w, m.peer); }
+void Put(ByteWriter& w, const Cookie& m) { w.U64(m.nonce), w.U64(m.cookie); }
+
+// Each type's fields after the header, read; `bad` when one is out of range.
+CoordRoute Route(ByteReader& r, bool& bad) {
+  const uint8_t v = r.U8();
+  if (v != static_cast<uint8_t>(CoordRoute::Direct) && v != static_cast<uint8_t>(CoordRoute::Punch)) bad = true;
+  return static_cast<CoordRoute>(v);
+}
+void Get(ByteReader& r, Register& m, bool& bad) {
+  m.nonce = r.U64(), m.port = r.U16(), Invite(r, m.invite, bad, true), m.key = r.U64(), m.cookie = r.U64();
+  Padding(r, bad);
+}
+void Get(ByteReader& r, Registered& m, bool& bad) { m.nonce = r.U64(), Invite(r, m.invite, bad), m.key = r.U64(); }
+void Get(ByteReader& r, KeepAlive& m, bool& bad) { Invite(r, m.invite, bad), m.key = r.U64(); }
+void Get(ByteReader& r, Unregister& m, bool& bad) { Invite(r, m.invite, bad), m.key = r.U64(); }
+void Get(ByteReader& r, Probe& m, bool& bad) { m.nonce = r.U64(), m.side = Flag(r, 1, bad); }
+void Get(ByteReader& r, ProbeSeen& m, bool& bad) {
+  Invite(r, m.invite, bad), m.key = r.U64(), m.side = Flag(r, 1, bad);
+}
+void Get(ByteReader& r, Join& m, bool& bad) {
+  m.nonce = r.U64(), Invite(r, m.invite, bad), m.cookie = r.U64(), Padding(r, bad);
+}
+void Get(ByteReader& r, Introduce& m, bool& bad) {
+  m.nonce = r.U64(), m.token = r.U64(), m.route = Route(r, bad), m.peer = Peer(r, bad);
+}
+void Get(ByteReader& r, Incoming& m, bool& bad) {
+  m.token = r.U64(), m.key = r.U64(), m.route = Route(r, bad), m.peer = Peer(r, bad);
+}
+void Get(ByteReader& r, Punch& m, bool& bad) { m.token = r.U64(), m.side = Flag(r, 1, bad); }
+void Get(ByteReader& r, RelayAsk& m, bool& bad) { m.token = r.U64(), Padding(r, bad); }
+void Get(ByteReader& r, RelayOffer& m, bool& bad) {
+  m.token = r.U64(), m.key = r.U64(), m.port = r.U16();
+  if (m.port == 0) bad = true;
+}
+void Get(ByteReader& r, RelayBind& m, bool& bad) { m.key = r.U64(), m.side = Flag(r, 1, bad), Flag(r, 0, bad); }
+void Get(ByteReader& r, RelayBound& m, bool& bad) {
+  m.key = r.U64(), m.side = Flag(r, 1, bad), m.both = Flag(r, 1, bad) == 1;
+}
+void Get(ByteReader& r, Refused& m, bool& bad) {
+  m.nonce = r.U64();
+  const uint8_t reason = r.U8();
+  if (reason < 1 || reason > static_cast<uint8_t>(CoordRefusal::SlowDown)) bad = true;
+  m.reason = static_cast<CoordRefusal>(reason);
+}
+void Get(ByteReader& r, Redirect& m, bool& bad) { m.nonce = r.U64(), m.peer = Peer(r, bad); }
+void Get(ByteReader& r, Cookie& m, bool&) { m.nonce = r.U64(), m.cookie = r.U64(); }
+
+// The record of a type byte, empty; false for a byte that names no type.
+template <size_t I = 0>
+bool Empty(uint8_t type, CoordMessage& m) {
+  if constexpr (I < std::variant_size_v<CoordMessage>) {
+    if (static_cast<size_t>(type) != I + 1) return Empty<I + 1>(type, m);
+    m.emplace<I>();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool InAlphabet(const char* text, size_t length) {
@@ -74,32 +159,17 @@ const char* AddressText(uint32_t address, char (&out)[16]) {
   return out;
 }
 
+static_assert(std::variant_size_v<CoordMessage> == static_cast<size_t>(CoordType::Cookie) &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(CoordType::Refused) - 1, CoordMessage>,
+                             coord::Refused>);
+CoordType TypeOf(const CoordMessage& m) { return static_cast<CoordType>(m.index() + 1); }
+
 size_t EncodeCoord(const CoordMessage& m, uint8_t* out) {
   ByteWriter w{out, CoordMaxBytes};
   w.U32(CoordMagic);
   w.U8(CoordVersion);
-  w.U8(static_cast<uint8_t>(m.type));
-  switch (m.type) {
-    case CoordType::Register:
-      w.U64(m.nonce), w.U16(m.port), Invite(w, m.invite), w.U64(m.key), w.U64(m.cookie), PadTo(w, CoordRequestBytes);
-      break;
-    case CoordType::Registered: w.U64(m.nonce), Invite(w, m.invite), w.U64(m.key); break;
-    case CoordType::KeepAlive:
-    case CoordType::Unregister: Invite(w, m.invite), w.U64(m.key); break;
-    case CoordType::Probe: w.U64(m.nonce), w.U8(m.side); break;
-    case CoordType::ProbeSeen: Invite(w, m.invite), w.U64(m.key), w.U8(m.side); break;
-    case CoordType::Join: w.U64(m.nonce), Invite(w, m.invite), w.U64(m.cookie), PadTo(w, CoordRequestBytes); break;
-    case CoordType::Introduce: w.U64(m.nonce), w.U64(m.token), w.U8(m.route), Peer(w, m.peer); break;
-    case CoordType::Incoming: w.U64(m.token), w.U64(m.key), w.U8(m.route), Peer(w, m.peer); break;
-    case CoordType::Punch: w.U64(m.token), w.U8(m.side); break;
-    case CoordType::RelayAsk: w.U64(m.token), PadTo(w, CoordRequestBytes); break;
-    case CoordType::RelayOffer: w.U64(m.token), w.U64(m.key), w.U16(m.port); break;
-    case CoordType::RelayBind: w.U64(m.key), w.U8(m.side), w.U8(0); break;  // as long as its answer
-    case CoordType::RelayBound: w.U64(m.key), w.U8(m.side), w.U8(m.both); break;
-    case CoordType::Refused: w.U64(m.nonce), w.U8(m.reason); break;
-    case CoordType::Redirect: w.U64(m.nonce), Peer(w, m.peer); break;
-    case CoordType::Cookie: w.U64(m.nonce), w.U64(m.cookie); break;
-  }
+  w.U8(static_cast<uint8_t>(TypeOf(m)));
+  std::visit([&](const auto& body) { Put(w, body); }, m);
   return w.at;
 }
 
@@ -112,46 +182,9 @@ CoordDecoded DecodeCoord(const uint8_t* data, size_t size, CoordMessage& out) {
   const uint8_t type = r.U8();
   if (r.shortRead) return CoordDecoded::Truncated;
   if (version != CoordVersion) return CoordDecoded::OtherVersion;
-  if (type < static_cast<uint8_t>(CoordType::Register) || type > static_cast<uint8_t>(CoordType::Cookie))
-    return CoordDecoded::BadType;
   CoordMessage m;
-  m.type = static_cast<CoordType>(type);
-  switch (m.type) {
-    case CoordType::Register:
-      m.nonce = r.U64(), m.port = r.U16(), Invite(r, m.invite, bad, true), m.key = r.U64(), m.cookie = r.U64();
-      Padding(r, bad);
-      break;
-    case CoordType::Registered: m.nonce = r.U64(), Invite(r, m.invite, bad), m.key = r.U64(); break;
-    case CoordType::KeepAlive:
-    case CoordType::Unregister: Invite(r, m.invite, bad), m.key = r.U64(); break;
-    case CoordType::Probe: m.nonce = r.U64(), m.side = Flag(r, 1, bad); break;
-    case CoordType::ProbeSeen: Invite(r, m.invite, bad), m.key = r.U64(), m.side = Flag(r, 1, bad); break;
-    case CoordType::Join: m.nonce = r.U64(), Invite(r, m.invite, bad), m.cookie = r.U64(), Padding(r, bad); break;
-    case CoordType::Introduce:
-    case CoordType::Incoming:
-      if (m.type == CoordType::Introduce) m.nonce = r.U64();
-      m.token = r.U64();
-      if (m.type == CoordType::Incoming) m.key = r.U64();
-      m.route = r.U8();
-      if (m.route != static_cast<uint8_t>(CoordRoute::Direct) && m.route != static_cast<uint8_t>(CoordRoute::Punch))
-        bad = true;
-      m.peer = Peer(r, bad);
-      break;
-    case CoordType::Punch: m.token = r.U64(), m.side = Flag(r, 1, bad); break;
-    case CoordType::RelayAsk: m.token = r.U64(), Padding(r, bad); break;
-    case CoordType::RelayOffer:
-      m.token = r.U64(), m.key = r.U64(), m.port = r.U16();
-      if (m.port == 0) bad = true;
-      break;
-    case CoordType::RelayBind: m.key = r.U64(), m.side = Flag(r, 1, bad), Flag(r, 0, bad); break;
-    case CoordType::RelayBound: m.key = r.U64(), m.side = Flag(r, 1, bad), m.both = Flag(r, 1, bad); break;
-    case CoordType::Refused:
-      m.nonce = r.U64(), m.reason = r.U8();
-      if (m.reason < 1 || m.reason > static_cast<uint8_t>(CoordRefusal::SlowDown)) bad = true;
-      break;
-    case CoordType::Redirect: m.nonce = r.U64(), m.peer = Peer(r, bad); break;
-    case CoordType::Cookie: m.nonce = r.U64(), m.cookie = r.U64(); break;
-  }
+  if (!Empty(type, m)) return CoordDecoded::BadType;
+  std::visit([&](auto& body) { Get(r, body, bad); }, m);
   if (r.shortRead) return CoordDecoded::Truncated;
   if (bad) return CoordDecoded::OutOfRange;
   if (r.at != size) return CoordDecoded::TrailingBytes;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <variant>
 
 namespace net {
 
@@ -26,26 +27,23 @@ constexpr size_t CoordRequestBytes = 64;
 constexpr size_t CoordMaxBytes = 64;
 
 enum class CoordType : uint8_t {
-  Register = 1,  // host → coordinator: nonce, port (a mapped port to try, 0 none), invite and key
-                 // (the host's own, to take back after the coordinator forgot them; none: a new
-                 // one), cookie; padded
-  Registered,    // coordinator → host: nonce, invite, key (the host's, for what follows)
-  KeepAlive,     // host → coordinator: invite, key
-  Unregister,    // host → coordinator: invite, key
-  Probe,         // coordinator's other port → host: nonce, side (0 seen port, 1 mapped port)
-  ProbeSeen,     // host → coordinator: invite, key, side
-  Join,          // guest → coordinator: nonce, invite, cookie; padded
-  Introduce,     // coordinator → guest: nonce, token (the pair's), route, peer (the host)
-  Incoming,      // coordinator → host: token, key (the host's), route, peer (the guest)
-  Punch,         // host ↔ guest: token, side (0 host, 1 guest)
-  RelayAsk,      // guest → coordinator: token; padded
-  RelayOffer,    // coordinator → host and guest: token, key (the relay's), port (the relay's)
-  RelayBind,     // host or guest → relay: key, side; padded to its answer's length
-  RelayBound,    // relay → host or guest: key, side, both (the other side is bound too)
-  Refused,       // coordinator → a request's sender: nonce (or token), reason
-  Redirect,      // coordinator → guest: nonce, peer (the coordinator of the group that holds the session)
-  Cookie,        // coordinator → a request's sender: nonce (the request's; a keep-alive's key:
-                 // this coordinator does not know that session), cookie (to send again with it)
+  Register = 1,
+  Registered,
+  KeepAlive,
+  Unregister,
+  Probe,
+  ProbeSeen,
+  Join,
+  Introduce,
+  Incoming,
+  Punch,
+  RelayAsk,
+  RelayOffer,
+  RelayBind,
+  RelayBound,
+  Refused,
+  Redirect,
+  Cookie,
 };
 
 enum class CoordRoute : uint8_t { Direct = 1, Punch = 2 };
@@ -58,20 +56,137 @@ struct Endpoint {
   bool operator==(const Endpoint&) const = default;
 };
 
-struct CoordMessage {
-  CoordType type = CoordType::KeepAlive;
+// Each type's own fields, bounded as the decoder checks them: an invite is InviteIdLength
+// letters of CodeAlphabet, a side 0 or 1, an address and a port never 0. In the
+// coordinator namespace, beside the functions that are named for what they do with them.
+namespace coord {
+
+// host → coordinator: `port` a mapped port to try (0 none); `invite` and `key` the host's
+// own, to take back after the coordinator forgot them (all zeros and 0: a new one);
+// `cookie`; padded to CoordRequestBytes.
+struct Register {
   uint64_t nonce = 0;
-  char invite[InviteIdLength] = {};  // a Register's may be all zeros: none
-  uint64_t cookie = 0;
-  uint64_t key = 0;
-  uint64_t token = 0;
-  Endpoint peer;
   uint16_t port = 0;
-  uint8_t route = 0;
-  uint8_t side = 0;
-  uint8_t both = 0;
-  uint8_t reason = 0;
+  char invite[InviteIdLength] = {};
+  uint64_t key = 0;
+  uint64_t cookie = 0;
+  bool operator==(const Register&) const = default;
 };
+// coordinator → host: its invite, and its key for what follows.
+struct Registered {
+  uint64_t nonce = 0;
+  char invite[InviteIdLength] = {};
+  uint64_t key = 0;
+  bool operator==(const Registered&) const = default;
+};
+// host → coordinator.
+struct KeepAlive {
+  char invite[InviteIdLength] = {};
+  uint64_t key = 0;
+  bool operator==(const KeepAlive&) const = default;
+};
+// host → coordinator.
+struct Unregister {
+  char invite[InviteIdLength] = {};
+  uint64_t key = 0;
+  bool operator==(const Unregister&) const = default;
+};
+// The coordinator's other port → host: `side` 0 the seen port, 1 the mapped port.
+struct Probe {
+  uint64_t nonce = 0;
+  uint8_t side = 0;
+  bool operator==(const Probe&) const = default;
+};
+// host → coordinator: a probe of that side reached it.
+struct ProbeSeen {
+  char invite[InviteIdLength] = {};
+  uint64_t key = 0;
+  uint8_t side = 0;
+  bool operator==(const ProbeSeen&) const = default;
+};
+// guest → coordinator; padded to CoordRequestBytes.
+struct Join {
+  uint64_t nonce = 0;
+  char invite[InviteIdLength] = {};
+  uint64_t cookie = 0;
+  bool operator==(const Join&) const = default;
+};
+// coordinator → guest: the pair's token, and the host (`peer`) and how to reach it.
+struct Introduce {
+  uint64_t nonce = 0;
+  uint64_t token = 0;
+  CoordRoute route = CoordRoute::Direct;
+  Endpoint peer;
+  bool operator==(const Introduce&) const = default;
+};
+// coordinator → host: the pair's token, the host's key, and the guest (`peer`).
+struct Incoming {
+  uint64_t token = 0;
+  uint64_t key = 0;
+  CoordRoute route = CoordRoute::Direct;
+  Endpoint peer;
+  bool operator==(const Incoming&) const = default;
+};
+// host ↔ guest: `side` 0 the host, 1 the guest.
+struct Punch {
+  uint64_t token = 0;
+  uint8_t side = 0;
+  bool operator==(const Punch&) const = default;
+};
+// guest → coordinator; padded to CoordRequestBytes.
+struct RelayAsk {
+  uint64_t token = 0;
+  bool operator==(const RelayAsk&) const = default;
+};
+// coordinator → host and guest: the relay's key and port.
+struct RelayOffer {
+  uint64_t token = 0;
+  uint64_t key = 0;
+  uint16_t port = 0;
+  bool operator==(const RelayOffer&) const = default;
+};
+// host or guest → relay; padded to its answer's length.
+struct RelayBind {
+  uint64_t key = 0;
+  uint8_t side = 0;
+  bool operator==(const RelayBind&) const = default;
+};
+// relay → host or guest: `both` the other side is bound too.
+struct RelayBound {
+  uint64_t key = 0;
+  uint8_t side = 0;
+  bool both = false;
+  bool operator==(const RelayBound&) const = default;
+};
+// coordinator → a request's sender: its nonce (or the pair's token), and why.
+struct Refused {
+  uint64_t nonce = 0;
+  CoordRefusal reason = CoordRefusal::UnknownInvite;
+  bool operator==(const Refused&) const = default;
+};
+// coordinator → guest: `peer` the coordinator of the group that holds the session.
+struct Redirect {
+  uint64_t nonce = 0;
+  Endpoint peer;
+  bool operator==(const Redirect&) const = default;
+};
+// coordinator → a request's sender: the request's nonce (a keep-alive's key: this
+// coordinator does not know that session), and the cookie to send again with it.
+struct Cookie {
+  uint64_t nonce = 0;
+  uint64_t cookie = 0;
+  bool operator==(const Cookie&) const = default;
+};
+
+}  // namespace coord
+
+// In CoordType's order: a message's type is its index plus one.
+using CoordMessage = std::variant<coord::Register, coord::Registered, coord::KeepAlive, coord::Unregister, coord::Probe,
+                                  coord::ProbeSeen, coord::Join, coord::Introduce, coord::Incoming, coord::Punch,
+                                  coord::RelayAsk, coord::RelayOffer, coord::RelayBind, coord::RelayBound,
+                                  coord::Refused, coord::Redirect, coord::Cookie>;
+
+CoordType TypeOf(const CoordMessage& m);
 
 enum class CoordDecoded { Ok, BadMagic, OtherVersion, Truncated, Oversized, BadType, OutOfRange, TrailingBytes };
 

@@ -27,84 +27,85 @@ void StartReconnecting(Session& s, uint32_t now) {
 }
 
 void GuestReceive(Session& s, Message& m) {
-  switch (m.type) {
+  switch (TypeOf(m)) {
     case MsgType::Refuse: {
-      static const char* const why[] = {"", "the session code is wrong", "the session is full",
-                                        "the host runs a different protocol version", "the host has a different asset set",
-                                        "", "another version of the game",
-                                        "that is the watch code, which only lets a machine watch (use it with --watch)"};
-      const char* said = m.reason >= 1 && m.reason <= 7 ? why[m.reason] : "";
+      const char* said = WordsFor(std::get<Refuse>(m.body).reason).guest;
       if (s.guest.reconnecting) {
         EndSession(s, Ended::HostGone, std::string("the host would not take this machine back: ") +
-                                           (*said ? said : "no reason given") + "; playing on alone");
+                                           (said ? said : "no reason given") + "; playing on alone");
         return;
       }
       if (s.started) return;
       EndSession(s, Ended::Refused, std::string("the host refused to let this machine join: ") +
-                                        (*said ? said : "no reason given"));
+                                        (said ? said : "no reason given"));
       return;
     }
-    case MsgType::Start:
+    case MsgType::Start: {
+      const Start& start = std::get<Start>(m.body);
       if (s.started && m.epoch <= s.epoch && !s.guest.reconnecting) return;
-      if ((m.you == Watcher) != s.guest.watching) return;
+      if ((start.you == Watcher) != s.guest.watching) return;
       // Back in: the game as the host has it now comes again, as on joining.
       if (s.guest.reconnecting) {
         s.loaded = false;
         s.lines.push_back("back in the session (" + RouteOf(s, 0) + ")");
       }
       s.guest.reconnecting = false;
-      if (m.secret != 0) s.guest.secret = m.secret;
+      if (start.secret != 0) s.guest.secret = start.secret;
       s.started = true;
       s.epoch = m.epoch;
-      s.seed = m.seed;
-      s.me = s.guest.watching ? MaxMachines : m.you;
-      s.machines = m.machines;
+      s.seed = start.seed;
+      s.me = s.guest.watching ? MaxMachines : start.you;
+      s.machines = start.machines;
       ClearFrames(s);
-      s.guest.joinFrame = s.recordsEnd = s.nextRun = s.localEnd = s.inputAcked = m.frame;
-      if (s.guest.joinGame.frame != m.frame) s.guest.joinGame = StateTransfer{};
+      s.guest.joinFrame = s.recordsEnd = s.nextRun = s.localEnd = s.inputAcked = start.frame;
+      if (s.guest.joinGame.frame != start.frame) s.guest.joinGame = StateTransfer{};
       return;
+    }
     default: break;
   }
   if (!s.started) return;
-  switch (m.type) {
+  switch (TypeOf(m)) {
     case MsgType::Frames: {
+      Frames& fr = std::get<Frames>(m.body);
       // Machines join at a frame: from there on, every frame holds one more.
-      if (m.epoch != s.epoch || (!s.guest.watching && m.machines <= s.me)) {
+      if (m.epoch != s.epoch || (!s.guest.watching && fr.machines <= s.me)) {
         if (m.epoch == s.epoch) ++s.dropped;
         return;
       }
-      s.inputAcked = std::clamp(m.ack, s.inputAcked, s.localEnd);
-      s.leastDepth = m.depth;
-      s.guest.notWaited = m.notWaited;
-      const uint32_t before = m.first - 1;
+      s.inputAcked = std::clamp(fr.ack, s.inputAcked, s.localEnd);
+      s.leastDepth = fr.depth;
+      s.guest.notWaited = fr.notWaited;
+      const uint32_t before = fr.first - 1;
       const FrameRecord& base = s.records[before % Ring];
-      const bool haveBase = m.first > s.guest.joinFrame && before < s.recordsEnd && base.frame == before;
-      if (!FillFromBase(m, m.machines, haveBase ? base.m : nullptr, haveBase ? base.machines : 0)) return;
-      for (int i = 0; i < m.count; ++i) {
-        const uint32_t f = m.first + static_cast<uint32_t>(i);
+      const bool haveBase = fr.first > s.guest.joinFrame && before < s.recordsEnd && base.frame == before;
+      if (!FillFromBase(fr, haveBase ? base.m : nullptr, haveBase ? base.machines : 0)) return;
+      for (int i = 0; i < fr.count; ++i) {
+        const uint32_t f = fr.first + static_cast<uint32_t>(i);
         if (f != s.recordsEnd || f >= s.nextRun + Ring - 1) continue;
         FrameRecord& r = s.records[f % Ring];
         r = FrameRecord{};
         r.frame = f;
-        r.machines = s.machines = m.machines;
-        for (int k = 0; k < m.machines; ++k) r.m[k] = m.frames[i][k];
+        r.machines = s.machines = fr.machines;
+        for (int k = 0; k < fr.machines; ++k) r.m[k] = fr.frames[i][k];
         ++s.recordsEnd;
       }
       break;
     }
-    case MsgType::Desync:
+    case MsgType::Desync: {
+      const Desynced& d = std::get<Desynced>(m.body);
       // The host's game is the reference: only this machine's own parting ends its session.
-      if (m.epoch != s.epoch || m.machine != s.me) {
+      if (m.epoch != s.epoch || d.machine != s.me) {
         ++s.dropped;
         return;
       }
-      s.guest.desync = {m.frame, m.otherHash, m.hash, 0};
-      EndSession(s, Ended::Desync, "this machine's game parted from the host's at frame " + std::to_string(m.frame) +
+      s.guest.desync = {d.frame, d.otherHash, d.hash, 0};
+      EndSession(s, Ended::Desync, "this machine's game parted from the host's at frame " + std::to_string(d.frame) +
                                        "; playing on alone");
       break;
+    }
     case MsgType::Leave: EndSession(s, Ended::HostGone, "the host left; playing on alone"); break;
-    case MsgType::Ping:
-    case MsgType::Pong: Timing(s, 0, m, s.guest.pings, s.guest.rttMs); break;
+    case MsgType::Ping: Answer(s, 0, std::get<Ping>(m.body)); break;
+    case MsgType::Pong: Timing(s, std::get<Pong>(m.body), s.guest.pings, s.guest.rttMs); break;
     default: ++s.dropped;
   }
 }
@@ -124,35 +125,30 @@ void TickGuest(Session& s, uint32_t now) {
   }
   if (!s.started || s.guest.reconnecting) {
     if (now - s.guest.lastHelloMs >= ResendMs) {
-      Message m = Make(MsgType::Hello);
-      m.assetSet = s.id.assetSet;
-      m.rules = s.id.rules;
-      m.watch = s.guest.watching;
-      m.secret = s.guest.secret;
-      std::memcpy(m.code, s.code, CodeLength);
-      Send(s, 0, m);
+      Hello hello{.assetSet = s.id.assetSet, .rules = s.id.rules, .watch = s.guest.watching, .secret = s.guest.secret};
+      std::memcpy(hello.code, s.code, CodeLength);
+      Send(s, 0, Message{.body = hello});
       s.guest.lastHelloMs = now;
     }
     return;
   }
   const uint32_t pending = s.localEnd - s.inputAcked;
   if (pending > 0 || now - s.lastSendMs >= KeepAliveMs) {
-    Message m = Make(MsgType::Inputs, s.epoch);
+    Message out{.epoch = s.epoch, .body = Inputs{}};
+    Inputs& m = std::get<Inputs>(out.body);
     m.ack = s.recordsEnd;
     m.depth = static_cast<uint8_t>(std::clamp(s.depth, 0, 255));
     m.first = s.inputAcked;
     m.count = static_cast<uint8_t>(std::min<uint32_t>(pending, MaxFramesPerPacket));
-    for (int i = 0; i < m.count; ++i) m.frames[i][0] = s.local[(m.first + i) % Ring];
-    if (m.first > s.guest.joinFrame) m.sameAsBase[0] = SameAsBase(m, 0, s.local[(m.first - 1) % Ring]);
-    Send(s, 0, m);
+    for (int i = 0; i < m.count; ++i) m.frames[i] = s.local[(m.first + i) % Ring];
+    if (m.first > s.guest.joinFrame) m.sameAsBase = SameAsBase(m, s.local[(m.first - 1) % Ring]);
+    Send(s, 0, out);
     s.lastSendMs = now;
   }
   if (s.guest.hashSends > 0) {
     --s.guest.hashSends;
-    Message m = Make(MsgType::Hash, s.epoch);
-    m.frame = s.guest.hashFrame;
-    m.hash = s.hashes[(s.guest.hashFrame / HashInterval) % HashSlots].mine;
-    Send(s, 0, m);
+    const Hash hash{.frame = s.guest.hashFrame, .hash = s.hashes[(s.guest.hashFrame / HashInterval) % HashSlots].mine};
+    Send(s, 0, Message{.epoch = s.epoch, .body = hash});
   }
   if (now - s.lastPingMs >= PingMs && !s.guest.watching) {
     SendPing(s, 0, s.guest.pings);

@@ -54,13 +54,12 @@ namespace {
 // Welcomes a machine to the session: its place (`you`, Watcher for one that watches)
 // and the first frame it plays; `lastStartMs`: when, so that it goes again until answered.
 void SendStart(Session& s, int peer, uint8_t you, uint32_t frame, uint32_t& lastStartMs, uint64_t secret = 0) {
-  Message m = Make(MsgType::Start, s.epoch);
-  m.secret = secret;
-  m.seed = s.seed;
-  m.frame = frame;
-  m.you = you;
-  m.machines = static_cast<uint8_t>(std::max(s.machines, 2));
-  Send(s, peer, m, true);
+  const Start start{.seed = s.seed,
+                    .frame = frame,
+                    .you = you,
+                    .machines = static_cast<uint8_t>(std::max(s.machines, 2)),
+                    .secret = secret};
+  Send(s, peer, Message{.epoch = s.epoch, .body = start}, true);
   lastStartMs = s.now;
 }
 
@@ -183,11 +182,9 @@ void CheckHashes(Session& s, HashSlot& h) {
     Member& who = s.host.members[k];
     if (!h.haveTheirs[k] || h.theirs[k] == h.mine || !who.used || who.left) continue;
     s.host.partings.push_back({h.frame, h.mine, h.theirs[k], k});
-    Message m = Make(MsgType::Desync, s.epoch);
-    m.frame = h.frame;
-    m.hash = h.mine;
-    m.otherHash = h.theirs[k];
-    m.machine = static_cast<uint8_t>(k);
+    const Desynced parted{
+        .frame = h.frame, .hash = h.mine, .otherHash = h.theirs[k], .machine = static_cast<uint8_t>(k)};
+    const Message m{.epoch = s.epoch, .body = parted};
     for (int copy = 0; copy < 3; ++copy) Send(s, who.peer, m, true);
     MemberLeft(s, k, "parted from the host's game at frame " + std::to_string(h.frame));
   }
@@ -251,7 +248,8 @@ bool SendFrames(Session& s, int peer, uint32_t first, uint32_t joinFrame, uint32
                 bool keepAlive) {
   const uint32_t pending = s.recordsEnd - first;
   if (pending == 0 && !keepAlive) return false;
-  Message m = Make(MsgType::Frames, s.epoch);
+  Message out{.epoch = s.epoch, .body = Frames{}};
+  Frames& m = std::get<Frames>(out.body);
   m.ack = ack;
   m.first = first;
   // One packet's frames hold as many machines each: a join starts a new packet.
@@ -267,7 +265,7 @@ bool SendFrames(Session& s, int peer, uint32_t first, uint32_t joinFrame, uint32
   const FrameRecord& base = s.records[(m.first - 1) % Ring];
   if (m.first > joinFrame && base.frame == m.first - 1)
     for (int j = 0; j < std::min(columns, base.machines); ++j) m.sameAsBase[j] = SameAsBase(m, j, base.m[j]);
-  Send(s, peer, m);
+  Send(s, peer, out);
   return true;
 }
 
@@ -279,23 +277,23 @@ void HostReceive(Session& s, int peer, Message& m) {
     ++s.dropped;  // told once; its connection is on its way out
     return;
   }
-  if (m.type == MsgType::Hello) {
-    Message no = Make(MsgType::Refuse);
+  if (const Hello* hello = std::get_if<Hello>(&m.body)) {
+    Refuse no;
     if (m.version != ProtocolVersion) no.reason = static_cast<uint8_t>(RefuseReason::Version);
-    else if (m.assetSet != s.id.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
-    else if (m.rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
-    else if (!SameCode(m.code, s.code) && !(s.watchCode[0] != 0 && SameCode(m.code, s.watchCode)))
+    else if (hello->assetSet != s.id.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
+    else if (hello->rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
+    else if (!SameCode(hello->code, s.code) && !(s.watchCode[0] != 0 && SameCode(hello->code, s.watchCode)))
       no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
-    else if (!m.watch && !SameCode(m.code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WatchOnly);
+    else if (!hello->watch && !SameCode(hello->code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WatchOnly);
     if (no.reason == 0 && (MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0)) return;  // a copy: the start is on its way again
     // Its own place, from whatever connection it comes now; the one it had is let go.
-    if (const int own = no.reason == 0 && !m.watch ? PlaceOf(s, m.secret) : -1; own >= 0) {
-      Admit(s, own, peer, m.secret);
+    if (const int own = no.reason == 0 && !hello->watch ? PlaceOf(s, hello->secret) : -1; own >= 0) {
+      Admit(s, own, peer, hello->secret);
       s.lines.push_back("machine " + std::to_string(own + 1) + " is back (" + RouteOf(s, peer) + ")");
       return;
     }
     const int place = PlaceFor(s);
-    if (no.reason == 0 && m.watch) {
+    if (no.reason == 0 && hello->watch) {
       if (AdmitWatcher(s, peer)) {
         s.lines.push_back("a machine is watching; " + std::to_string(Watchers(s)) + " watching");
         return;
@@ -304,13 +302,10 @@ void HostReceive(Session& s, int peer, Message& m) {
     }
     if (no.reason == 0 && place < 0) no.reason = static_cast<uint8_t>(RefuseReason::Full);
     if (no.reason != 0) {
-      static const char* const why[] = {"", "a wrong session code", "the session is full",
-                                        "a different protocol version", "a different asset set",
-                                        "", "another version of the game", "it asked to play with the watch code"};
-      TellRefusal(s, why[no.reason]);
+      TellRefusal(s, WordsFor(no.reason).host);
       s.host.refusedPeers[s.host.refusedNext] = peer;
       s.host.refusedNext = (s.host.refusedNext + 1) % RememberedRefusals;
-      Send(s, peer, no, true, true);
+      Send(s, peer, Message{.body = no}, true, true);
       return;
     }
     const bool back = s.host.members[place].left;
@@ -319,10 +314,11 @@ void HostReceive(Session& s, int peer, Message& m) {
                       (back ? " in the place of the one that left" : ""));
     return;
   }
-  if (m.type == MsgType::State) {
+  if (const State* state = std::get_if<State>(&m.body)) {
     // Its saved game comes after it has been let go for parting from the host's.
     for (int k = 1; k < s.machines; ++k)
-      if (s.host.members[k].used && s.host.members[k].peer == peer && m.epoch == s.epoch) return TakePiece(s.host.members[k].state, m);
+      if (s.host.members[k].used && s.host.members[k].peer == peer && m.epoch == s.epoch)
+        return TakePiece(s.host.members[k].state, state->piece);
     ++s.dropped;
     return;
   }
@@ -331,11 +327,12 @@ void HostReceive(Session& s, int peer, Message& m) {
     // A watcher says only how far it has the frames, or that it leaves.
     const int i = WatcherOf(s, peer);
     Watching* w = i >= 0 ? &s.host.watchers[i] : nullptr;
-    if (w && m.type == MsgType::Inputs && m.epoch == s.epoch && m.count == 0) {
+    const Inputs* in = std::get_if<Inputs>(&m.body);
+    if (w && in && m.epoch == s.epoch && in->count == 0) {
       w->lastHeardMs = s.now;
       w->inEpoch = true;
-      w->recordsWanted = std::clamp(m.ack, w->recordsWanted, s.recordsEnd);
-    } else if (w && m.type == MsgType::Leave) {
+      w->recordsWanted = std::clamp(in->ack, w->recordsWanted, s.recordsEnd);
+    } else if (w && TypeOf(m) == MsgType::Leave) {
       WatcherLeft(s, *w, "left");
     } else {
       ++s.dropped;
@@ -344,19 +341,20 @@ void HostReceive(Session& s, int peer, Message& m) {
   }
   Member& who = s.host.members[k];
   who.lastHeardMs = s.now;
-  switch (m.type) {
+  switch (TypeOf(m)) {
     case MsgType::Inputs: {
+      Inputs& in = std::get<Inputs>(m.body);
       if (m.epoch != s.epoch) return;
-      const uint32_t before = m.first - 1;
-      const bool haveBase = m.first > who.joinFrame && before < who.inputEnd && who.inputFrame[before % Ring] == before;
-      if (!FillFromBase(m, 1, haveBase ? &who.inputs[before % Ring] : nullptr, 1)) return;
+      const uint32_t before = in.first - 1;
+      const bool haveBase = in.first > who.joinFrame && before < who.inputEnd && who.inputFrame[before % Ring] == before;
+      if (!FillFromBase(in, haveBase ? &who.inputs[before % Ring] : nullptr)) return;
       who.inEpoch = true;
-      who.depth = m.depth;
-      who.recordsWanted = std::clamp(m.ack, who.recordsWanted, s.recordsEnd);
-      for (int i = 0; i < m.count; ++i) {
-        const uint32_t f = m.first + static_cast<uint32_t>(i);
+      who.depth = in.depth;
+      who.recordsWanted = std::clamp(in.ack, who.recordsWanted, s.recordsEnd);
+      for (int i = 0; i < in.count; ++i) {
+        const uint32_t f = in.first + static_cast<uint32_t>(i);
         if (f < who.inputEnd || f >= s.recordsEnd + Ring - 1 || f >= who.inputEnd + Ring - 1) continue;
-        who.inputs[f % Ring] = MachineInput{m.frames[i][0].raw, false};
+        who.inputs[f % Ring] = MachineInput{in.frames[i].raw, false};
         who.inputFrame[f % Ring] = f;
         who.haveInput[f % Ring] = true;
       }
@@ -366,24 +364,25 @@ void HostReceive(Session& s, int peer, Message& m) {
       break;
     }
     case MsgType::Hash: {
+      const Hash& hash = std::get<Hash>(m.body);
       // Only at the frames everyone hashes, and only once confirmed here; a late copy
       // of an honest one may come after its slot has moved on.
-      if ((m.frame + 1) % HashInterval != 0) {
+      if ((hash.frame + 1) % HashInterval != 0) {
         ++s.dropped;
         return;
       }
-      const bool inWindow = m.frame < s.recordsEnd && m.frame + HashInterval * HashSlots / 2 >= s.nextRun;
-      HashSlot* h = m.epoch == s.epoch && inWindow ? SlotFor(s, m.frame) : nullptr;
+      const bool inWindow = hash.frame < s.recordsEnd && hash.frame + HashInterval * HashSlots / 2 >= s.nextRun;
+      HashSlot* h = m.epoch == s.epoch && inWindow ? SlotFor(s, hash.frame) : nullptr;
       if (!h) return;
       if (h->haveTheirs[k]) return;  // a copy: the first counts
       h->haveTheirs[k] = true;
-      h->theirs[k] = m.hash;
+      h->theirs[k] = hash.hash;
       CheckHashes(s, *h);
       break;
     }
     case MsgType::Leave: MemberLeft(s, k, "left"); break;
-    case MsgType::Ping:
-    case MsgType::Pong: Timing(s, peer, m, who.pings, who.rttMs); break;
+    case MsgType::Ping: Answer(s, peer, std::get<Ping>(m.body)); break;
+    case MsgType::Pong: Timing(s, std::get<Pong>(m.body), who.pings, who.rttMs); break;
     default: ++s.dropped;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "net/bytes.h"
 
@@ -46,42 +47,251 @@ bool GetInput(ByteReader& r, MachineInput& m) {
 // A column of frames as runs of the same input, each a byte (its length; the top bit
 // set where a new input follows), so that held input costs next to nothing. The first
 // run may instead repeat the receiver's base; every later run brings an input that
-// differs from the one before, so a column has exactly one form.
+// differs from the one before, so a column has exactly one form. A column is every
+// `stride`th input from `at`.
 constexpr uint8_t NewInput = 0x80;
 
-void PutColumn(ByteWriter& w, const Message& m, int c) {
-  int f = m.sameAsBase[c];
+void PutColumn(ByteWriter& w, const MachineInput* at, int stride, int count, int same) {
+  int f = same;
   if (f > 0) w.U8(static_cast<uint8_t>(f));
-  while (f < m.count) {
+  while (f < count) {
     int n = 1;
-    while (f + n < m.count && m.frames[f + n][c] == m.frames[f][c]) ++n;
+    while (f + n < count && at[(f + n) * stride] == at[f * stride]) ++n;
     w.U8(static_cast<uint8_t>(NewInput | n));
-    PutInput(w, m.frames[f][c]);
+    PutInput(w, at[f * stride]);
     f += n;
   }
 }
 
-bool GetColumn(ByteReader& r, Message& m, int c) {
+bool GetColumn(ByteReader& r, MachineInput* at, int stride, int count, uint8_t& same) {
   int f = 0;
-  while (f < m.count) {
+  while (f < count) {
     const uint8_t run = r.U8();
     const int n = run & ~NewInput;
-    if (r.shortRead || n == 0 || n > m.count - f) return false;
+    if (r.shortRead || n == 0 || n > count - f) return false;
     if (!(run & NewInput)) {
       if (f > 0) return false;  // only the first run repeats the base
-      m.sameAsBase[c] = static_cast<uint8_t>(n);
+      same = static_cast<uint8_t>(n);
     } else {
       MachineInput in;
       if (!GetInput(r, in)) return false;
-      if (f > m.sameAsBase[c] && in == m.frames[f - 1][c]) return false;  // two runs that are one
-      for (int i = 0; i < n; ++i) m.frames[f + i][c] = in;
+      if (f > same && in == at[(f - 1) * stride]) return false;  // two runs that are one
+      for (int i = 0; i < n; ++i) at[(f + i) * stride] = in;
     }
     f += n;
   }
   return true;
 }
 
+// Each type's fields after the header, written; false when they are past their bounds.
+bool Put(ByteWriter& w, const Message& m, const Hello& h) {
+  w.U32(h.assetSet);
+  w.Bytes(h.code, CodeLength);
+  if (m.version >= 3) w.U32(h.rules);  // earlier builds ended their hello with the code
+  if (m.version >= 4) w.U8(h.watch ? 1 : 0);
+  if (m.version >= 5) w.U64(h.secret);
+  return true;
+}
+bool Put(ByteWriter& w, const Message& m, const Start& s) {
+  w.U32(m.epoch);
+  w.U32(s.seed);
+  w.U32(s.frame);
+  w.U8(s.you);
+  w.U8(s.machines);
+  w.U64(s.secret);
+  return true;
+}
+bool Put(ByteWriter& w, const Message&, const Refuse& r) { return w.U8(r.reason), true; }
+bool Put(ByteWriter& w, const Message&, const Leaving& l) { return w.U8(l.reason), true; }
+bool Put(ByteWriter& w, const Message& m, const Inputs& in) {
+  if (in.count > MaxFramesPerPacket || in.sameAsBase > in.count) return false;
+  w.Varint(m.epoch);
+  w.Varint(in.ack);
+  w.Varint(in.first);
+  w.U8(in.count);
+  w.U8(in.depth);
+  PutColumn(w, in.frames, 1, in.count, in.sameAsBase);
+  return true;
+}
+bool Put(ByteWriter& w, const Message& m, const Frames& fr) {
+  if (fr.count > MaxFramesPerPacket || fr.machines > MaxMachines) return false;
+  for (int c = 0; c < fr.machines; ++c)
+    if (fr.sameAsBase[c] > fr.count) return false;
+  w.Varint(m.epoch);
+  w.Varint(fr.ack);
+  w.Varint(fr.first);
+  w.U8(fr.count);
+  w.U8(fr.machines);
+  w.U8(fr.depth);
+  w.U8(fr.notWaited ? 1 : 0);
+  for (int c = 0; c < fr.machines; ++c) PutColumn(w, &fr.frames[0][c], MaxMachines, fr.count, fr.sameAsBase[c]);
+  return true;
+}
+bool Put(ByteWriter& w, const Message& m, const Hash& h) {
+  w.U32(m.epoch);
+  w.U32(h.frame);
+  w.U64(h.hash);
+  return true;
+}
+bool Put(ByteWriter& w, const Message& m, const Desynced& d) {
+  w.U32(m.epoch);
+  w.U32(d.frame);
+  w.U64(d.hash);
+  w.U64(d.otherHash);
+  w.U8(d.machine);
+  return true;
+}
+bool Put(ByteWriter& w, const Message&, const Ping& p) { return w.U32(p.sentMs), true; }
+bool Put(ByteWriter& w, const Message&, const Pong& p) { return w.U32(p.sentMs), true; }
+bool Put(ByteWriter& w, const Message& m, const Piece& p) {
+  if (p.length > StateChunkBytes) return false;
+  w.U32(m.epoch);
+  w.U32(p.frame);
+  w.U32(p.total);
+  w.U32(p.offset);
+  w.U16(p.length);
+  w.Bytes(p.chunk, p.length);
+  return true;
+}
+bool Put(ByteWriter& w, const Message& m, const State& s) { return Put(w, m, s.piece); }
+bool Put(ByteWriter& w, const Message& m, const Game& g) { return Put(w, m, g.piece); }
+
+// Each type's fields after the header, read and checked: Ok or why not. What is read
+// goes into a record of the decoder's own, which the caller gets only whole.
+Decoded Get(ByteReader& r, Message& m, Hello& h) {
+  h.assetSet = r.U32();
+  for (char& c : h.code) c = static_cast<char>(r.U8());
+  if (m.version >= 3) h.rules = r.U32();
+  if (m.version >= 4) {
+    const uint8_t watch = r.U8();
+    if (!r.shortRead && watch > 1) return Decoded::OutOfRange;
+    h.watch = watch == 1;
+  }
+  if (m.version >= 5) h.secret = r.U64();
+  return Decoded::Ok;
+}
+Decoded Get(ByteReader& r, Message& m, Start& s) {
+  m.epoch = r.U32();
+  s.seed = r.U32();
+  s.frame = r.U32();
+  s.you = r.U8();
+  s.machines = r.U8();
+  s.secret = r.U64();
+  if (!r.shortRead && (s.machines < 2 || s.machines > MaxMachines || (s.you >= s.machines && s.you != Watcher) ||
+                       s.frame > MaxFrame))
+    return Decoded::OutOfRange;
+  return Decoded::Ok;
+}
+Decoded Get(ByteReader& r, Message&, Refuse& x) { return x.reason = r.U8(), Decoded::Ok; }
+Decoded Get(ByteReader& r, Message&, Leaving& x) { return x.reason = r.U8(), Decoded::Ok; }
+// Inputs and Frames share their head: epoch, ack and first as varints, count, the
+// columns (Frames only), depth, and whether the receiver is waited for (Frames only).
+Decoded GetRange(ByteReader& r, Message& m, uint32_t& ack, uint32_t& first, uint8_t& count, uint8_t* machines,
+                 uint8_t& depth, bool* notWaited) {
+  bool bad = false;
+  m.epoch = r.Varint(bad);
+  ack = r.Varint(bad);
+  first = r.Varint(bad);
+  count = r.U8();
+  if (machines) *machines = r.U8();
+  const uint8_t columns = machines ? *machines : 1;
+  depth = r.U8();
+  const uint8_t waited = notWaited ? r.U8() : 0;
+  if (notWaited) *notWaited = waited == 1;
+  if (r.shortRead) return Decoded::Truncated;
+  if (bad || waited > 1 || count > MaxFramesPerPacket || columns < 1 || columns > MaxMachines || ack > MaxFrame ||
+      first > MaxFrame - MaxFramesPerPacket)
+    return Decoded::OutOfRange;
+  return Decoded::Ok;
+}
+Decoded Get(ByteReader& r, Message& m, Inputs& in) {
+  if (const Decoded d = GetRange(r, m, in.ack, in.first, in.count, nullptr, in.depth, nullptr); d != Decoded::Ok)
+    return d;
+  if (!GetColumn(r, in.frames, 1, in.count, in.sameAsBase))
+    return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
+  return Decoded::Ok;
+}
+Decoded Get(ByteReader& r, Message& m, Frames& fr) {
+  if (const Decoded d = GetRange(r, m, fr.ack, fr.first, fr.count, &fr.machines, fr.depth, &fr.notWaited);
+      d != Decoded::Ok)
+    return d;
+  for (int c = 0; c < fr.machines; ++c)
+    if (!GetColumn(r, &fr.frames[0][c], MaxMachines, fr.count, fr.sameAsBase[c]))
+      return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
+  return Decoded::Ok;
+}
+Decoded Get(ByteReader& r, Message& m, Hash& h) {
+  m.epoch = r.U32();
+  h.frame = r.U32();
+  h.hash = r.U64();
+  if (h.frame > MaxFrame) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
+  return Decoded::Ok;
+}
+Decoded Get(ByteReader& r, Message& m, Desynced& d) {
+  m.epoch = r.U32();
+  d.frame = r.U32();
+  d.hash = r.U64();
+  d.otherHash = r.U64();
+  d.machine = r.U8();
+  if (d.machine >= MaxMachines || d.frame > MaxFrame) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
+  return Decoded::Ok;
+}
+Decoded Get(ByteReader& r, Message&, Ping& p) { return p.sentMs = r.U32(), Decoded::Ok; }
+Decoded Get(ByteReader& r, Message&, Pong& p) { return p.sentMs = r.U32(), Decoded::Ok; }
+Decoded Get(ByteReader& r, Message& m, Piece& p) {
+  m.epoch = r.U32();
+  p.frame = r.U32();
+  p.total = r.U32();
+  p.offset = r.U32();
+  p.length = r.U16();
+  if (r.shortRead) return Decoded::Truncated;
+  if (p.frame > MaxFrame || p.total > MaxStateBytes || p.length == 0 || p.length > StateChunkBytes ||
+      p.offset % StateChunkBytes != 0 || p.offset >= p.total || p.length > p.total - p.offset)
+    return Decoded::OutOfRange;
+  if (!r.Take(p.length)) return Decoded::Truncated;
+  std::memcpy(p.chunk, r.data + r.at, p.length);
+  r.at += p.length;
+  return Decoded::Ok;
+}
+Decoded Get(ByteReader& r, Message& m, State& s) { return Get(r, m, s.piece); }
+Decoded Get(ByteReader& r, Message& m, Game& g) { return Get(r, m, g.piece); }
+
+// The record of a type byte, empty; false for a byte that names no type.
+template <size_t I = 0>
+bool Empty(uint8_t type, Body& body) {
+  if constexpr (I < std::variant_size_v<Body>) {
+    if (static_cast<size_t>(type) != I + 1) return Empty<I + 1>(type, body);
+    body.emplace<I>();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+RefusalWords WordsFor(uint8_t reason) {
+  switch (static_cast<RefuseReason>(reason)) {
+    case RefuseReason::WrongCode: return {"a wrong session code", "the session code is wrong"};
+    case RefuseReason::Full: return {"the session is full", "the session is full"};
+    case RefuseReason::Version: return {"a different protocol version", "the host runs a different protocol version"};
+    case RefuseReason::AssetSet: return {"a different asset set", "the host has a different asset set"};
+    case RefuseReason::Rules: return {"another version of the game", "another version of the game"};
+    case RefuseReason::WatchOnly:
+      return {"it asked to play with the watch code",
+              "that is the watch code, which only lets a machine watch (use it with --watch)"};
+  }
+  return {};
+}
+
+static_assert(std::variant_size_v<Body> == static_cast<size_t>(MsgType::Game) &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(MsgType::Desync) - 1, Body>, Desynced>);
+MsgType TypeOf(const Message& m) { return static_cast<MsgType>(m.body.index() + 1); }
+
+Body RecordOf(MsgType type) {
+  Body body;
+  Empty(static_cast<uint8_t>(type), body);
+  return body;
+}
 
 shell::RawInput OnWire(const shell::RawInput& raw) {
   shell::RawInput out;
@@ -95,66 +305,9 @@ size_t Encode(const Message& m, uint8_t* out) {
   ByteWriter w{out, static_cast<size_t>(MaxPacketBytes)};
   w.U32(Magic);
   w.U8(m.version);
-  w.U8(static_cast<uint8_t>(m.type));
-  switch (m.type) {
-    case MsgType::Hello:
-      w.U32(m.assetSet);
-      w.Bytes(m.code, CodeLength);
-      if (m.version >= 3) w.U32(m.rules);  // earlier builds ended their hello with the code
-      if (m.version >= 4) w.U8(m.watch ? 1 : 0);
-      if (m.version >= 5) w.U64(m.secret);
-      break;
-    case MsgType::Refuse:
-    case MsgType::Leave: w.U8(m.reason); break;
-    case MsgType::Start:
-      w.U32(m.epoch);
-      w.U32(m.seed);
-      w.U32(m.frame);
-      w.U8(m.you);
-      w.U8(m.machines);
-      w.U64(m.secret);
-      break;
-    case MsgType::Inputs:
-    case MsgType::Frames: {
-      const bool frames = m.type == MsgType::Frames;
-      const int columns = frames ? m.machines : 1;
-      if (m.count > MaxFramesPerPacket || (frames && m.machines > MaxMachines)) return 0;
-      for (int c = 0; c < columns; ++c)
-        if (m.sameAsBase[c] > m.count) return 0;
-      w.Varint(m.epoch);
-      w.Varint(m.ack);
-      w.Varint(m.first);
-      w.U8(m.count);
-      if (frames) w.U8(m.machines);
-      w.U8(m.depth);
-      if (frames) w.U8(m.notWaited ? 1 : 0);
-      for (int c = 0; c < columns; ++c) PutColumn(w, m, c);
-      break;
-    }
-    case MsgType::Hash:
-    case MsgType::Desync:
-      w.U32(m.epoch);
-      w.U32(m.frame);
-      w.U64(m.hash);
-      if (m.type == MsgType::Desync) {
-        w.U64(m.otherHash);
-        w.U8(m.machine);
-      }
-      break;
-    case MsgType::Ping:
-    case MsgType::Pong: w.U32(m.frame); break;
-    case MsgType::State:
-    case MsgType::Game:
-      if (m.length > StateChunkBytes) return 0;
-      w.U32(m.epoch);
-      w.U32(m.frame);
-      w.U32(m.total);
-      w.U32(m.offset);
-      w.U16(m.length);
-      w.Bytes(m.chunk, m.length);
-      break;
-  }
-  return w.full ? 0 : w.at;
+  w.U8(static_cast<uint8_t>(TypeOf(m)));
+  const bool inBounds = std::visit([&](const auto& body) { return Put(w, m, body); }, m.body);
+  return !inBounds || w.full ? 0 : w.at;
 }
 
 Decoded Decode(const uint8_t* data, size_t size, Message& out) {
@@ -165,89 +318,14 @@ Decoded Decode(const uint8_t* data, size_t size, Message& out) {
   m.version = r.U8();
   const uint8_t type = r.U8();
   if (r.shortRead) return Decoded::Truncated;
-  if (type < static_cast<uint8_t>(MsgType::Hello) || type > static_cast<uint8_t>(MsgType::Game)) return Decoded::BadType;
-  m.type = static_cast<MsgType>(type);
+  if (!Empty(type, m.body)) return Decoded::BadType;
   // Hello and Refuse keep their layout in every version, so a build that differs is told so.
-  if (m.version != ProtocolVersion && m.type != MsgType::Hello && m.type != MsgType::Refuse)
+  if (m.version != ProtocolVersion && TypeOf(m) != MsgType::Hello && TypeOf(m) != MsgType::Refuse)
     return Decoded::OtherVersion;
-  switch (m.type) {
-    case MsgType::Hello:
-      m.assetSet = r.U32();
-      for (char& c : m.code) c = static_cast<char>(r.U8());
-      if (m.version >= 3) m.rules = r.U32();
-      if (m.version >= 4) {
-        const uint8_t watch = r.U8();
-        if (!r.shortRead && watch > 1) return Decoded::OutOfRange;
-        m.watch = watch == 1;
-      }
-      if (m.version >= 5) m.secret = r.U64();
-      break;
-    case MsgType::Refuse:
-    case MsgType::Leave: m.reason = r.U8(); break;
-    case MsgType::Start:
-      m.epoch = r.U32();
-      m.seed = r.U32();
-      m.frame = r.U32();
-      m.you = r.U8();
-      m.machines = r.U8();
-      m.secret = r.U64();
-      if (!r.shortRead && (m.machines < 2 || m.machines > MaxMachines || (m.you >= m.machines && m.you != Watcher) || m.frame > MaxFrame))
-        return Decoded::OutOfRange;
-      break;
-    case MsgType::Inputs:
-    case MsgType::Frames: {
-      const bool frames = m.type == MsgType::Frames;
-      bool bad = false;
-      m.epoch = r.Varint(bad);
-      m.ack = r.Varint(bad);
-      m.first = r.Varint(bad);
-      m.count = r.U8();
-      m.machines = frames ? r.U8() : 1;
-      m.depth = r.U8();
-      const uint8_t notWaited = frames ? r.U8() : 0;
-      m.notWaited = notWaited == 1;
-      if (r.shortRead) return Decoded::Truncated;
-      if (bad || notWaited > 1 || m.count > MaxFramesPerPacket || m.machines < 1 || m.machines > MaxMachines || m.ack > MaxFrame ||
-          m.first > MaxFrame - MaxFramesPerPacket)
-        return Decoded::OutOfRange;
-      for (int c = 0; c < m.machines; ++c)
-        if (!GetColumn(r, m, c)) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
-      if (!frames) m.machines = 0;
-      break;
-    }
-    case MsgType::Hash:
-    case MsgType::Desync:
-      m.epoch = r.U32();
-      m.frame = r.U32();
-      m.hash = r.U64();
-      if (m.type == MsgType::Desync) {
-        m.otherHash = r.U64();
-        m.machine = r.U8();
-        if (m.machine >= MaxMachines) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
-      }
-      if (m.frame > MaxFrame) return r.shortRead ? Decoded::Truncated : Decoded::OutOfRange;
-      break;
-    case MsgType::Ping:
-    case MsgType::Pong: m.frame = r.U32(); break;
-    case MsgType::State:
-    case MsgType::Game:
-      m.epoch = r.U32();
-      m.frame = r.U32();
-      m.total = r.U32();
-      m.offset = r.U32();
-      m.length = r.U16();
-      if (r.shortRead) return Decoded::Truncated;
-      if (m.frame > MaxFrame || m.total > MaxStateBytes || m.length == 0 || m.length > StateChunkBytes ||
-          m.offset % StateChunkBytes != 0 || m.offset >= m.total || m.length > m.total - m.offset)
-        return Decoded::OutOfRange;
-      if (!r.Take(m.length)) return Decoded::Truncated;
-      std::memcpy(m.chunk, data + r.at, m.length);
-      r.at += m.length;
-      break;
-  }
+  if (const Decoded d = std::visit([&](auto& body) { return Get(r, m, body); }, m.body); d != Decoded::Ok) return d;
   if (r.shortRead) return Decoded::Truncated;
   if (r.at != size) return Decoded::TrailingBytes;
-  out = m;
+  out = std::move(m);
   return Decoded::Ok;
 }
 

@@ -62,12 +62,6 @@ void SendTo(EnetLink& link, const Endpoint& to, const CoordMessage& m) {
   enet_socket_send(link.host->socket, &address, &buffer, 1);
 }
 
-CoordMessage Make(CoordType type) {
-  CoordMessage m;
-  m.type = type;
-  return m;
-}
-
 void NoteRoute(EnetLink& link, const Endpoint& at, const char* route) {
   const uint64_t key = static_cast<uint64_t>(at.address) << 16 | at.port;
   for (auto& [k, v] : link.routes)
@@ -79,10 +73,7 @@ void NoteRoute(EnetLink& link, const Endpoint& at, const char* route) {
 bool FromCoordinator(const Rendezvous& r, const Datagram& d) { return d.from == r.coordinator; }
 
 void SendRegister(Rendezvous& r, EnetLink& link, uint32_t now) {
-  CoordMessage m = Make(CoordType::Register);
-  m.nonce = r.nonce;
-  m.port = r.mappedPort;
-  m.cookie = r.cookie;
+  coord::Register m{.nonce = r.nonce, .port = r.mappedPort, .cookie = r.cookie};
   if (r.key != 0) {  // this session's own id, which the coordinator forgot
     std::memcpy(m.invite, r.inviteId, InviteIdLength);
     m.key = r.key;
@@ -101,7 +92,7 @@ void RegisterAgain(Rendezvous& r, EnetLink& link, uint32_t now) {
   SendRegister(r, link, now);
 }
 
-void Registered(Rendezvous& r, const CoordMessage& m, uint32_t now) {
+void TakeRegistration(Rendezvous& r, const coord::Registered& m, uint32_t now) {
   const bool same = r.key != 0 && std::memcmp(r.inviteId, m.invite, InviteIdLength) == 0;
   r.registered = true;
   std::memcpy(r.inviteId, m.invite, InviteIdLength);
@@ -115,12 +106,15 @@ void Registered(Rendezvous& r, const CoordMessage& m, uint32_t now) {
   r.lines.push_back("watch invite code " + ShowInviteCode(r.watchInvite));
 }
 
-void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMessage& m, uint32_t now) {
-  switch (m.type) {
-    case CoordType::Registered:
+void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMessage& message, uint32_t now) {
+  switch (TypeOf(message)) {
+    case CoordType::Registered: {
+      const auto& m = std::get<coord::Registered>(message);
       if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.registered) return;
-      return Registered(r, m, now);
-    case CoordType::Cookie:
+      return TakeRegistration(r, m, now);
+    }
+    case CoordType::Cookie: {
+      const auto& m = std::get<coord::Cookie>(message);
       if (!FromCoordinator(r, d)) return;
       if (!r.registered && m.nonce == r.nonce) {
         r.cookie = m.cookie;
@@ -135,9 +129,11 @@ void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMess
         RegisterAgain(r, link, now);
       }
       return;
-    case CoordType::Refused:
+    }
+    case CoordType::Refused: {
+      const auto& m = std::get<coord::Refused>(message);
       if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.registered) return;
-      if (m.reason == static_cast<uint8_t>(CoordRefusal::UnknownInvite) && r.key != 0) {
+      if (m.reason == CoordRefusal::UnknownInvite && r.key != 0) {
         // Its id went to another session meanwhile: a new one, a new invite code.
         r.lines.push_back("the coordinator gave this session's invite code to another; asking for a new one");
         r.key = 0;
@@ -146,22 +142,22 @@ void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMess
       }
       // No room, or too many requests: asked again later, ever more slowly.
       if (!r.toldSilent)
-        r.lines.push_back(m.reason == static_cast<uint8_t>(CoordRefusal::Full)
+        r.lines.push_back(m.reason == CoordRefusal::Full
                               ? "the coordinator has no room for another session now; asking again later"
                               : "the coordinator turned this machine away for now; asking again later");
       r.toldSilent = true;
       r.retryMs = std::max(r.retryMs, 4 * CoordResendMs);
       return;
+    }
     case CoordType::Probe: {
       // From the coordinator's other port: anyone can reach this one.
       if (!r.registered || d.from.address != r.coordinator.address) return;
-      CoordMessage a = Make(CoordType::ProbeSeen);
+      coord::ProbeSeen a{.key = r.key, .side = std::get<coord::Probe>(message).side};
       std::memcpy(a.invite, r.inviteId, InviteIdLength);
-      a.key = r.key;
-      a.side = m.side;
       return SendTo(link, r.coordinator, a);
     }
     case CoordType::Incoming: {
+      const auto& m = std::get<coord::Incoming>(message);
       if (!FromCoordinator(r, d) || !r.registered || m.key != r.key) return;
       auto it = std::find_if(r.guests.begin(), r.guests.end(), [&](const Introduced& g) { return g.token == m.token; });
       if (it == r.guests.end()) {
@@ -173,22 +169,23 @@ void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMess
         it->lastPunchMs = now - HostPunchEveryMs;
       }
       it->guest = m.peer;
-      it->punch = m.route == static_cast<uint8_t>(CoordRoute::Punch);
+      it->punch = m.route == CoordRoute::Punch;
       NoteRoute(link, m.peer, it->punch ? "punched" : "direct");
       return;
     }
-    case CoordType::Punch:
+    case CoordType::Punch: {
+      const auto& m = std::get<coord::Punch>(message);
       for (Introduced& g : r.guests) {
         if (g.token != m.token || m.side != 1) continue;
         // Its router may have given it another port than the coordinator saw: this one works.
         g.answered = true;
         NoteRoute(link, d.from, "punched");
-        CoordMessage a = Make(CoordType::Punch);
-        a.token = g.token;
-        SendTo(link, d.from, a);
+        SendTo(link, d.from, coord::Punch{.token = g.token});
       }
       return;
-    case CoordType::RelayOffer:
+    }
+    case CoordType::RelayOffer: {
+      const auto& m = std::get<coord::RelayOffer>(message);
       if (!FromCoordinator(r, d)) return;
       for (Introduced& g : r.guests) {
         if (g.token != m.token || g.relayKey == m.key) continue;
@@ -199,10 +196,13 @@ void HostTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMess
         NoteRoute(link, g.relay, "via relay");
       }
       return;
-    case CoordType::RelayBound:
+    }
+    case CoordType::RelayBound: {
+      const auto& m = std::get<coord::RelayBound>(message);
       for (Introduced& g : r.guests)
         if (g.relayKey == m.key && d.from == g.relay) g.bound = true;
       return;
+    }
     default: return;
   }
 }
@@ -221,24 +221,19 @@ void HostDue(Rendezvous& r, EnetLink& link, uint32_t now) {
     return;
   }
   if (now - r.lastSentMs >= KeepAliveEveryMs) {
-    CoordMessage m = Make(CoordType::KeepAlive);
+    coord::KeepAlive m{.key = r.key};
     std::memcpy(m.invite, r.inviteId, InviteIdLength);
-    m.key = r.key;
     SendTo(link, r.coordinator, m);
     r.lastSentMs = now;
   }
   for (Introduced& g : r.guests) {
     if (g.punch && !g.answered && g.punches < HostPunches && now - g.lastPunchMs >= HostPunchEveryMs) {
-      CoordMessage m = Make(CoordType::Punch);
-      m.token = g.token;
-      SendTo(link, g.guest, m);
+      SendTo(link, g.guest, coord::Punch{.token = g.token});
       g.lastPunchMs = now;
       ++g.punches;
     }
     if (g.relayKey != 0 && !g.bound && now - g.lastBindMs >= BindEveryMs) {
-      CoordMessage m = Make(CoordType::RelayBind);
-      m.key = g.relayKey;
-      SendTo(link, g.relay, m);
+      SendTo(link, g.relay, coord::RelayBind{.key = g.relayKey});
       g.lastBindMs = now;
     }
   }
@@ -250,23 +245,28 @@ void Ready(Rendezvous& r, const Endpoint& at, const char* route) {
   r.route = route;
 }
 
-void GuestTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMessage& m, uint32_t now) {
-  switch (m.type) {
-    case CoordType::Introduce:
+void GuestTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMessage& message, uint32_t now) {
+  switch (TypeOf(message)) {
+    case CoordType::Introduce: {
+      const auto& m = std::get<coord::Introduce>(message);
       if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.phase != JoinPhase::Asking) return;
       r.token = m.token;
       r.hostAt = m.peer;
-      if (m.route == static_cast<uint8_t>(CoordRoute::Direct)) return Ready(r, m.peer, "direct");
+      if (m.route == CoordRoute::Direct) return Ready(r, m.peer, "direct");
       r.phase = JoinPhase::Punching;
       r.phaseMs = now;
       r.lastSentMs = now - PunchEveryMs;
       return;
-    case CoordType::Cookie:
+    }
+    case CoordType::Cookie: {
+      const auto& m = std::get<coord::Cookie>(message);
       if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.phase != JoinPhase::Asking) return;
       r.cookie = m.cookie;
       r.lastSentMs = now - CoordResendMs;  // asks again at once, with it
       return;
-    case CoordType::Redirect:
+    }
+    case CoordType::Redirect: {
+      const auto& m = std::get<coord::Redirect>(message);
       if (!FromCoordinator(r, d) || m.nonce != r.nonce || r.phase != JoinPhase::Asking || r.redirected) return;
       // Another coordinator of the group holds the session: from now on that one is asked.
       r.redirected = true;
@@ -275,31 +275,35 @@ void GuestTakes(Rendezvous& r, EnetLink& link, const Datagram& d, const CoordMes
       r.lastSentMs = now - CoordResendMs;
       r.lines.push_back("the session is held by another coordinator; asking it");
       return;
-    case CoordType::Refused:
+    }
+    case CoordType::Refused: {
+      const auto& m = std::get<coord::Refused>(message);
       if (!FromCoordinator(r, d) || (m.nonce != r.nonce && m.nonce != r.token) || r.phase == JoinPhase::Ready) return;
       r.phase = JoinPhase::Failed;
-      r.error = m.reason == static_cast<uint8_t>(CoordRefusal::UnknownInvite)
-                    ? "no session has that invite code (it may have ended)"
-                : m.reason == static_cast<uint8_t>(CoordRefusal::Full) ? "the coordinator has no room for this join"
-                                                                       : "the coordinator turned this machine away for now";
+      r.error = m.reason == CoordRefusal::UnknownInvite ? "no session has that invite code (it may have ended)"
+                : m.reason == CoordRefusal::Full        ? "the coordinator has no room for this join"
+                                                        : "the coordinator turned this machine away for now";
       return;
+    }
     case CoordType::Punch: {
+      const auto& m = std::get<coord::Punch>(message);
       if (r.phase != JoinPhase::Punching || m.token != r.token || m.side != 0) return;
-      CoordMessage a = Make(CoordType::Punch);
-      a.token = r.token;
-      a.side = 1;
-      SendTo(link, d.from, a);
+      SendTo(link, d.from, coord::Punch{.token = r.token, .side = 1});
       return Ready(r, d.from, "punched");
     }
-    case CoordType::RelayOffer:
+    case CoordType::RelayOffer: {
+      const auto& m = std::get<coord::RelayOffer>(message);
       if (!FromCoordinator(r, d) || m.token != r.token || r.phase != JoinPhase::Relaying) return;
       r.relayKey = m.key;
       r.relay = {r.coordinator.address, m.port};
       return;
-    case CoordType::RelayBound:
+    }
+    case CoordType::RelayBound: {
+      const auto& m = std::get<coord::RelayBound>(message);
       if (r.phase != JoinPhase::Relaying || m.key != r.relayKey || d.from != r.relay) return;
       if (m.both) Ready(r, r.relay, "via relay");
       return;
+    }
     default: return;
   }
 }
@@ -315,17 +319,17 @@ void GuestDue(Rendezvous& r, EnetLink& link, uint32_t now) {
   uint32_t every = CoordResendMs;
   Endpoint to = r.coordinator;
   switch (r.phase) {
-    case JoinPhase::Asking:
+    case JoinPhase::Asking: {
       if (now - r.startMs > CoordAnswerMs) {
         r.phase = JoinPhase::Failed;
         r.error = "the coordinator does not answer";
         return;
       }
-      m = Make(CoordType::Join);
-      m.nonce = r.nonce;
-      m.cookie = r.cookie;
-      std::memcpy(m.invite, r.inviteId, InviteIdLength);
+      coord::Join join{.nonce = r.nonce, .cookie = r.cookie};
+      std::memcpy(join.invite, r.inviteId, InviteIdLength);
+      m = join;
       break;
+    }
     case JoinPhase::Punching:
       if (now - r.phaseMs >= PunchForMs) {
         r.phase = JoinPhase::Relaying;
@@ -334,20 +338,15 @@ void GuestDue(Rendezvous& r, EnetLink& link, uint32_t now) {
         r.lines.push_back("no hole through the routers; asking for the relay");
         return GuestDue(r, link, now);
       }
-      m = Make(CoordType::Punch);
-      m.token = r.token;
-      m.side = 1;
+      m = coord::Punch{.token = r.token, .side = 1};
       to = r.hostAt;
       every = PunchEveryMs;
       break;
     case JoinPhase::Relaying:
       if (r.relayKey == 0) {
-        m = Make(CoordType::RelayAsk);
-        m.token = r.token;
+        m = coord::RelayAsk{.token = r.token};
       } else {
-        m = Make(CoordType::RelayBind);
-        m.key = r.relayKey;
-        m.side = 1;
+        m = coord::RelayBind{.key = r.relayKey, .side = 1};
         to = r.relay;
         every = BindEveryMs;
       }
@@ -444,9 +443,8 @@ void StepRendezvous(Rendezvous& r, EnetLink& link, uint32_t now) {
 
 void EndRendezvous(Rendezvous& r, EnetLink& link) {
   if (r.on && r.registered && link.host) {
-    CoordMessage m = Make(CoordType::Unregister);
+    coord::Unregister m{.key = r.key};
     std::memcpy(m.invite, r.inviteId, InviteIdLength);
-    m.key = r.key;
     SendTo(link, r.coordinator, m);
   }
   if (link.host) StopListening(link);

@@ -8,24 +8,43 @@
 
 namespace net {
 
+namespace {
+
+// Frames of busy hands may not all fit one datagram: the oldest go first. False when
+// there is nothing to leave out.
+bool Fewer(Message& m) {
+  auto halve = [](uint8_t& count, uint8_t* same, int columns) {
+    if (count <= 1) return false;
+    count = static_cast<uint8_t>(count / 2);
+    for (int c = 0; c < columns; ++c) same[c] = std::min(same[c], count);
+    return true;
+  };
+  if (Inputs* in = std::get_if<Inputs>(&m.body)) return halve(in->count, &in->sameAsBase, 1);
+  if (Frames* fr = std::get_if<Frames>(&m.body)) return halve(fr->count, fr->sameAsBase, MaxMachines);
+  return false;
+}
+
+}  // namespace
+
 void Send(Session& s, int peer, const Message& m, bool reliable, bool closes) {
   Outgoing out{peer, reliable, std::vector<uint8_t>(MaxPacketBytes), closes};
   size_t n = Encode(m, out.bytes.data());
-  // Frames of busy hands may not all fit one datagram: the oldest go first.
-  for (Message fewer = m; n == 0 && fewer.count > 1;) {
-    fewer.count = static_cast<uint8_t>(fewer.count / 2);
-    for (uint8_t& same : fewer.sameAsBase) same = std::min(same, fewer.count);
-    n = Encode(fewer, out.bytes.data());
-  }
+  for (Message fewer = m; n == 0 && Fewer(fewer);) n = Encode(fewer, out.bytes.data());
   if (n == 0) return;
   out.bytes.resize(n);
-  if (m.type == MsgType::Inputs || m.type == MsgType::Frames) s.inputBytesSent += static_cast<long>(n);
+  if (TypeOf(m) == MsgType::Inputs || TypeOf(m) == MsgType::Frames) s.inputBytesSent += static_cast<long>(n);
   s.outbox.push_back(std::move(out));
 }
 
-// How many of column `c`'s frames from the start hold `base`, what the receiver has for
-// the frame before them.
-uint8_t SameAsBase(const Message& m, int c, const MachineInput& base) {
+// How many of the frames from the start (of column `c`) hold `base`, what the receiver
+// has for the frame before them.
+uint8_t SameAsBase(const Inputs& m, const MachineInput& base) {
+  uint8_t n = 0;
+  while (n < m.count && m.frames[n] == base) ++n;
+  return n;
+}
+
+uint8_t SameAsBase(const Frames& m, int c, const MachineInput& base) {
   uint8_t n = 0;
   while (n < m.count && m.frames[n][c] == base) ++n;
   return n;
@@ -33,8 +52,15 @@ uint8_t SameAsBase(const Message& m, int c, const MachineInput& base) {
 
 // Puts the receiver's own copy of the frame before a message's first into the frames
 // said to hold it; false when that frame is not (or no longer) here.
-bool FillFromBase(Message& m, int columns, const MachineInput* base, int baseColumns) {
-  for (int c = 0; c < columns; ++c) {
+bool FillFromBase(Inputs& m, const MachineInput* base) {
+  if (m.sameAsBase == 0) return true;
+  if (!base) return false;
+  for (int i = 0; i < m.sameAsBase; ++i) m.frames[i] = *base;
+  return true;
+}
+
+bool FillFromBase(Frames& m, const MachineInput* base, int baseColumns) {
+  for (int c = 0; c < m.machines; ++c) {
     if (m.sameAsBase[c] == 0) continue;
     if (!base || c >= baseColumns) return false;
     for (int i = 0; i < m.sameAsBase[c]; ++i) m.frames[i][c] = base[c];
@@ -48,24 +74,19 @@ std::string RouteOf(const Session& s, int peer) {
   return "direct";
 }
 
-Message Make(MsgType type, uint32_t epoch) {
-  Message m;
-  m.type = type;
-  m.epoch = epoch;
-  return m;
-}
+Message Make(MsgType type, uint32_t epoch) { return Message{.epoch = epoch, .body = RecordOf(type)}; }
 
 // A piece of another machine's saved game: kept only for the frame it began with.
-void TakePiece(StateTransfer& t, const Message& m) {
-  if (t.complete || (t.total != 0 && (t.frame != m.frame || t.total != m.total))) return;
+void TakePiece(StateTransfer& t, const Piece& p) {
+  if (t.complete || (t.total != 0 && (t.frame != p.frame || t.total != p.total))) return;
   if (t.total == 0) {
     t = StateTransfer{};
-    t.frame = m.frame;
-    t.total = m.total;
-    t.bytes.assign(m.total, 0);
+    t.frame = p.frame;
+    t.total = p.total;
+    t.bytes.assign(p.total, 0);
   }
-  std::copy(m.chunk, m.chunk + m.length, t.bytes.begin() + m.offset);
-  t.pieces |= 1ull << (m.offset / StateChunkBytes);
+  std::copy(p.chunk, p.chunk + p.length, t.bytes.begin() + p.offset);
+  t.pieces |= 1ull << (p.offset / StateChunkBytes);
   const uint32_t count = (t.total + StateChunkBytes - 1) / StateChunkBytes;
   t.complete = t.pieces == (count >= 64 ? ~0ull : (1ull << count) - 1);
 }
@@ -89,28 +110,22 @@ HashSlot* SlotFor(Session& s, uint32_t frame) {
 }
 
 void SendPing(Session& s, int peer, PingLog& log) {
-  Message m = Make(MsgType::Ping);
-  m.frame = s.now;
-  Send(s, peer, m);
+  Send(s, peer, Message{.body = Ping{s.now}});
   log.sent[log.next] = s.now;
   log.open[log.next] = true;
   log.next = (log.next + 1) % 2;
 }
 
-// A ping is answered at once; a pong's round trip joins the running estimate, but only
-// as the answer to one of our own pings, once (a link may duplicate it), and never
-// longer than MaxRttMs.
-void Timing(Session& s, int peer, const Message& m, PingLog& log, int& rttMs) {
-  if (m.type == MsgType::Ping) {
-    Message pong = Make(MsgType::Pong);
-    pong.frame = m.frame;
-    Send(s, peer, pong);
-    return;
-  }
+// A ping is answered at once.
+void Answer(Session& s, int peer, const Ping& ping) { Send(s, peer, Message{.body = Pong{ping.sentMs}}); }
+
+// A pong's round trip joins the running estimate, but only as the answer to one of our
+// own pings, once (a link may duplicate it), and never longer than MaxRttMs.
+void Timing(Session& s, const Pong& pong, PingLog& log, int& rttMs) {
   for (int i = 0; i < 2; ++i) {
-    if (!log.open[i] || log.sent[i] != m.frame) continue;
+    if (!log.open[i] || log.sent[i] != pong.sentMs) continue;
     log.open[i] = false;
-    const int sample = static_cast<int>(std::min<uint32_t>(s.now - m.frame, MaxRttMs));
+    const int sample = static_cast<int>(std::min<uint32_t>(s.now - pong.sentMs, MaxRttMs));
     rttMs = rttMs == 0 ? sample : (3 * rttMs + sample) / 4;
     return;
   }
@@ -149,16 +164,18 @@ void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t no
   // The game a joining guest is sent may overtake its welcome on a link that reorders.
   // So may it a guest's welcome back.
   const bool joining = !s.started || s.guest.reconnecting;
-  if (ok && m.type == MsgType::Game && s.role == Role::Guest && peer == 0 && (!s.loaded || s.guest.reconnecting) &&
-      s.ended == Ended::No && (joining || (m.epoch == s.epoch && m.frame == s.guest.joinFrame))) {
+  const Game* game = ok ? std::get_if<Game>(&m.body) : nullptr;
+  if (game && s.role == Role::Guest && peer == 0 && (!s.loaded || s.guest.reconnecting) && s.ended == Ended::No &&
+      (joining || (m.epoch == s.epoch && game->piece.frame == s.guest.joinFrame))) {
     s.guest.lastHeardMs = now;
-    TakePiece(s.guest.joinGame, m);
+    TakePiece(s.guest.joinGame, game->piece);
     return;
   }
   // A guest whose game parted from the host's still takes the host's saved game.
-  if (ok && m.type == MsgType::State && s.role == Role::Guest && peer == 0 && m.epoch == s.epoch &&
+  const State* state = ok ? std::get_if<State>(&m.body) : nullptr;
+  if (state && s.role == Role::Guest && peer == 0 && m.epoch == s.epoch &&
       (s.ended == Ended::No || s.ended == Ended::Desync)) {
-    TakePiece(s.guest.hostState, m);
+    TakePiece(s.guest.hostState, state->piece);
     return;
   }
   if (!ok || s.ended != Ended::No) {
@@ -269,13 +286,13 @@ void ReportHash(Session& s, uint32_t frame, uint64_t hash) {
 
 void SendPieces(Session& s, MsgType type, int peer, uint32_t frame, const std::vector<uint8_t>& bytes) {
   if (bytes.empty() || bytes.size() > MaxStateBytes) return;
-  Message m = Make(type, s.epoch);
-  m.frame = frame;
-  m.total = static_cast<uint32_t>(bytes.size());
-  for (m.offset = 0; m.offset < m.total; m.offset += StateChunkBytes) {
-    m.length = static_cast<uint16_t>(std::min<uint32_t>(StateChunkBytes, m.total - m.offset));
-    std::copy(bytes.begin() + m.offset, bytes.begin() + m.offset + m.length, m.chunk);
-    Send(s, peer, m, true);
+  Piece p;
+  p.frame = frame;
+  p.total = static_cast<uint32_t>(bytes.size());
+  for (p.offset = 0; p.offset < p.total; p.offset += StateChunkBytes) {
+    p.length = static_cast<uint16_t>(std::min<uint32_t>(StateChunkBytes, p.total - p.offset));
+    std::copy(bytes.begin() + p.offset, bytes.begin() + p.offset + p.length, p.chunk);
+    Send(s, peer, Message{.epoch = s.epoch, .body = type == MsgType::Game ? Body{Game{p}} : Body{State{p}}}, true);
   }
 }
 

@@ -17,20 +17,22 @@ constexpr uint32_t PingMs = 500;
 
 void Send(Session& s, int peer, const Message& m, bool reliable = false, bool closes = false);
 
-// How many of column `c`'s frames from the start hold `base`, what the receiver has for
-// the frame before them.
-uint8_t SameAsBase(const Message& m, int c, const MachineInput& base);
+// How many of the frames from the start (of column `c`) hold `base`, what the receiver
+// has for the frame before them.
+uint8_t SameAsBase(const Inputs& m, const MachineInput& base);
+uint8_t SameAsBase(const Frames& m, int c, const MachineInput& base);
 
 // Puts the receiver's own copy of the frame before a message's first into the frames
 // said to hold it; false when that frame is not (or no longer) here.
-bool FillFromBase(Message& m, int columns, const MachineInput* base, int baseColumns);
+bool FillFromBase(Inputs& m, const MachineInput* base);
+bool FillFromBase(Frames& m, const MachineInput* base, int baseColumns);
 
 std::string RouteOf(const Session& s, int peer);
 
 Message Make(MsgType type, uint32_t epoch = 0);
 
 // A piece of another machine's saved game: kept only for the frame it began with.
-void TakePiece(StateTransfer& t, const Message& m);
+void TakePiece(StateTransfer& t, const Piece& p);
 
 void EndSession(Session& s, Ended why, std::string line);
 
@@ -39,10 +41,12 @@ HashSlot* SlotFor(Session& s, uint32_t frame);
 
 void SendPing(Session& s, int peer, PingLog& log);
 
-// A ping is answered at once; a pong's round trip joins the running estimate, but only
-// as the answer to one of our own pings, once (a link may duplicate it), and never
-// longer than MaxRttMs.
-void Timing(Session& s, int peer, const Message& m, PingLog& log, int& rttMs);
+// A ping is answered at once.
+void Answer(Session& s, int peer, const Ping& ping);
+
+// A pong's round trip joins the running estimate, but only as the answer to one of our
+// own pings, once (a link may duplicate it), and never longer than MaxRttMs.
+void Timing(Session& s, const Pong& pong, PingLog& log, int& rttMs);
 
 void SendPieces(Session& s, MsgType type, int peer, uint32_t frame, const std::vector<uint8_t>& bytes);
 

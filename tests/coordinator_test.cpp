@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "net/coordinator_protocol.h"
@@ -18,20 +19,48 @@ using namespace net;
 using coordinator::Coordinator;
 using coordinator::From;
 
+// A value for every field any message has; each type takes those it has.
+struct Values {
+  uint64_t nonce;
+  const char* invite;
+  uint64_t cookie, key, token;
+  Endpoint peer;
+  uint16_t port;
+  CoordRoute route;
+  uint8_t side;
+  bool both;
+  CoordRefusal reason;
+};
+
+template <class Record>
+void Fill(Record& m, const Values& v) {
+  if constexpr (requires { m.nonce; }) m.nonce = v.nonce;
+  if constexpr (requires { m.invite; }) std::memcpy(m.invite, v.invite, InviteIdLength);
+  if constexpr (requires { m.cookie; }) m.cookie = v.cookie;
+  if constexpr (requires { m.key; }) m.key = v.key;
+  if constexpr (requires { m.token; }) m.token = v.token;
+  if constexpr (requires { m.peer; }) m.peer = v.peer;
+  if constexpr (requires { m.port; }) m.port = v.port;
+  if constexpr (requires { m.route; }) m.route = v.route;
+  if constexpr (requires { m.side; }) m.side = v.side;
+  if constexpr (requires { m.both; }) m.both = v.both;
+  if constexpr (requires { m.reason; }) m.reason = v.reason;
+}
+
+template <size_t I = 0>
+CoordMessage Filled(CoordType type, const Values& v) {
+  if constexpr (I < std::variant_size_v<CoordMessage>) {
+    if (static_cast<size_t>(type) != I + 1) return Filled<I + 1>(type, v);
+    CoordMessage m(std::in_place_index<I>);
+    Fill(std::get<I>(m), v);
+    return m;
+  }
+  return {};
+}
+
 CoordMessage Sample(CoordType type) {
-  CoordMessage m;
-  m.type = type;
-  m.nonce = 0x1122334455667788ull;
-  std::memcpy(m.invite, "ABCDEFGH23", InviteIdLength);
-  m.key = 0x0102030405060708ull;
-  m.token = 0x8877665544332211ull;
-  m.peer = {0x64400102, 40000};
-  m.port = 50000;
-  m.route = static_cast<uint8_t>(CoordRoute::Punch);
-  m.side = 1;
-  m.both = 1;
-  m.reason = static_cast<uint8_t>(CoordRefusal::Full);
-  return m;
+  return Filled(type, {0x1122334455667788ull, "ABCDEFGH23", 0, 0x0102030405060708ull, 0x8877665544332211ull,
+                       {0x64400102, 40000}, 50000, CoordRoute::Punch, 1, true, CoordRefusal::Full});
 }
 
 std::vector<uint8_t> Bytes(const CoordMessage& m) {
@@ -46,6 +75,58 @@ constexpr CoordType AllTypes[] = {CoordType::Register,  CoordType::Registered, C
                                   CoordType::Punch,     CoordType::RelayAsk,   CoordType::RelayOffer,
                                   CoordType::RelayBind, CoordType::RelayBound, CoordType::Refused,
                                   CoordType::Redirect,  CoordType::Cookie};
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
+  return s;
+}
+
+// One message of every type, every field a value of its own: the bytes are what games
+// and coordinators have always sent each other, so neither needs the other updated.
+TEST(CoordProtocol, EveryMessageHasTheBytesItAlwaysHad) {
+  const Values v{0x0102030405060708ull, "QRSTUVWX23",  0x1112131415161718ull, 0x2122232425262728ull,
+                 0x3132333435363738ull, {0x0a0b0c0d, 0x4142}, 0x5152, CoordRoute::Punch, 1, true,
+                 CoordRefusal::SlowDown};
+  const struct {
+    CoordType type;
+    const char* hex;
+  } cases[] = {
+      {CoordType::Register,
+       "ffff4b630201080706050403020152515152535455565758323328272625242322211817161514131211000000000000"
+       "00000000000000000000000000000000"},
+      {CoordType::Registered, "ffff4b6302020807060504030201515253545556575832332827262524232221"},
+      {CoordType::KeepAlive, "ffff4b630203515253545556575832332827262524232221"},
+      {CoordType::Unregister, "ffff4b630204515253545556575832332827262524232221"},
+      {CoordType::Probe, "ffff4b630205080706050403020101"},
+      {CoordType::ProbeSeen, "ffff4b63020651525354555657583233282726252423222101"},
+      {CoordType::Join,
+       "ffff4b630207080706050403020151525354555657583233181716151413121100000000000000000000000000000000"
+       "00000000000000000000000000000000"},
+      {CoordType::Introduce, "ffff4b63020808070605040302013837363534333231020d0c0b0a4241"},
+      {CoordType::Incoming, "ffff4b63020938373635343332312827262524232221020d0c0b0a4241"},
+      {CoordType::Punch, "ffff4b63020a383736353433323101"},
+      {CoordType::RelayAsk,
+       "ffff4b63020b383736353433323100000000000000000000000000000000000000000000000000000000000000000000"
+       "00000000000000000000000000000000"},
+      {CoordType::RelayOffer, "ffff4b63020c383736353433323128272625242322215251"},
+      {CoordType::RelayBind, "ffff4b63020d28272625242322210100"},
+      {CoordType::RelayBound, "ffff4b63020e28272625242322210101"},
+      {CoordType::Refused, "ffff4b63020f080706050403020103"},
+      {CoordType::Redirect, "ffff4b63021008070605040302010d0c0b0a4241"},
+      {CoordType::Cookie, "ffff4b63021108070605040302011817161514131211"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hex(Bytes(Filled(c.type, v))), c.hex) << static_cast<int>(c.type);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < std::strlen(c.hex); i += 2)
+      bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(c.hex + i, 2), nullptr, 16)));
+    CoordMessage got;
+    EXPECT_EQ(DecodeCoord(bytes.data(), bytes.size(), got), CoordDecoded::Ok) << static_cast<int>(c.type);
+    EXPECT_EQ(Hex(Bytes(got)), c.hex) << static_cast<int>(c.type) << ": decoded and sent again";
+  }
+}
 
 TEST(CoordProtocol, EveryMessageComesBackAsSentAndEveryCutOrLengthenedOneIsRefused) {
   for (CoordType type : AllTypes) {
@@ -92,8 +173,9 @@ TEST(CoordProtocol, HostileBytesAreRefusedAndLeaveTheMessageAlone) {
   };
   for (const Case& c : cases) {
     CoordMessage m = Sample(c.type);
-    if (c.type == CoordType::Incoming) m.peer.address = 0x64000000;  // one nonzero byte: the one changed
-    if (c.type == CoordType::RelayOffer) m.port = 0x0100;
+    // One nonzero byte of the address: the one changed.
+    if (c.type == CoordType::Incoming) std::get<coord::Incoming>(m).peer.address = 0x64000000;
+    if (c.type == CoordType::RelayOffer) std::get<coord::RelayOffer>(m).port = 0x0100;
     std::vector<uint8_t> b = Bytes(m);
     ASSERT_LT(c.at, b.size()) << c.what;
     b[c.at] = c.value;
@@ -140,97 +222,90 @@ struct CoordinatorLogic : ::testing::Test {
     return all;
   }
   // A request as a sender that receives at its address sends it: with its cookie.
-  void SendProven(const Endpoint& from, CoordMessage m) {
+  template <class Request>
+  void SendProven(const Endpoint& from, Request m) {
     m.cookie = coordinator::CookieFor(c, from, now);
     Send(from, m);
   }
-  CoordMessage Register(const Endpoint& from, uint64_t nonce = 1) {
-    CoordMessage m;
-    m.type = CoordType::Register;
-    m.nonce = nonce;
-    SendProven(from, m);
+  // The answer, or one with no invite when none came.
+  coord::Registered Register(const Endpoint& from, uint64_t nonce = 1) {
+    SendProven(from, coord::Register{.nonce = nonce});
     for (auto& [s, a] : Out())
-      if (a.type == CoordType::Registered) return a;
+      if (const auto* reg = std::get_if<coord::Registered>(&a)) return *reg;
     return {};
   }
-  CoordMessage KeepAlive(const CoordMessage& reg) const {
-    CoordMessage keep;
-    keep.type = CoordType::KeepAlive;
+  static coord::KeepAlive KeepAlive(const coord::Registered& reg) {
+    coord::KeepAlive keep{.key = reg.key};
     std::memcpy(keep.invite, reg.invite, InviteIdLength);
-    keep.key = reg.key;
     return keep;
   }
-  CoordMessage Join(const Endpoint& from, const char* invite, uint64_t nonce = 2) {
-    CoordMessage m;
-    m.type = CoordType::Join;
-    m.nonce = nonce;
+  static coord::Join JoinOf(const char* invite, uint64_t nonce) {
+    coord::Join m{.nonce = nonce};
     std::memcpy(m.invite, invite, InviteIdLength);
-    SendProven(from, m);
-    CoordMessage to;
+    return m;
+  }
+  // The answer to `from`, whatever it is; NoAnswer when none came.
+  CoordMessage Join(const Endpoint& from, const char* invite, uint64_t nonce = 2) {
+    SendProven(from, JoinOf(invite, nonce));
+    CoordMessage to = NoAnswer;
     for (auto& [s, a] : Out())
       if (s.to == from) to = a;
     return to;
   }
+  static constexpr coord::Register NoAnswer{};  // what a coordinator never sends
 };
 
 TEST_F(CoordinatorLogic, AHostRegistersIsProbedAndItsGuestsAreIntroduced) {
-  CoordMessage m;
-  m.type = CoordType::Register;
-  m.nonce = 77;
+  coord::Register m{.nonce = 77};
   // First only a cookie for its address, no larger than what it sent, and nothing kept.
   Send(host, m);
   auto out = Out();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].second.type, CoordType::Cookie);
-  EXPECT_EQ(out[0].second.nonce, 77u);
+  EXPECT_EQ(TypeOf(out[0].second), CoordType::Cookie);
+  EXPECT_EQ(std::get<coord::Cookie>(out[0].second).nonce, 77u);
   EXPECT_LE(out[0].first.size, CoordRequestBytes);
   EXPECT_TRUE(c.registrations.empty());
-  m.cookie = out[0].second.cookie;
+  m.cookie = std::get<coord::Cookie>(out[0].second).cookie;
   Send({host.address, 7778}, m);  // from another port: not its cookie
-  EXPECT_EQ(Out()[0].second.type, CoordType::Cookie);
+  EXPECT_EQ(TypeOf(Out()[0].second), CoordType::Cookie);
   now += coordinator::CookieSlotMs;  // still good a while later
   Send(host, m);
   out = Out();
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0].second.type, CoordType::Registered);
-  EXPECT_EQ(out[0].second.nonce, 77u);
-  EXPECT_TRUE(InAlphabet(out[0].second.invite, InviteIdLength));
+  EXPECT_EQ(TypeOf(out[0].second), CoordType::Registered);
+  const coord::Registered reg = std::get<coord::Registered>(out[0].second);
+  EXPECT_EQ(reg.nonce, 77u);
+  EXPECT_TRUE(InAlphabet(reg.invite, InviteIdLength));
   EXPECT_EQ(out[1].first.socket, From::Probe) << "reachability is tried from another port";
-  const CoordMessage reg = out[0].second;
   // A repeat (its answer lost) gets the same invite, not a second session.
   Send(host, m);
   out = Out();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(std::memcmp(out[0].second.invite, reg.invite, InviteIdLength), 0);
+  EXPECT_EQ(std::memcmp(std::get<coord::Registered>(out[0].second).invite, reg.invite, InviteIdLength), 0);
   EXPECT_EQ(c.registrations.size(), 1u);
 
   // Unreachable: both sides are told each other's address, to punch.
   const CoordMessage intro = Join(guest, reg.invite);
-  EXPECT_EQ(intro.type, CoordType::Introduce);
-  EXPECT_EQ(intro.route, static_cast<uint8_t>(CoordRoute::Punch));
-  EXPECT_EQ(intro.peer, host);
+  ASSERT_EQ(TypeOf(intro), CoordType::Introduce);
+  EXPECT_EQ(std::get<coord::Introduce>(intro).route, CoordRoute::Punch);
+  EXPECT_EQ(std::get<coord::Introduce>(intro).peer, host);
   // Once the probe is seen, guests go straight to the host.
-  CoordMessage seen;
-  seen.type = CoordType::ProbeSeen;
+  coord::ProbeSeen seen{.key = reg.key + 1};  // not the host's key: nothing changes
   std::memcpy(seen.invite, reg.invite, InviteIdLength);
-  seen.key = reg.key + 1;  // not the host's key: nothing changes
   Send(stranger, seen);
-  EXPECT_EQ(Join(guest, reg.invite, 3).route, static_cast<uint8_t>(CoordRoute::Punch));
+  EXPECT_EQ(std::get<coord::Introduce>(Join(guest, reg.invite, 3)).route, CoordRoute::Punch);
   seen.key = reg.key;
   Send(host, seen);
   Out();
-  const CoordMessage direct = Join(guest, reg.invite, 4);
-  EXPECT_EQ(direct.route, static_cast<uint8_t>(CoordRoute::Direct));
+  EXPECT_EQ(std::get<coord::Introduce>(Join(guest, reg.invite, 4)).route, CoordRoute::Direct);
   for (const std::string& line : c.log) {
     EXPECT_EQ(line.find(std::string(reg.invite, InviteIdLength)), std::string::npos) << "the log shows an invite: " << line;
   }
 }
 
 TEST_F(CoordinatorLogic, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) {
-  const CoordMessage reg = Register(host);
-  CoordMessage keep;
-  keep.type = CoordType::KeepAlive;
-  std::memcpy(keep.invite, reg.invite, InviteIdLength);
+  const coord::Registered reg = Register(host);
+  coord::KeepAlive keep = KeepAlive(reg);
   keep.key = reg.key ^ 1;
   for (int i = 0; i < 4; ++i) {
     now += 10000;
@@ -238,7 +313,7 @@ TEST_F(CoordinatorLogic, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) 
     coordinator::Expire(c, now);
   }
   EXPECT_TRUE(c.registrations.empty());
-  EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Refused);
+  EXPECT_EQ(TypeOf(Join(guest, reg.invite)), CoordType::Refused);
   EXPECT_NE(c.log.back().find("expired"), std::string::npos);
   // The host, back, hears it is forgotten (a cookie naming its key, which shows where it
   // came from), and registers again under the same id and key.
@@ -246,19 +321,15 @@ TEST_F(CoordinatorLogic, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) 
   Send(host, keep);
   auto out = Out();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].second.type, CoordType::Cookie);
-  EXPECT_EQ(out[0].second.nonce, reg.key);
-  CoordMessage back;
-  back.type = CoordType::Register;
-  back.nonce = 9;
+  EXPECT_EQ(TypeOf(out[0].second), CoordType::Cookie);
+  EXPECT_EQ(std::get<coord::Cookie>(out[0].second).nonce, reg.key);
+  coord::Register back{.nonce = 9, .key = reg.key, .cookie = std::get<coord::Cookie>(out[0].second).cookie};
   std::memcpy(back.invite, reg.invite, InviteIdLength);
-  back.key = reg.key;
-  back.cookie = out[0].second.cookie;
   Send(host, back);
-  CoordMessage again;
+  coord::Registered again;
   for (auto& [sent, a] : Out())
-    if (a.type == CoordType::Registered) again = a;
-  ASSERT_EQ(again.type, CoordType::Registered);
+    if (const auto* registered = std::get_if<coord::Registered>(&a)) again = *registered;
+  ASSERT_TRUE(InAlphabet(again.invite, InviteIdLength));
   EXPECT_EQ(std::string(again.invite, InviteIdLength), std::string(reg.invite, InviteIdLength));
   EXPECT_EQ(again.key, reg.key);
   keep.key = again.key;
@@ -268,55 +339,47 @@ TEST_F(CoordinatorLogic, ASilentHostExpiresAndKeepAlivesOnlyFromItsOwnKeyCount) 
     Send(host, keep);
     coordinator::Expire(c, now);
   }
-  EXPECT_EQ(Join(guest, again.invite).type, CoordType::Introduce);
+  EXPECT_EQ(TypeOf(Join(guest, again.invite)), CoordType::Introduce);
 }
 
 TEST_F(CoordinatorLogic, AFloodFromOneAddressLeavesTheOthersServed) {
   long answered = 0;
   for (int i = 0; i < 2000; ++i) {
-    CoordMessage j;
-    j.type = CoordType::Join;
-    j.nonce = static_cast<uint64_t>(i);
-    std::memcpy(j.invite, "ZZZZZZZZZZ", InviteIdLength);
-    SendProven({stranger.address, static_cast<uint16_t>(1000 + i)}, j);  // any port: the address pays
+    SendProven({stranger.address, static_cast<uint16_t>(1000 + i)},
+               JoinOf("ZZZZZZZZZZ", static_cast<uint64_t>(i)));  // any port: the address pays
     answered += static_cast<long>(Out().size());
   }
   EXPECT_LE(answered, static_cast<long>(coordinator::BucketBurst / coordinator::UnknownInviteCost))
       << "guesses are answered at the bucket's rate only, each at its full cost";
   EXPECT_GE(c.floodRefused, 1900);
-  const CoordMessage reg = Register(host);
-  EXPECT_EQ(reg.type, CoordType::Registered);
-  EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Introduce);
+  const coord::Registered reg = Register(host);
+  EXPECT_TRUE(InAlphabet(reg.invite, InviteIdLength)) << "registered";
+  EXPECT_EQ(TypeOf(Join(guest, reg.invite)), CoordType::Introduce);
   // The flood is told once, not once a packet.
   long lines = 0;
   for (const std::string& line : c.log) lines += line.find("flood") != std::string::npos;
   EXPECT_EQ(lines, 1);
   // Time refills the bucket.
   now += 5000;
-  EXPECT_EQ(Join(stranger, reg.invite, 99).type, CoordType::Introduce);
+  EXPECT_EQ(TypeOf(Join(stranger, reg.invite, 99)), CoordType::Introduce);
   // Strangers from ever more addresses do not grow the table without end.
-  CoordMessage j;
-  j.type = CoordType::Join;
-  std::memcpy(j.invite, reg.invite, InviteIdLength);
+  const coord::Join j = JoinOf(reg.invite, 0);
   for (uint32_t a = 0; a < coordinator::MaxBuckets + 5000; ++a) SendProven({0x0b000000 + a, 1}, j);
   EXPECT_LE(c.buckets.size(), coordinator::MaxBuckets);
   Out();
 }
 
 TEST_F(CoordinatorLogic, ARelayForwardsOnlyBetweenItsBoundPair) {
-  const CoordMessage reg = Register(host);
-  const CoordMessage intro = Join(guest, reg.invite);
-  CoordMessage ask;
-  ask.type = CoordType::RelayAsk;
-  ask.token = intro.token;
+  const coord::Registered reg = Register(host);
+  const coord::RelayAsk ask{.token = std::get<coord::Introduce>(Join(guest, reg.invite)).token};
   Send(stranger, ask);  // the token from anyone but the guest opens nothing
   EXPECT_TRUE(c.relays.empty());
   Out();
   Send(guest, ask);
   auto out = Out();
   ASSERT_EQ(out.size(), 2u) << "the offer goes to the guest and the host";
-  const CoordMessage offer = out[0].second;
-  EXPECT_EQ(offer.type, CoordType::RelayOffer);
+  ASSERT_EQ(TypeOf(out[0].second), CoordType::RelayOffer);
+  const coord::RelayOffer offer = std::get<coord::RelayOffer>(out[0].second);
   EXPECT_EQ(out[1].first.to, host);
   const uint16_t port = offer.port;
 
@@ -327,23 +390,20 @@ TEST_F(CoordinatorLogic, ARelayForwardsOnlyBetweenItsBoundPair) {
   const std::vector<uint8_t> data = {1, 2, 3, 4, 5};
   // Behind a NAT that gives each destination a port of its own, the relay sees new ports.
   const Endpoint hostAtRelay{host.address, 30001}, guestAtRelay{guest.address, 30002};
-  CoordMessage bind;
-  bind.type = CoordType::RelayBind;
-  bind.key = offer.key ^ 1;
-  bind.side = 1;
+  coord::RelayBind bind{.key = offer.key ^ 1, .side = 1};
   EXPECT_FALSE(relay(stranger, Bytes(bind)));
   EXPECT_TRUE(Out().empty()) << "a wrong key is not answered";
   bind.key = offer.key;
   EXPECT_FALSE(relay(guestAtRelay, Bytes(bind)));
   out = Out();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].second.both, 0);
+  EXPECT_FALSE(std::get<coord::RelayBound>(out[0].second).both);
   EXPECT_FALSE(relay(guestAtRelay, data)) << "nothing goes on before the host is bound";
   bind.side = 0;
   EXPECT_FALSE(relay(hostAtRelay, Bytes(bind)));
   out = Out();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].second.both, 1);
+  EXPECT_TRUE(std::get<coord::RelayBound>(out[0].second).both);
 
   ASSERT_TRUE(relay(guestAtRelay, data));
   EXPECT_EQ(to, hostAtRelay);
@@ -379,31 +439,24 @@ TEST_F(CoordinatorLogic, InSharedModeGuestsAreSentToTheCoordinatorThatHoldsTheSe
   c.self = self;
   c.shared.ask = [&](const coordinator::DirectoryAsk& q) { return asked.push_back(q), true; };
   const auto last = [&] { return asked.empty() ? coordinator::DirectoryAsk{} : asked.back(); };
-  const CoordMessage reg = Register(host);
-  ASSERT_EQ(reg.type, CoordType::Registered) << "answered at once: the list is asked on the side";
+  const coord::Registered reg = Register(host);
+  ASSERT_TRUE(InAlphabet(reg.invite, InviteIdLength)) << "answered at once: the list is asked on the side";
   EXPECT_EQ(last().op, coordinator::DirectoryOp::Claim);
   EXPECT_EQ(last().invite, PackInvite(reg.invite));
 
   const char elsewhere[] = "ZZZZZZZZZ2";
-  EXPECT_EQ(Join(guest, elsewhere).type, CoordType::KeepAlive) << "no answer before the list's";
+  EXPECT_EQ(Join(guest, elsewhere), CoordMessage(NoAnswer)) << "no answer before the list's";
   EXPECT_EQ(last().op, coordinator::DirectoryOp::Find);
   coordinator::Answered(c, {coordinator::DirectoryOp::Find, PackInvite(elsewhere), true, other}, now);
-  const CoordMessage sent = Join(guest, elsewhere, 5);
-  EXPECT_EQ(sent.type, CoordType::Redirect);
-  EXPECT_EQ(sent.nonce, 5u);
-  EXPECT_EQ(sent.peer, other);
-  EXPECT_EQ(Join(guest, reg.invite).type, CoordType::Introduce) << "its own are introduced here";
+  EXPECT_EQ(Join(guest, elsewhere, 5), CoordMessage(coord::Redirect{.nonce = 5, .peer = other}));
+  EXPECT_EQ(TypeOf(Join(guest, reg.invite)), CoordType::Introduce) << "its own are introduced here";
   now += 1000;  // the guesser's bucket refills
-  EXPECT_EQ(Join(stranger, "ZZZZZZZZZZ").type, CoordType::KeepAlive);
+  EXPECT_EQ(Join(stranger, "ZZZZZZZZZZ"), CoordMessage(NoAnswer));
   coordinator::Answered(c, {coordinator::DirectoryOp::Find, PackInvite("ZZZZZZZZZZ"), false, {}}, now);
   now += 1000;
-  EXPECT_EQ(Join(stranger, "ZZZZZZZZZZ", 3).type, CoordType::Refused);
+  EXPECT_EQ(TypeOf(Join(stranger, "ZZZZZZZZZZ", 3)), CoordType::Refused);
 
-  CoordMessage keep;
-  keep.type = CoordType::KeepAlive;
-  std::memcpy(keep.invite, reg.invite, InviteIdLength);
-  keep.key = reg.key;
-  Send(host, keep);
+  Send(host, KeepAlive(reg));
   EXPECT_EQ(last().op, coordinator::DirectoryOp::Refresh);
   // The list was away and is back: every own session is listed again.
   asked.clear();
@@ -411,18 +464,19 @@ TEST_F(CoordinatorLogic, InSharedModeGuestsAreSentToTheCoordinatorThatHoldsTheSe
   coordinator::Expire(c, now);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].op, coordinator::DirectoryOp::Refresh);
-  keep.type = CoordType::Unregister;
-  Send(host, keep);
+  coord::Unregister end{.key = reg.key};
+  std::memcpy(end.invite, reg.invite, InviteIdLength);
+  Send(host, end);
   EXPECT_EQ(last().op, coordinator::DirectoryOp::Forget);
 
   // An id the group holds already: the host is told with its own nonce, and nothing stays.
-  const CoordMessage second = Register(guest, 44);
+  const coord::Registered second = Register(guest, 44);
   Out();
   coordinator::Answered(c, {coordinator::DirectoryOp::Claim, PackInvite(second.invite), false, {}}, now);
   auto out = Out();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].second.type, CoordType::Refused);
-  EXPECT_EQ(out[0].second.nonce, 44u);
+  ASSERT_EQ(TypeOf(out[0].second), CoordType::Refused);
+  EXPECT_EQ(std::get<coord::Refused>(out[0].second).nonce, 44u);
   EXPECT_TRUE(c.registrations.empty());
 }
 
@@ -431,15 +485,12 @@ TEST_F(CoordinatorLogic, InSharedModeGuestsAreSentToTheCoordinatorThatHoldsTheSe
 TEST_F(CoordinatorLogic, NoAttackBendsIt) {
   // A host registered from `at` and a guest of it introduced from `from`: the token.
   const auto introduce = [&](const Endpoint& at, const Endpoint& from, uint64_t nonce) {
-    const CoordMessage reg = Register(at, nonce);
+    const coord::Registered reg = Register(at, nonce);
     return std::make_pair(reg, Join(from, reg.invite, nonce + 1));
   };
   const auto relayAsk = [&](const Endpoint& from, uint64_t token) {
-    CoordMessage ask;
-    ask.type = CoordType::RelayAsk;
-    ask.token = token;
-    Send(from, ask);
-    CoordMessage to;
+    Send(from, coord::RelayAsk{.token = token});
+    CoordMessage to = NoAnswer;
     for (auto& [sent, a] : Out())
       if (sent.to == from) to = a;
     return to;
@@ -447,7 +498,8 @@ TEST_F(CoordinatorLogic, NoAttackBendsIt) {
   const auto honestRelay = [&] {
     const Endpoint h{0x0c000001, 7777}, g{0x0d000001, 5555};
     const auto [reg, intro] = introduce(h, g, 900);
-    return intro.type == CoordType::Introduce && relayAsk(g, intro.token).type == CoordType::RelayOffer;
+    const auto* introduced = std::get_if<coord::Introduce>(&intro);
+    return introduced && TypeOf(relayAsk(g, introduced->token)) == CoordType::RelayOffer;
   };
   std::string invite;  // the session a row's attack aims at, for its check
   struct Row {
@@ -463,13 +515,14 @@ TEST_F(CoordinatorLogic, NoAttackBendsIt) {
          uint64_t nonce = 1000;
          for (uint32_t a = 0; a < 4; ++a)
            for (int r = 0; r < coordinator::RegistrationsPerAddress; ++r) {
-             const CoordMessage reg = Register({0x0a100000u + (a << 8), static_cast<uint16_t>(2000 + r)}, nonce += 2);
+             const coord::Registered reg =
+                 Register({0x0a100000u + (a << 8), static_cast<uint16_t>(2000 + r)}, nonce += 2);
              for (int k = 0; k < coordinator::RelaysPerRegistration; ++k) {
                now += 60;
                const uint32_t n = static_cast<uint32_t>((a * 64 + r) * 8 + k);
                const Endpoint g{0x14000001u + (n << 8), 3000};
                const CoordMessage intro = Join(g, reg.invite, nonce += 2);
-               if (intro.type == CoordType::Introduce) relayAsk(g, intro.token);
+               if (const auto* introduced = std::get_if<coord::Introduce>(&intro)) relayAsk(g, introduced->token);
              }
            }
        },
@@ -479,28 +532,22 @@ TEST_F(CoordinatorLogic, NoAttackBendsIt) {
        }},
       {"a forged-source join",
        [&] {
-         const CoordMessage reg = Register(host);
-         CoordMessage j;
-         j.type = CoordType::Join;
-         j.nonce = 5;
-         std::memcpy(j.invite, reg.invite, InviteIdLength);
+         const coord::Registered reg = Register(host);
          Out();
-         Send(stranger, j);  // sent by someone else with the victim's address
+         Send(stranger, JoinOf(reg.invite, 5));  // sent by someone else with the victim's address
        },
        [&] {
          auto out = Out();
          ASSERT_EQ(out.size(), 1u) << "one cookie to the victim, nothing to the host";
-         EXPECT_EQ(out[0].second.type, CoordType::Cookie);
+         EXPECT_EQ(TypeOf(out[0].second), CoordType::Cookie);
          EXPECT_LE(out[0].first.size, CoordRequestBytes);
          EXPECT_TRUE(c.pairs.empty());
        }},
       {"junk from the host's address",
        [&] {
-         const CoordMessage reg = Register(host);
-         const CoordMessage keep = KeepAlive(reg);
-         CoordMessage guess;
-         guess.type = CoordType::Join;
-         std::memcpy(guess.invite, "ZZZZZZZZZZ", InviteIdLength);
+         const coord::Registered reg = Register(host);
+         const coord::KeepAlive keep = KeepAlive(reg);
+         const coord::Join guess = JoinOf("ZZZZZZZZZZ", 0);
          for (int second = 0; second < 60; ++second) {
            for (int i = 0; i < 200; ++i) SendProven({host.address, static_cast<uint16_t>(9000 + i)}, guess);
            if (second % 5 == 0) Send(host, keep);
@@ -511,12 +558,12 @@ TEST_F(CoordinatorLogic, NoAttackBendsIt) {
          invite = std::string(reg.invite, InviteIdLength);
        },
        [&] {
-         EXPECT_EQ(Join(guest, invite.c_str()).type, CoordType::Introduce) << "its keep-alives kept it";
+         EXPECT_EQ(TypeOf(Join(guest, invite.c_str())), CoordType::Introduce) << "its keep-alives kept it";
        }},
       {"joins flooding one invite",
        [&] {
-         const CoordMessage reg = Register(host);
-         const CoordMessage keep = KeepAlive(reg);
+         const coord::Registered reg = Register(host);
+         const coord::KeepAlive keep = KeepAlive(reg);
          for (int i = 0; i < 8 * 60; ++i) {
            Join({stranger.address, static_cast<uint16_t>(1000 + i)}, reg.invite, 100 + i);
            now += 125;
@@ -536,24 +583,20 @@ TEST_F(CoordinatorLogic, NoAttackBendsIt) {
          };
          flood(16);
          const CoordMessage intro = Join(guest, invite.c_str());
-         ASSERT_EQ(intro.type, CoordType::Introduce);
+         ASSERT_EQ(TypeOf(intro), CoordType::Introduce);
          flood(20);
-         EXPECT_EQ(relayAsk(guest, intro.token).type, CoordType::RelayOffer);
+         EXPECT_EQ(TypeOf(relayAsk(guest, std::get<coord::Introduce>(intro).token)), CoordType::RelayOffer);
        }},
       {"guessing invite ids",
        [&] {
          for (int i = 0; i < 100 * 10; ++i) {
-           CoordMessage j;
-           j.type = CoordType::Join;
-           j.nonce = static_cast<uint64_t>(i);
-           std::memcpy(j.invite, "ZZZZZZZZZZ", InviteIdLength);
-           SendProven(stranger, j);
+           SendProven(stranger, JoinOf("ZZZZZZZZZZ", static_cast<uint64_t>(i)));
            if (i % 100 == 99) now += 1000;
          }
        },
        [&] {
          long refusals = 0;
-         for (auto& [sent, a] : Out()) refusals += a.type == CoordType::Refused;
+         for (auto& [sent, a] : Out()) refusals += TypeOf(a) == CoordType::Refused;
          // A burst's worth, then the refill of ten seconds, each guess at its full cost.
          EXPECT_LE(refusals, (coordinator::BucketBurst + 10 * coordinator::BucketPerSecond) / coordinator::UnknownInviteCost);
        }},

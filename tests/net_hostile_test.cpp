@@ -23,13 +23,15 @@ struct HostileCase {
 class NetHostile : public NetGame, public ::testing::WithParamInterface<HostileCase> {
  protected:
   // Rewrites each message of one kind that machine 2 sends.
-  static std::function<void(std::vector<net::Outgoing>&)> Rewrite(net::MsgType type,
-                                                                  std::function<void(net::Message&)> change) {
-    return [type, change](std::vector<net::Outgoing>& outbox) {
+  template <class Record>
+  static std::function<void(std::vector<net::Outgoing>&)> Rewrite(std::function<void(Record&)> change) {
+    return [change](std::vector<net::Outgoing>& outbox) {
       for (net::Outgoing& out : outbox) {
         net::Message m;
-        if (net::Decode(out.bytes.data(), out.bytes.size(), m) != net::Decoded::Ok || m.type != type) continue;
-        change(m);
+        if (net::Decode(out.bytes.data(), out.bytes.size(), m) != net::Decoded::Ok) continue;
+        Record* r = std::get_if<Record>(&m.body);
+        if (!r) continue;
+        change(*r);
         out.bytes.resize(net::MaxPacketBytes);
         out.bytes.resize(net::Encode(m, out.bytes.data()));
       }
@@ -64,23 +66,19 @@ TEST_P(NetHostile, HonestMachinesPlayOn) {
   long strangers = 0;
   switch (c.trick) {
     case Trick::ForgedHash:
-      bad.tamper = Rewrite(net::MsgType::Hash, [](net::Message& m) { m.hash ^= 1; });
+      bad.tamper = Rewrite<net::Hash>([](net::Hash& h) { h.hash ^= 1; });
       break;
     case Trick::OffGridHash:
       // Hashes for frames nobody checks, and copies of real ones with another value.
       bad.tamper = [&](std::vector<net::Outgoing>& out) {
         const net::Session& s = bad.online->session;
-        net::Message m;
-        m.type = net::MsgType::Hash;
-        m.epoch = s.epoch;
-        m.frame = s.recordsEnd > 2 ? s.recordsEnd - 2 : 0;
-        if ((m.frame + 1) % net::HashInterval == 0) --m.frame;
-        m.hash = 12345;
-        out.push_back(ToHost(m));
+        net::Hash h{.frame = s.recordsEnd > 2 ? s.recordsEnd - 2 : 0, .hash = 12345};
+        if ((h.frame + 1) % net::HashInterval == 0) --h.frame;
+        out.push_back(ToHost({.epoch = s.epoch, .body = h}));
       };
       break;
     case Trick::KeepAliveWithoutInput:
-      bad.tamper = Rewrite(net::MsgType::Inputs, [](net::Message& m) { m.count = 0; });
+      bad.tamper = Rewrite<net::Inputs>([](net::Inputs& in) { in.count = 0; });
       break;
     case Trick::ClaimsFourPads:
     case Trick::PlugsAPadMidMatch:
@@ -93,11 +91,8 @@ TEST_P(NetHostile, HonestMachinesPlayOn) {
     case Trick::ForgedPongs:
       // Answers that claim pings went out seconds ago, and answers to pings never sent.
       bad.tamper = [&](std::vector<net::Outgoing>& out) {
-        Rewrite(net::MsgType::Pong, [](net::Message& m) { m.frame -= 3000; })(out);
-        net::Message m;
-        m.type = net::MsgType::Pong;
-        m.frame = now - 900;
-        out.push_back(ToHost(m));
+        Rewrite<net::Pong>([](net::Pong& p) { p.sentMs -= 3000; })(out);
+        out.push_back(ToHost({.body = net::Pong{now - 900}}));
       };
       break;
     case Trick::WrongCodeFlood:
@@ -107,12 +102,10 @@ TEST_P(NetHostile, HonestMachinesPlayOn) {
   const int steps = static_cast<int>(net::SilenceMs / 16) + 250;
   for (int i = 0; i < steps; ++i) {
     if (c.trick == Trick::WrongCodeFlood) {
-      net::Message hello;
-      hello.type = net::MsgType::Hello;
-      hello.assetSet = 7;
+      net::Hello hello{.assetSet = 7};
       std::memcpy(hello.code, "ABCDEG", net::CodeLength);
       uint8_t bytes[net::MaxPacketBytes];
-      const size_t n = net::Encode(hello, bytes);
+      const size_t n = net::Encode({.body = hello}, bytes);
       for (int j = 0; j < 40; ++j, ++strangers) {
         net::Receive(Host().session, 1000 + static_cast<int>(strangers), bytes, n, now);
         net::Receive(Host().session, 1000 + static_cast<int>(strangers), bytes, n, now);  // a second is not answered

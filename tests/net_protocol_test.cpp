@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "net/protocol.h"
@@ -32,9 +33,8 @@ MachineInput Input(uint32_t keys, int padCount, std::initializer_list<int> pads,
 // A full packet: 16 frames of four machines with every pad pressed, each frame other
 // than the one before.
 Message FullFrames(int count = 16) {
-  Message m;
-  m.type = MsgType::Frames;
-  m.epoch = 7;
+  Message out{.epoch = 7, .body = Frames{}};
+  Frames& m = std::get<Frames>(out.body);
   m.ack = 1000;
   m.first = 990;
   m.count = static_cast<uint8_t>(count);
@@ -43,60 +43,159 @@ Message FullFrames(int count = 16) {
   for (int f = 0; f < m.count; ++f)
     for (int k = 0; k < m.machines; ++k)
       m.frames[f][k] = Input(0x1fffffu >> k, 4, {0x3fff, 0x20 + f, 0x1, 0x2000}, k == 3);
-  return m;
+  return out;
 }
 
 std::vector<Message> EveryKind() {
   std::vector<Message> all;
-  Message m;
-  m.type = MsgType::Hello;
-  m.assetSet = 0xdeadbeef;
-  std::memcpy(m.code, "K7QX2M", CodeLength);
-  m.secret = 0x8000000000000001ull;  // the seat it had, both ends of the word set
-  all.push_back(m);
-  m = Message{};
-  m.type = MsgType::Start;
-  m.epoch = 3, m.seed = 99, m.frame = 18000, m.you = 2, m.machines = 4;
-  m.secret = 0x0123456789abcdefull;
-  all.push_back(m);
-  m = Message{};
-  m.type = MsgType::Refuse;
-  m.reason = static_cast<uint8_t>(RefuseReason::Full);
-  all.push_back(m);
-  m = Message{};
-  m.type = MsgType::Inputs;
-  m.epoch = 1, m.ack = 5, m.first = 6, m.count = 3, m.depth = 255;
-  m.frames[0][0] = Input(0, 0, {});
-  m.frames[1][0] = Input(1, 2, {0x20, 0});
-  m.frames[2][0] = Input(0x100000, 1, {0, 0, 0, 0x8});
-  all.push_back(m);
+  Hello hello{.assetSet = 0xdeadbeef, .secret = 0x8000000000000001ull};  // the seat it had, both ends of the word set
+  std::memcpy(hello.code, "K7QX2M", CodeLength);
+  all.push_back({.body = hello});
+  all.push_back({.epoch = 3,
+                 .body = Start{.seed = 99, .frame = 18000, .you = 2, .machines = 4, .secret = 0x0123456789abcdefull}});
+  all.push_back({.body = Refuse{static_cast<uint8_t>(RefuseReason::Full)}});
+  Inputs in{.ack = 5, .first = 6, .count = 3, .depth = 255};
+  in.frames[0] = Input(0, 0, {});
+  in.frames[1] = Input(1, 2, {0x20, 0});
+  in.frames[2] = Input(0x100000, 1, {0, 0, 0, 0x8});
+  all.push_back({.epoch = 1, .body = in});
   all.push_back(FullFrames());
-  m = Message{};
-  m.type = MsgType::Desync;
-  m.epoch = 2, m.frame = 359, m.hash = 0x0123456789abcdefull, m.otherHash = ~0ull, m.machine = 3;
-  all.push_back(m);
-  m = Message{};
-  m.type = MsgType::Pong;
-  m.frame = 0xffffffffu;
-  all.push_back(m);
-  m = Message{};
-  m.type = MsgType::State;
-  m.epoch = 2, m.frame = 359, m.total = 25000, m.offset = 24 * StateChunkBytes, m.length = 25000 - 24 * 1024;
-  for (int i = 0; i < m.length; ++i) m.chunk[i] = static_cast<uint8_t>(i * 7);
-  all.push_back(m);
+  all.push_back(
+      {.epoch = 2, .body = Desynced{.frame = 359, .hash = 0x0123456789abcdefull, .otherHash = ~0ull, .machine = 3}});
+  all.push_back({.body = Pong{0xffffffffu}});
+  State state{{.frame = 359, .total = 25000, .offset = 24 * StateChunkBytes, .length = 25000 - 24 * 1024}};
+  for (int i = 0; i < state.piece.length; ++i) state.piece.chunk[i] = static_cast<uint8_t>(i * 7);
+  all.push_back({.epoch = 2, .body = state});
   return all;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
+  return s;
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// One message of every type and of every layout a version gave Hello, every field a
+// value of its own: the bytes are what the game has always sent, so machines of older
+// builds, recorded captures and the fuzzers' seeds keep meaning the same.
+struct Golden {
+  const char* what;
+  Message message;
+  const char* hex;
+};
+
+std::vector<Golden> GoldenPackets() {
+  std::vector<Golden> all;
+  auto hello = [](uint8_t version) {
+    Hello h{.assetSet = 0xa1b2c3d4, .rules = 0x5e6f7081, .watch = true, .secret = 0x8877665544332211ull};
+    std::memcpy(h.code, "K7QX2M", CodeLength);
+    return Message{.version = version, .body = h};
+  };
+  all.push_back({"hello", hello(ProtocolVersion),
+                 "4b4c424e0501d4c3b2a14b375158324d81706f5e011122334455667788"});
+  all.push_back({"hello of version 2", hello(2),
+                 "4b4c424e0201d4c3b2a14b375158324d"});
+  all.push_back({"hello of version 3", hello(3),
+                 "4b4c424e0301d4c3b2a14b375158324d81706f5e"});
+  all.push_back({"hello of version 4", hello(4),
+                 "4b4c424e0401d4c3b2a14b375158324d81706f5e01"});
+  Message m{.epoch = 0x01020304,
+            .body = Start{
+                .seed = 0x11223344, .frame = 0x00345678, .you = 2, .machines = 3, .secret = 0xfedcba9876543210ull}};
+  all.push_back({"start", m,
+                 "4b4c424e050204030201443322117856340002031032547698badcfe"});
+  m.body = Start{.seed = 0x11223344, .frame = 0x00345678, .you = Watcher, .machines = 4};
+  all.push_back({"start of a watcher", m,
+                 "4b4c424e0502040302014433221178563400ff040000000000000000"});
+  m = {.body = Refuse{static_cast<uint8_t>(RefuseReason::WatchOnly)}};
+  all.push_back({"refuse", m,
+                 "4b4c424e050307"});
+  m = {.version = 4, .body = Refuse{static_cast<uint8_t>(RefuseReason::Version)}};
+  all.push_back({"refuse of version 4", m,
+                 "4b4c424e040303"});
+  Inputs in{.ack = 0x12345, .first = 200, .count = 5, .depth = 17, .sameAsBase = 2};
+  in.frames[2] = in.frames[3] = Input(0x2a5, 2, {0x1234, 0});
+  in.frames[4] = Input(0x100000, 3, {0, 0, 0x8});
+  m = {.epoch = 300, .body = in};
+  all.push_back({"inputs", m,
+                 "4b4c424e0504ac02c5c604c80105110282a505020134128180804003040800"});
+  m = {.epoch = 5,
+       .body = Frames{.ack = 1000, .first = 77777, .count = 4, .machines = 3, .depth = 40, .notWaited = true}};
+  Frames& fr = std::get<Frames>(m.body);
+  fr.sameAsBase[0] = 1, fr.sameAsBase[2] = 4;
+  fr.frames[1][0] = fr.frames[2][0] = Input(0x7, 1, {0x3fff});
+  fr.frames[3][0] = Input(0, 1, {});
+  for (int f = 0; f < 4; ++f) fr.frames[f][1] = Input(0x40 + f, 4, {0x1, 0x2, 0x4, 0x8}, f == 3);
+  all.push_back({"frames", m,
+                 "4b4c424e050505e807d1df04040328010182070101ff3f810001008140040f01000200040008008141040f0100020004"
+                 "0008008142040f01000200040008008143840f010002000400080004"});
+  m = {.epoch = 9, .body = Hash{.frame = 767, .hash = 0x0123456789abcdefull}};
+  all.push_back({"hash", m,
+                 "4b4c424e050609000000ff020000efcdab8967452301"});
+  m = {.epoch = 10,
+       .body = Desynced{.frame = 1199, .hash = 0x1111222233334444ull, .otherHash = 0x5555666677778888ull, .machine = 2}};
+  all.push_back({"desync", m,
+                 "4b4c424e05070a000000af0400004444333322221111888877776666555502"});
+  m = {.body = Leaving{3}};
+  all.push_back({"leave", m,
+                 "4b4c424e050803"});
+  m = {.body = Ping{0x89abcdef}};
+  all.push_back({"ping", m,
+                 "4b4c424e0509efcdab89"});
+  m = {.body = Pong{0x01234567}};
+  all.push_back({"pong", m,
+                 "4b4c424e050a67452301"});
+  State state{{.frame = 4321, .total = 2100, .offset = 2 * StateChunkBytes, .length = 52}};
+  for (int i = 0; i < state.piece.length; ++i) state.piece.chunk[i] = static_cast<uint8_t>(i * 7 + 3);
+  m = {.epoch = 11, .body = state};
+  all.push_back({"state", m,
+                 "4b4c424e050b0b000000e110000034080000000800003400030a11181f262d343b424950575e656c737a81888f969da4"
+                 "abb2b9c0c7ced5dce3eaf1f8ff060d141b222930373e454c535a6168"});
+  Game game{{.frame = 5000, .total = 20, .offset = 0, .length = 20}};
+  for (int i = 0; i < game.piece.length; ++i) game.piece.chunk[i] = static_cast<uint8_t>(0xf0 - i);
+  m = {.epoch = 12, .body = game};
+  all.push_back({"game", m,
+                 "4b4c424e050c0c0000008813000014000000000000001400f0efeeedecebeae9e8e7e6e5e4e3e2e1e0dfdedd"});
+  return all;
+}
+
+TEST(NetProtocol, EveryMessageHasTheBytesItAlwaysHad) {
+  for (const Golden& g : GoldenPackets()) {
+    EXPECT_EQ(Hex(Bytes(g.message)), g.hex) << g.what;
+    const std::vector<uint8_t> bytes = FromHex(g.hex);
+    Message got;
+    EXPECT_EQ(Decode(bytes.data(), bytes.size(), got), Decoded::Ok) << g.what;
+    EXPECT_EQ(Hex(Bytes(got)), g.hex) << g.what << ": decoded and sent again";
+  }
 }
 
 TEST(NetProtocol, EveryMessageComesBackAsSent) {
   for (const Message& sent : EveryKind()) {
     const std::vector<uint8_t> bytes = Bytes(sent);
-    ASSERT_FALSE(bytes.empty()) << static_cast<int>(sent.type);
+    ASSERT_FALSE(bytes.empty()) << static_cast<int>(TypeOf(sent));
     Message got;
-    ASSERT_EQ(Decode(bytes.data(), bytes.size(), got), Decoded::Ok) << static_cast<int>(sent.type);
+    ASSERT_EQ(Decode(bytes.data(), bytes.size(), got), Decoded::Ok) << static_cast<int>(TypeOf(sent));
     EXPECT_EQ(Bytes(got), bytes);
-    EXPECT_EQ(got.secret, sent.secret);
-    for (int f = 0; f < sent.count; ++f)
-      for (int k = 0; k < std::max<int>(1, sent.machines); ++k) EXPECT_EQ(got.frames[f][k], sent.frames[f][k]);
+    ASSERT_EQ(TypeOf(got), TypeOf(sent));
+    EXPECT_EQ(got.epoch, sent.epoch);
+    if (const Hello* hello = std::get_if<Hello>(&sent.body)) {
+      EXPECT_EQ(std::get<Hello>(got.body).secret, hello->secret);
+    } else if (const Start* start = std::get_if<Start>(&sent.body)) {
+      EXPECT_EQ(std::get<Start>(got.body).secret, start->secret);
+    } else if (const Inputs* in = std::get_if<Inputs>(&sent.body)) {
+      for (int f = 0; f < in->count; ++f) EXPECT_EQ(std::get<Inputs>(got.body).frames[f], in->frames[f]);
+    } else if (const Frames* fr = std::get_if<Frames>(&sent.body)) {
+      for (int f = 0; f < fr->count; ++f)
+        for (int k = 0; k < fr->machines; ++k) EXPECT_EQ(std::get<Frames>(got.body).frames[f][k], fr->frames[f][k]);
+    }
   }
   EXPECT_LE(Bytes(FullFrames()).size(), static_cast<size_t>(MaxPacketBytes));
   uint8_t out[MaxPacketBytes];
@@ -104,15 +203,17 @@ TEST(NetProtocol, EveryMessageComesBackAsSent) {
 
   // Held input costs a byte a frame run; frames that hold the receiver's own copy of the
   // frame before them are left for it to fill in.
-  Message held = FullFrames(MaxFramesPerPacket);
+  Message message = FullFrames(MaxFramesPerPacket);
+  Frames& held = std::get<Frames>(message.body);
   for (int f = 0; f < held.count; ++f)
     for (int k = 0; k < held.machines; ++k) held.frames[f][k] = held.frames[f < 10 ? 0 : 10][k];
   held.sameAsBase[2] = 10;
   for (int f = 0; f < 10; ++f) held.frames[f][2] = MachineInput{};
-  const std::vector<uint8_t> bytes = Bytes(held);
+  const std::vector<uint8_t> bytes = Bytes(message);
   EXPECT_LT(bytes.size(), 120u);
-  Message got;
-  ASSERT_EQ(Decode(bytes.data(), bytes.size(), got), Decoded::Ok);
+  Message decoded;
+  ASSERT_EQ(Decode(bytes.data(), bytes.size(), decoded), Decoded::Ok);
+  const Frames& got = std::get<Frames>(decoded.body);
   EXPECT_EQ(got.sameAsBase[2], 10);
   EXPECT_EQ(got.sameAsBase[1], 0);
   EXPECT_EQ(got.frames[31][3], held.frames[31][3]);
@@ -126,9 +227,7 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
     b[at] = value;
     return b;
   };
-  Message ping;
-  ping.type = MsgType::Ping;
-  ping.version = ProtocolVersion + 1;
+  const Message ping{.version = ProtocolVersion + 1, .body = Ping{}};
   Message hello = EveryKind()[0];
   hello.version = ProtocolVersion + 1;
   std::vector<uint8_t> trailing = good;
@@ -140,7 +239,7 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
   const size_t count = 11, machines = 12, notWaited = 14, firstRun = 15, keysEnd = 18, padCount = 19, firstPad = 21;
   const size_t secondRun = firstRun + 1 + 3 + 2 + 8;
   Message far = FullFrames();
-  far.first = MaxFrame;
+  std::get<Frames>(far.body).first = MaxFrame;
   // State layout: magic 4, version, type, epoch 4, frame 4, total 4, offset 4, length 2, bytes.
   const std::vector<uint8_t> state = Bytes(EveryKind().back());
   auto stateWith = [&](size_t at, uint8_t value) {

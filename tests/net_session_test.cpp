@@ -75,13 +75,10 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
       // A build of another version: its hello carries its own version number, and the
       // refusal it gets keeps the layout every version reads.
       m.alive[1] = false;
-      Message hello;
-      hello.type = MsgType::Hello;
-      hello.version = c.version;
-      hello.assetSet = c.assetSet;
+      Hello hello{.assetSet = c.assetSet};
       std::memcpy(hello.code, c.code, CodeLength);
       uint8_t bytes[MaxPacketBytes];
-      const size_t n = Encode(hello, bytes);
+      const size_t n = Encode({.version = c.version, .body = hello}, bytes);
       Receive(m[0], 1, bytes, n, m.now);
       for (const Outgoing& out : m[0].outbox) Receive(m[1], 0, out.bytes.data(), out.bytes.size(), m.now);
       m[0].outbox.clear();
@@ -236,11 +233,9 @@ TEST(NetSession, StrangersAndStalePacketsAreDroppedAndCounted) {
   m.Add("ABCDEF");
   m.Steps(20);
   ASSERT_EQ(m[0].machines, 2);
-  Message frames;
-  frames.type = MsgType::Inputs;
-  frames.epoch = m[0].epoch;
-  frames.count = 3;
-  frames.frames[0][0].raw.keys = 1;
+  Message frames{.epoch = m[0].epoch, .body = Inputs{}};
+  std::get<Inputs>(frames.body).count = 3;
+  std::get<Inputs>(frames.body).frames[0].raw.keys = 1;
   uint8_t bytes[MaxPacketBytes];
   const size_t n = Encode(frames, bytes);
   const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -61,12 +61,6 @@ struct Socket {
   }
 };
 
-CoordMessage Make(CoordType type) {
-  CoordMessage m;
-  m.type = type;
-  return m;
-}
-
 struct RendezvousTest : ::testing::Test {
   EnetLink link;
   Rendezvous r;
@@ -94,11 +88,9 @@ struct RendezvousTest : ::testing::Test {
     StartRegistering(r, link, coordinator.at, "ABCDEF", "WXYZ23", 0, now);
     auto in = coordinator.Take();
     EXPECT_EQ(in.size(), 1u);
-    EXPECT_EQ(in[0].second.type, CoordType::Register);
-    CoordMessage a = Make(CoordType::Registered);
-    a.nonce = in[0].second.nonce;
+    EXPECT_EQ(TypeOf(in[0].second), CoordType::Register);
+    coord::Registered a{.nonce = std::get<coord::Register>(in[0].second).nonce, .key = key};
     std::memcpy(a.invite, "QWERTYUPAS", InviteIdLength);
-    a.key = key;
     coordinator.Send(mine, a);
     for (int i = 0; i < 20 && !r.registered; ++i) Step();
     return "QWERTYUPAS";
@@ -112,21 +104,17 @@ TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndKeepsItsInviteWhenFor
   StartRegistering(r, link, coordinator.at, "ABCDEF", "WXYZ23", 0, now);
   auto in = coordinator.Take();
   ASSERT_EQ(in.size(), 1u);
-  EXPECT_EQ(in[0].second.cookie, 0u);
+  EXPECT_EQ(std::get<coord::Register>(in[0].second).cookie, 0u);
   // The coordinator's cookie: the Register goes again at once, with it.
-  CoordMessage cookie = Make(CoordType::Cookie);
-  cookie.nonce = in[0].second.nonce;
-  cookie.cookie = 0xc00c1e;
-  coordinator.Send({Loopback, port}, cookie);
+  const uint64_t nonce = std::get<coord::Register>(in[0].second).nonce;
+  coordinator.Send({Loopback, port}, coord::Cookie{.nonce = nonce, .cookie = 0xc00c1e});
   for (int i = 0; i < 3; ++i) Step();
   in = coordinator.Take();
   ASSERT_EQ(in.size(), 1u);
-  EXPECT_EQ(in[0].second.type, CoordType::Register);
-  EXPECT_EQ(in[0].second.cookie, 0xc00c1eu);
-  CoordMessage a = Make(CoordType::Registered);
-  a.nonce = in[0].second.nonce;
+  EXPECT_EQ(TypeOf(in[0].second), CoordType::Register);
+  EXPECT_EQ(std::get<coord::Register>(in[0].second).cookie, 0xc00c1eu);
+  coord::Registered a{.nonce = std::get<coord::Register>(in[0].second).nonce, .key = 5};
   std::memcpy(a.invite, "QWERTYUPAS", InviteIdLength);
-  a.key = 5;
   other.Send({Loopback, port}, a);  // the right nonce from another port: not the coordinator
   a.nonce ^= 1;
   coordinator.Send({Loopback, port}, a);  // the coordinator's port, another nonce
@@ -144,16 +132,13 @@ TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndKeepsItsInviteWhenFor
   Step(KeepAliveEveryMs);
   in = coordinator.Take();
   ASSERT_FALSE(in.empty());
-  EXPECT_EQ(in.back().second.type, CoordType::KeepAlive);
-  EXPECT_EQ(in.back().second.key, 5u);
+  EXPECT_EQ(TypeOf(in.back().second), CoordType::KeepAlive);
+  EXPECT_EQ(std::get<coord::KeepAlive>(in.back().second).key, 5u);
 
   // Forged word that the coordinator forgot: a refusal without proof, a cookie that does
   // not name the key, the right one from elsewhere. None changes anything.
-  CoordMessage forged = Make(CoordType::Refused);
-  forged.reason = static_cast<uint8_t>(CoordRefusal::UnknownInvite);
-  coordinator.Send({Loopback, port}, forged);
-  CoordMessage lost = Make(CoordType::Cookie);
-  lost.nonce = 6;
+  coordinator.Send({Loopback, port}, coord::Refused{.reason = CoordRefusal::UnknownInvite});
+  coord::Cookie lost{.nonce = 6};
   coordinator.Send({Loopback, port}, lost);
   lost.nonce = 5;
   other.Send({Loopback, port}, lost);
@@ -169,8 +154,8 @@ TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndKeepsItsInviteWhenFor
   EXPECT_FALSE(r.registered);
   in = coordinator.Take();
   ASSERT_FALSE(in.empty());
-  const CoordMessage again = in.back().second;
-  EXPECT_EQ(again.type, CoordType::Register);
+  ASSERT_EQ(TypeOf(in.back().second), CoordType::Register);
+  const coord::Register again = std::get<coord::Register>(in.back().second);
   EXPECT_EQ(std::string(again.invite, InviteIdLength), "QWERTYUPAS");
   EXPECT_EQ(again.key, 5u);
   EXPECT_EQ(again.cookie, 0xbeefu);
@@ -183,10 +168,9 @@ TEST_F(RendezvousTest, TheHostBelievesOnlyItsCoordinatorAndKeepsItsInviteWhenFor
   EXPECT_TRUE(r.on);
   EXPECT_GE(asked, 8);
   EXPECT_LE(asked, 40);
-  a.nonce = in.back().second.nonce;
   Step(1000);
   in = coordinator.Take();
-  a.nonce = in.empty() ? again.nonce : in.back().second.nonce;
+  a.nonce = in.empty() ? again.nonce : std::get<coord::Register>(in.back().second).nonce;
   coordinator.Send({Loopback, port}, a);
   for (int i = 0; i < 10 && !r.registered; ++i) Step();
   ASSERT_TRUE(r.registered);
@@ -198,11 +182,7 @@ TEST_F(RendezvousTest, OnlyAnIntroductionWithTheHostsKeyIsPunchedAndAnAnswerMark
   Host(77);
   ASSERT_TRUE(r.registered);
   coordinator.Take();
-  CoordMessage incoming = Make(CoordType::Incoming);
-  incoming.token = 1234;
-  incoming.key = 78;  // forged
-  incoming.route = static_cast<uint8_t>(CoordRoute::Punch);
-  incoming.peer = other.at;
+  coord::Incoming incoming{.token = 1234, .key = 78, .route = CoordRoute::Punch, .peer = other.at};  // a forged key
   coordinator.Send(mine, incoming);
   for (int i = 0; i < 20; ++i) Step(PunchEveryMs);
   EXPECT_TRUE(other.Take().empty()) << "a stranger was punched";
@@ -215,17 +195,11 @@ TEST_F(RendezvousTest, OnlyAnIntroductionWithTheHostsKeyIsPunchedAndAnAnswerMark
   for (int i = 0; i < 80; ++i) Step(PunchEveryMs);
   const auto later = other.Take();
   EXPECT_EQ(punches.size() + later.size(), static_cast<size_t>(HostPunches)) << "a few punches, then no more";
-  for (const auto& [from, m] : punches) {
-    EXPECT_EQ(m.type, CoordType::Punch);
-    EXPECT_EQ(m.token, 1234u);
-    EXPECT_EQ(m.side, 0);
-  }
+  const CoordMessage punched = coord::Punch{.token = 1234, .side = 0};
+  for (const auto& sent : punches) EXPECT_EQ(sent.second, punched);
   // The guest's punch comes from a port the coordinator did not see: that is the way.
   Socket guestElsewhere;
-  CoordMessage punch = Make(CoordType::Punch);
-  punch.token = 1234;
-  punch.side = 1;
-  guestElsewhere.Send(mine, punch);
+  guestElsewhere.Send(mine, coord::Punch{.token = 1234, .side = 1});
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_FALSE(guestElsewhere.Take().empty()) << "answered";
   const uint64_t key = static_cast<uint64_t>(guestElsewhere.at.address) << 16 | guestElsewhere.at.port;
@@ -240,13 +214,11 @@ TEST_F(RendezvousTest, AGuestWhosePunchesGoUnansweredTakesTheRelay) {
   StartJoining(r, link, coordinator.at, "QWERTYUPAS", now);
   auto in = coordinator.Take();
   ASSERT_EQ(in.size(), 1u);
-  ASSERT_EQ(in[0].second.type, CoordType::Join);
+  ASSERT_EQ(TypeOf(in[0].second), CoordType::Join);
   const Endpoint guestAt = in[0].first;
-  CoordMessage intro = Make(CoordType::Introduce);
-  intro.nonce = in[0].second.nonce;
-  intro.token = 99;
-  intro.route = static_cast<uint8_t>(CoordRoute::Punch);
-  intro.peer = other.at;  // the host, which never answers
+  // The host, which never answers.
+  const coord::Introduce intro{
+      .nonce = std::get<coord::Join>(in[0].second).nonce, .token = 99, .route = CoordRoute::Punch, .peer = other.at};
   coordinator.Send(guestAt, intro);
   for (int i = 0; i < 5; ++i) Step(PunchEveryMs);
   EXPECT_EQ(r.phase, JoinPhase::Punching);
@@ -256,28 +228,19 @@ TEST_F(RendezvousTest, AGuestWhosePunchesGoUnansweredTakesTheRelay) {
   Step(CoordResendMs);
   in = coordinator.Take();
   ASSERT_FALSE(in.empty());
-  EXPECT_EQ(in.back().second.type, CoordType::RelayAsk);
-  EXPECT_EQ(in.back().second.token, 99u);
+  EXPECT_EQ(in.back().second, CoordMessage(coord::RelayAsk{.token = 99}));
 
   Socket relay;  // the coordinator's relay port: on the coordinator's address
-  CoordMessage offer = Make(CoordType::RelayOffer);
-  offer.token = 99;
-  offer.key = 4242;
-  offer.port = relay.at.port;
-  coordinator.Send(guestAt, offer);
+  coordinator.Send(guestAt, coord::RelayOffer{.token = 99, .key = 4242, .port = relay.at.port});
   for (int i = 0; i < 5; ++i) Step(BindEveryMs);
   auto binds = relay.Take();
   ASSERT_FALSE(binds.empty());
-  EXPECT_EQ(binds[0].second.type, CoordType::RelayBind);
-  EXPECT_EQ(binds[0].second.key, 4242u);
-  CoordMessage bound = Make(CoordType::RelayBound);
-  bound.key = 4242;
-  bound.side = 1;
-  bound.both = 0;  // the host is not there yet
+  EXPECT_EQ(binds[0].second, CoordMessage(coord::RelayBind{.key = 4242, .side = 1}));
+  coord::RelayBound bound{.key = 4242, .side = 1, .both = false};  // the host is not there yet
   relay.Send(guestAt, bound);
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_EQ(r.phase, JoinPhase::Relaying);
-  bound.both = 1;
+  bound.both = true;
   other.Send(guestAt, bound);  // not from the relay
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_EQ(r.phase, JoinPhase::Relaying);
@@ -294,10 +257,8 @@ TEST_F(RendezvousTest, AGuestWithAnUnknownInviteCodeIsToldSo) {
   StartJoining(r, link, coordinator.at, "QWERTYUPAS", now);
   auto in = coordinator.Take();
   ASSERT_EQ(in.size(), 1u);
-  CoordMessage no = Make(CoordType::Refused);
-  no.nonce = in[0].second.nonce;
-  no.reason = static_cast<uint8_t>(CoordRefusal::UnknownInvite);
-  coordinator.Send(in[0].first, no);
+  const uint64_t nonce = std::get<coord::Join>(in[0].second).nonce;
+  coordinator.Send(in[0].first, coord::Refused{.nonce = nonce, .reason = CoordRefusal::UnknownInvite});
   for (int i = 0; i < 10 && r.phase == JoinPhase::Asking; ++i) Step();
   EXPECT_EQ(r.phase, JoinPhase::Failed);
   EXPECT_NE(r.error.find("no session has that invite code"), std::string::npos) << r.error;

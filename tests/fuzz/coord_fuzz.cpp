@@ -69,11 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint8_t stamped[net::CoordMaxBytes];
       if (net::DecodeCoord(datagram, length, m) == net::CoordDecoded::Ok) {
         bool stamp = false;
-        if ((m.type == net::CoordType::Register || m.type == net::CoordType::Join) && (m.cookie & 1))
-          m.cookie = cookies[selector & 3], stamp = true;
-        if (m.type == net::CoordType::Join && std::memcmp(m.invite, "AAAAAAAAAA", net::InviteIdLength) == 0)
-          std::memcpy(m.invite, lastInvite, net::InviteIdLength), stamp = true;
-        if (m.type == net::CoordType::RelayAsk && m.token == 1) m.token = tokens[selector & 3], stamp = true;
+        if (auto* reg = std::get_if<net::coord::Register>(&m); reg && (reg->cookie & 1))
+          reg->cookie = cookies[selector & 3], stamp = true;
+        if (auto* join = std::get_if<net::coord::Join>(&m)) {
+          if (join->cookie & 1) join->cookie = cookies[selector & 3], stamp = true;
+          if (std::memcmp(join->invite, "AAAAAAAAAA", net::InviteIdLength) == 0)
+            std::memcpy(join->invite, lastInvite, net::InviteIdLength), stamp = true;
+        }
+        if (auto* ask = std::get_if<net::coord::RelayAsk>(&m); ask && ask->token == 1)
+          ask->token = tokens[selector & 3], stamp = true;
         if (stamp) {
           net::EncodeCoord(m, stamped);
           datagram = stamped;
@@ -84,11 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         net::CoordMessage a;
         if (s.to == from && s.size > length && s.socket == coordinator::From::Main) Fail("an answer larger than its request");
         if (net::DecodeCoord(s.bytes, s.size, a) != net::CoordDecoded::Ok) continue;
-        if (a.type == net::CoordType::Registered) std::memcpy(lastInvite, a.invite, net::InviteIdLength);
+        if (const auto* reg = std::get_if<net::coord::Registered>(&a))
+          std::memcpy(lastInvite, reg->invite, net::InviteIdLength);
         for (int k = 0; k < 4; ++k) {
           if (senders[k] != s.to) continue;
-          if (a.type == net::CoordType::Cookie) cookies[k] = a.cookie;
-          if (a.type == net::CoordType::Introduce) tokens[k] = a.token;
+          if (const auto* cookie = std::get_if<net::coord::Cookie>(&a)) cookies[k] = cookie->cookie;
+          if (const auto* intro = std::get_if<net::coord::Introduce>(&a)) tokens[k] = intro->token;
         }
       }
     }

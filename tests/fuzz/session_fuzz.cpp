@@ -81,32 +81,55 @@ MachineInput SomeInput(Bytes& in) {
 // pass the decoder and reach the session.
 std::vector<uint8_t> Forge(Bytes& in, const Session& to) {
   Message m;
-  m.type = static_cast<MsgType>(1 + in.U8() % static_cast<int>(MsgType::State));
+  const auto type = static_cast<MsgType>(1 + in.U8() % static_cast<int>(MsgType::State));
   const uint8_t bits = in.U8();
   if (bits & 1) m.version = in.U8();
   m.epoch = to.epoch + in.U8() % 3 - 1;
-  m.assetSet = bits & 2 ? in.U32() : Build.assetSet;
-  m.rules = bits & 32 ? in.U32() : Build.rules;
-  for (int c = 0; c < CodeLength; ++c) m.code[c] = bits & 4 ? static_cast<char>(in.U8()) : Code[c];
-  m.seed = in.U32();
-  m.you = in.U8() % 5;
-  m.machines = in.U8() % 5;
-  m.reason = in.U8() % 7;
-  m.ack = to.recordsEnd + in.U8() - 128;
-  m.first = bits & 8 ? in.U32() : to.recordsEnd + in.U8() % 40 - 8;
-  m.count = in.U8() % (MaxFramesPerPacket + 1);
-  const int columns = m.type == MsgType::Frames ? m.machines : 1;
-  for (int f = 0; f < m.count; ++f)
-    for (int c = 0; c < columns && c < MaxMachines; ++c) m.frames[f][c] = SomeInput(in);
-  m.depth = in.U8();
-  m.frame = bits & 16 ? in.U32() : to.nextRun + in.U8() % 64 - 32;
-  m.hash = in.U8();
-  m.otherHash = in.U8();
-  m.machine = in.U8() % 5;
-  for (uint8_t& same : m.sameAsBase) same = static_cast<uint8_t>(in.U8() % (m.count + 1));
-  m.total = bits & 64 ? in.U32() : in.U8() * 100u;
-  m.offset = in.U8() * static_cast<uint32_t>(StateChunkBytes);
-  m.length = static_cast<uint16_t>(in.U8() * 4);
+  // Every field is drawn whatever the type, in one order, so that a seed keeps its meaning.
+  Hello hello;
+  hello.assetSet = bits & 2 ? in.U32() : Build.assetSet;
+  hello.rules = bits & 32 ? in.U32() : Build.rules;
+  for (int c = 0; c < CodeLength; ++c) hello.code[c] = bits & 4 ? static_cast<char>(in.U8()) : Code[c];
+  Start start;
+  start.seed = in.U32();
+  start.you = in.U8() % 5;
+  start.machines = in.U8() % 5;
+  const uint8_t reason = in.U8() % 7;
+  Frames fr;
+  fr.machines = start.machines;
+  fr.ack = to.recordsEnd + in.U8() - 128;
+  fr.first = bits & 8 ? in.U32() : to.recordsEnd + in.U8() % 40 - 8;
+  fr.count = in.U8() % (MaxFramesPerPacket + 1);
+  const int columns = type == MsgType::Frames ? fr.machines : 1;
+  for (int f = 0; f < fr.count; ++f)
+    for (int c = 0; c < columns && c < MaxMachines; ++c) fr.frames[f][c] = SomeInput(in);
+  fr.depth = in.U8();
+  const uint32_t frame = bits & 16 ? in.U32() : to.nextRun + in.U8() % 64 - 32;
+  start.frame = frame;
+  Desynced parted{.frame = frame};
+  parted.hash = in.U8();
+  parted.otherHash = in.U8();
+  parted.machine = in.U8() % 5;
+  for (uint8_t& same : fr.sameAsBase) same = static_cast<uint8_t>(in.U8() % (fr.count + 1));
+  Piece piece{.frame = frame};
+  piece.total = bits & 64 ? in.U32() : in.U8() * 100u;
+  piece.offset = in.U8() * static_cast<uint32_t>(StateChunkBytes);
+  piece.length = static_cast<uint16_t>(in.U8() * 4);
+  Inputs inputs{.ack = fr.ack, .first = fr.first, .count = fr.count, .depth = fr.depth, .sameAsBase = fr.sameAsBase[0]};
+  for (int f = 0; f < fr.count; ++f) inputs.frames[f] = fr.frames[f][0];
+  switch (type) {
+    case MsgType::Hello: m.body = hello; break;
+    case MsgType::Start: m.body = start; break;
+    case MsgType::Refuse: m.body = Refuse{reason}; break;
+    case MsgType::Inputs: m.body = inputs; break;
+    case MsgType::Frames: m.body = fr; break;
+    case MsgType::Hash: m.body = Hash{.frame = frame, .hash = parted.hash}; break;
+    case MsgType::Desync: m.body = parted; break;
+    case MsgType::Leave: m.body = Leaving{reason}; break;
+    case MsgType::Ping: m.body = Ping{frame}; break;
+    case MsgType::Pong: m.body = Pong{frame}; break;
+    default: m.body = State{piece}; break;
+  }
   std::vector<uint8_t> bytes(MaxPacketBytes);
   bytes.resize(Encode(m, bytes.data()));
   return bytes;

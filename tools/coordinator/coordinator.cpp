@@ -14,6 +14,7 @@ namespace {
 
 using net::CoordMessage;
 using net::CoordType;
+namespace msg = net::coord;
 
 std::string Who(const Endpoint& e) {
   char text[16];
@@ -54,17 +55,8 @@ void Queue(Coordinator& c, From socket, const Endpoint& to, const CoordMessage& 
   c.out.push_back(s);
 }
 
-CoordMessage Make(CoordType type) {
-  CoordMessage m;
-  m.type = type;
-  return m;
-}
-
 void Refuse(Coordinator& c, const Endpoint& to, uint64_t nonce, net::CoordRefusal why) {
-  CoordMessage m = Make(CoordType::Refused);
-  m.nonce = nonce;
-  m.reason = static_cast<uint8_t>(why);
-  Queue(c, From::Main, to, m);
+  Queue(c, From::Main, to, msg::Refused{.nonce = nonce, .reason = why});
 }
 
 // Refills by the time passed, then takes `cost` tokens if there are as many.
@@ -142,10 +134,7 @@ void SendCookie(Coordinator& c, const Endpoint& to, uint64_t nonce, uint32_t now
     ++c.cookiesWithheld;
     return;
   }
-  CoordMessage m = Make(CoordType::Cookie);
-  m.nonce = nonce;
-  m.cookie = CookieFor(c, to, now);
-  Queue(c, From::Main, to, m);
+  Queue(c, From::Main, to, msg::Cookie{.nonce = nonce, .cookie = CookieFor(c, to, now)});
   ++c.cookiesSent;
 }
 
@@ -222,17 +211,14 @@ void Drop(Coordinator& c, uint64_t invite, const char* why, uint32_t now, bool l
 }
 
 void Answer(Coordinator& c, const Endpoint& to, uint64_t nonce, uint64_t invite, uint64_t key) {
-  CoordMessage a = Make(CoordType::Registered);
-  a.nonce = nonce;
+  msg::Registered a{.nonce = nonce, .key = key};
   net::UnpackInvite(invite, a.invite);
-  a.key = key;
   Queue(c, From::Main, to, a);
 }
 
 // From another port: what reaches it is what any guest's packet would.
 void SendProbes(Coordinator& c, const Registration& r) {
-  CoordMessage probe = Make(CoordType::Probe);
-  probe.nonce = c.random();
+  msg::Probe probe{.nonce = c.random()};
   Queue(c, From::Probe, r.host, probe);
   if (r.mappedPort != 0 && r.mappedPort != r.host.port) {
     probe.side = 1;
@@ -260,7 +246,7 @@ void Rehome(Coordinator& c, Registration& r, const Endpoint& from) {
   r.direct = Endpoint{};
 }
 
-void Register(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t now) {
+void Register(Coordinator& c, const Endpoint& from, const msg::Register& m, uint32_t now) {
   // Naming an id someone else holds is a guess at it, and costs what a guess costs.
   const uint64_t own = net::PackInvite(m.invite);
   const auto held = own != 0 ? c.registrations.find(own) : c.registrations.end();
@@ -310,7 +296,7 @@ void Register(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint3
 // A Join for an id this coordinator does not hold: in a group, the guest is sent on to
 // the coordinator that holds it once the list has said; until then it is not answered
 // (it asks again).
-void JoinElsewhere(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint64_t invite, uint32_t now) {
+void JoinElsewhere(Coordinator& c, const Endpoint& from, const msg::Join& m, uint64_t invite, uint32_t now) {
   if (c.shared.ask) {
     auto it = c.found.find(invite);
     // An answer that never came is asked for again, later.
@@ -321,17 +307,14 @@ void JoinElsewhere(Coordinator& c, const Endpoint& from, const CoordMessage& m, 
     }
     if (it->second.asked) return;
     if (it->second.any && it->second.holder != c.self) {
-      CoordMessage a = Make(CoordType::Redirect);
-      a.nonce = m.nonce;
-      a.peer = it->second.holder;
       ++c.redirected;
-      return Queue(c, From::Main, from, a);
+      return Queue(c, From::Main, from, msg::Redirect{.nonce = m.nonce, .peer = it->second.holder});
     }
   }
   Refuse(c, from, m.nonce, net::CoordRefusal::UnknownInvite);
 }
 
-void Join(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t now) {
+void Join(Coordinator& c, const Endpoint& from, const msg::Join& m, uint32_t now) {
   const uint64_t invite = net::PackInvite(m.invite);
   auto it = c.registrations.find(invite);
   // Guessing ids costs more than asking for a known one.
@@ -361,21 +344,14 @@ void Join(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t 
                std::string("introduced a guest from ") + Who(from) + (r.direct.port ? " (direct)" : " (punch)"), now);
   }
   const bool direct = r.direct.port != 0;
-  CoordMessage a = Make(CoordType::Introduce);
-  a.nonce = m.nonce;
-  a.token = token;
-  a.route = static_cast<uint8_t>(direct ? net::CoordRoute::Direct : net::CoordRoute::Punch);
-  a.peer = direct ? r.direct : r.host;
-  Queue(c, From::Main, from, a);
-  CoordMessage h = Make(CoordType::Incoming);
-  h.token = token;
-  h.key = r.key;  // a forged introduction would have the host punch whoever it names
-  h.route = a.route;
-  h.peer = from;
-  Queue(c, From::Main, r.host, h);
+  const net::CoordRoute route = direct ? net::CoordRoute::Direct : net::CoordRoute::Punch;
+  Queue(c, From::Main, from,
+        msg::Introduce{.nonce = m.nonce, .token = token, .route = route, .peer = direct ? r.direct : r.host});
+  // With the host's key: a forged introduction would have the host punch whoever it names.
+  Queue(c, From::Main, r.host, msg::Incoming{.token = token, .key = r.key, .route = route, .peer = from});
 }
 
-void RelayAsk(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t now) {
+void RelayAsk(Coordinator& c, const Endpoint& from, const msg::RelayAsk& m, uint32_t now) {
   // The token went only to the guest's proven address: a request that has it and comes
   // from there is proven too.
   auto p = c.pairs.find(m.token);
@@ -409,10 +385,7 @@ void RelayAsk(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint3
     LogSession(c, Line::RelayOpened, reg.host.address, relay.number, "opened a relay on port " + std::to_string(port), now);
   }
   const Relay& relay = c.relays[pair.relayPort];
-  CoordMessage o = Make(CoordType::RelayOffer);
-  o.token = m.token;
-  o.key = relay.key;
-  o.port = pair.relayPort;
+  const msg::RelayOffer o{.token = m.token, .key = relay.key, .port = pair.relayPort};
   Queue(c, From::Main, from, o);
   Queue(c, From::Main, reg.host, o);
 }
@@ -420,11 +393,13 @@ void RelayAsk(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint3
 // A request that carries a session's key: metered by that session, whoever shares its
 // address. A keep-alive whose key this coordinator does not know gets a cookie: the host
 // then registers its invite again (the key, echoed, shows the cookie came from here).
-void Keyed(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t now) {
-  const uint64_t invite = net::PackInvite(m.invite);
+// `side`: a ProbeSeen's.
+void Keyed(Coordinator& c, const Endpoint& from, CoordType type, const char* inviteId, uint64_t key, uint8_t side,
+           uint32_t now) {
+  const uint64_t invite = net::PackInvite(inviteId);
   auto it = c.registrations.find(invite);
-  if (it == c.registrations.end() || it->second.key != m.key) {
-    if (m.type == CoordType::KeepAlive) SendCookie(c, from, m.key, now);
+  if (it == c.registrations.end() || it->second.key != key) {
+    if (type == CoordType::KeepAlive) SendCookie(c, from, key, now);
     return;
   }
   Registration& r = it->second;
@@ -432,7 +407,7 @@ void Keyed(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t
     ++c.floodRefused;
     return;
   }
-  switch (m.type) {
+  switch (type) {
     case CoordType::KeepAlive:
       r.lastHeardMs = now;
       Ask(c, DirectoryOp::Refresh, invite);
@@ -441,7 +416,7 @@ void Keyed(Coordinator& c, const Endpoint& from, const CoordMessage& m, uint32_t
     case CoordType::Unregister: return Drop(c, invite, "ended", now);
     case CoordType::ProbeSeen:
       if (r.direct.port == 0) LogSession(c, Line::Reachable, r.host.address, r.number, "is reachable directly", now);
-      r.direct = m.side == 1 ? Endpoint{r.host.address, r.mappedPort} : r.host;
+      r.direct = side == 1 ? Endpoint{r.host.address, r.mappedPort} : r.host;
       return;
     default: return;
   }
@@ -506,15 +481,30 @@ void HandleMain(Coordinator& c, const Endpoint& from, const uint8_t* data, size_
     ++c.badPackets;
     return;
   }
-  switch (m.type) {
-    case CoordType::Register:
-    case CoordType::Join:
-      if (!Proven(c, from, m.cookie, now)) return SendCookie(c, from, m.nonce, now);
-      return m.type == CoordType::Register ? Register(c, from, m, now) : Join(c, from, m, now);
-    case CoordType::KeepAlive:
-    case CoordType::Unregister:
-    case CoordType::ProbeSeen: return Keyed(c, from, m, now);
-    case CoordType::RelayAsk: return RelayAsk(c, from, m, now);
+  switch (net::TypeOf(m)) {
+    case CoordType::Register: {
+      const auto& r = std::get<msg::Register>(m);
+      if (!Proven(c, from, r.cookie, now)) return SendCookie(c, from, r.nonce, now);
+      return Register(c, from, r, now);
+    }
+    case CoordType::Join: {
+      const auto& j = std::get<msg::Join>(m);
+      if (!Proven(c, from, j.cookie, now)) return SendCookie(c, from, j.nonce, now);
+      return Join(c, from, j, now);
+    }
+    case CoordType::KeepAlive: {
+      const auto& k = std::get<msg::KeepAlive>(m);
+      return Keyed(c, from, CoordType::KeepAlive, k.invite, k.key, 0, now);
+    }
+    case CoordType::Unregister: {
+      const auto& u = std::get<msg::Unregister>(m);
+      return Keyed(c, from, CoordType::Unregister, u.invite, u.key, 0, now);
+    }
+    case CoordType::ProbeSeen: {
+      const auto& p = std::get<msg::ProbeSeen>(m);
+      return Keyed(c, from, CoordType::ProbeSeen, p.invite, p.key, p.side, now);
+    }
+    case CoordType::RelayAsk: return RelayAsk(c, from, std::get<msg::RelayAsk>(m), now);
     default: ++c.badPackets;  // what only a coordinator or a relay sends
   }
 }
@@ -545,16 +535,14 @@ bool HandleRelay(Coordinator& c, uint16_t port, const Endpoint& from, const uint
   }
   // Anything else on the port, binds included, comes out of the relay's own small bucket.
   if (!Take(r.strangers, RelayStrangersPerSecond, RelayStrangerBurst, 1, now)) return false;
-  CoordMessage m;
-  if (net::DecodeCoord(data, size, m) != net::CoordDecoded::Ok || m.type != CoordType::RelayBind || m.key != r.key)
-    return false;
+  CoordMessage decoded;
+  if (net::DecodeCoord(data, size, decoded) != net::CoordDecoded::Ok) return false;
+  const msg::RelayBind* m = std::get_if<msg::RelayBind>(&decoded);
+  if (!m || m->key != r.key) return false;
   const bool was = r.bound[0] && r.bound[1];
-  r.side[m.side] = from;
-  r.bound[m.side] = true;
-  CoordMessage a = Make(CoordType::RelayBound);
-  a.key = r.key;
-  a.side = m.side;
-  a.both = r.bound[0] && r.bound[1];
+  r.side[m->side] = from;
+  r.bound[m->side] = true;
+  const msg::RelayBound a{.key = r.key, .side = m->side, .both = r.bound[0] && r.bound[1]};
   Queue(c, From::Relay, from, a, port);
   if (a.both && !was) {
     r.lastMs = now;
