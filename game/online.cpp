@@ -19,7 +19,7 @@
 #include "match/fingerprint.h"
 #include "net/merge.h"
 #include "platform/kit.h"
-#include "platform/kit_test.h"
+#include "platform/kit_modes.h"
 #include "present/match_scene.h"
 #include "present/views.h"
 #include "screens/options.h"

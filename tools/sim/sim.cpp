@@ -224,7 +224,7 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
     const uint32_t seed = options.seed + static_cast<uint32_t>(n);
     StartHeadlessMatch(m, options, seed);
     if (report) std::fprintf(report, "match %d seed %u\n", n + 1, seed);
-    while (m.matchFrame < m.settings.timeLimit) {
+    while (!Finished(m)) {
       PlayFrame(m);
       if (options.trace)
         std::fprintf(out, "%d %016llx\n", m.matchFrame, static_cast<unsigned long long>(MatchStateHash(m)));
@@ -245,7 +245,7 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
     PrintPoints(m, report, "points");
     std::fprintf(report, "winners:");
     for (int s = 0; s < SeatCount; ++s)
-      if (Seated(m, s) && match::IsWinner(m, s)) std::fprintf(report, " %dP", s + 1);
+      if (match::IsWinner(m, s)) std::fprintf(report, " %dP", s + 1);
     std::fputc('\n', report);
   }
   if (report && options.matches > 1) {
