@@ -27,8 +27,6 @@ struct JsonWriter {
   void Close();
   void Value(const char* name, int v);
   void Value(const char* name, float v);
-
- private:
   // The separator and key before an item; the column the item starts at.
   int Item(const char* name, bool single);
 };

@@ -56,6 +56,19 @@ press() {
     sleep 0.15
   done
 }
+# Answers the question box $1 with key $2. A box on a loaded machine can show before it
+# reads keys: the key goes again while the box stays, every 3 s, five times at most.
+answer_box() {
+  local _ try
+  for try in 1 2 3 4 5; do
+    press "$1" "$2"
+    for _ in $(seq 60); do
+      xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+      sleep 0.05
+    done
+  done
+  fail "the question box stays after $2 five times"
+}
 
 # Cuts window $1 out of a root grab into $work/$2.png and checks it is a picture of at
 # least $3 colours, not one flat colour; with KOLBRIN_SHOTS set, keeps a copy there

@@ -17,7 +17,7 @@ try() {
   start_xvfb
   (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" >"$work/stdout" 2>"$work/stderr") &
   game_pid=$!
-  press "$(wait_window "スクリーン設定")" Escape
+  answer_box "$(wait_window "スクリーン設定")" Escape
   win=$(wait_window "Kolbrin")
   sleep 2.5  # the white fade
   case $at in

@@ -20,8 +20,7 @@ export XDG_STATE_HOME="$work/state"
 for _ in $(seq 200); do game_pid=$(pgrep -o -f -- "--host --port $port") && break; sleep 0.05; done
 [ -n "$game_pid" ] || fail "the host did not start"
 box=$(wait_window "スクリーン設定")
-sleep 0.3
-press "$box" Escape
+answer_box "$box" Escape
 wait_window "Kolbrin" >/dev/null
 grep -q "^hosting on port $port, code [A-Z2-9]\{6\}, watch code [A-Z2-9]\{6\}$" "$work/first" ||
   fail "the host's first line: $(cat "$work/first")"
@@ -35,8 +34,7 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [ -n "$box" ] || fail "no question for the guest"
-sleep 0.3
-press "$box" Escape
+answer_box "$box" Escape
 for _ in $(seq 200); do kill -0 "$guest_pid" 2>/dev/null || break; sleep 0.05; done
 wait "$guest_pid"
 guest_status=$?

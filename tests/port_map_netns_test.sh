@@ -230,10 +230,7 @@ answer_question() {
     [ "$(now_ms)" -lt "$end" ] || fail "no question for $2"
     sleep 0.05
   done
-  sleep 0.3
-  press "$box" Escape
-  for _ in $(seq 200); do find_window "スクリーン設定" >/dev/null || return 0; sleep 0.05; done
-  fail "$2's question stays"
+  answer_box "$box" Escape
 }
 # Ends the game $1 (named $2) with SIGTERM (or the signal $3); it must end within 10 s
 # with status 0.

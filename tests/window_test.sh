@@ -22,8 +22,7 @@ start_xvfb
 game_pid=$!
 
 box=$(wait_window "スクリーン設定")
-sleep 0.3  # let the box start reading keys
-press "$box" Escape
+answer_box "$box" Escape
 answered=$(now_ms)
 win=$(wait_window "Kolbrin")
 echo "window after $(( $(now_ms) - answered )) ms"
