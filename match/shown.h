@@ -9,7 +9,8 @@
 //   - a seat is its player slot with its computer state ("comState") after the slot's
 //     single values: one record to the players' eyes, two in the match;
 //   - the notice as its x at the current frame ("noticeX", before noticeIndex) instead
-//     of noticeFrame and noticeShown, and the grids named with a capital;
+//     of noticeFrame and noticeShown, and the grids (the fields after the seats) named
+//     with a capital;
 //   - the settings and the random generator are left out (a trace compares play, not
 //     options or the generator's state), as are Derived and Local fields.
 //
@@ -21,6 +22,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <type_traits>
 
@@ -88,8 +90,8 @@ void Emit(V& v, const char* name, T& value) {
   } else if constexpr (IsSingle<T>) {
     static_assert(sizeof(T) <= sizeof(int), "shown as an int");
     v.Value(name, static_cast<int>(value));
-  } else if constexpr (std::is_array_v<T>) {
-    v.Open(name, IsSingle<std::remove_extent_t<T>>, true);
+  } else if constexpr (std::is_array_v<T> || IsStdArray<T>::value) {
+    v.Open(name, IsSingle<std::remove_reference_t<decltype(*std::begin(value))>>, true);
     for (auto& element : value) Emit(v, nullptr, element);
     v.Close();
   } else {
@@ -101,6 +103,7 @@ inline bool Named(const char* name, const char* is) { return std::strcmp(name, i
 
 }  // namespace shown
 
+// Walks the match for a view visitor, in the view's order and with its omissions.
 template <class V>
 void WalkShown(V& v, const Match& match) {
   using namespace shown;
@@ -110,6 +113,7 @@ void WalkShown(V& v, const Match& match) {
     using T = std::remove_reference_t<decltype(field)>;
     if constexpr (IsSingle<T>) {
       if (kind != FieldKind::State) return;
+      // Never in the view: the notice showed as its x, the generator not at all.
       if (Named(name, "noticeFrame") || Named(name, "noticeShown") || Named(name, "random")) return;
       if (Named(name, "noticeIndex")) v.Value("noticeX", NoticeX(m, m.matchFrame));
       Emit(v, name, field);
@@ -124,10 +128,12 @@ void WalkShown(V& v, const Match& match) {
   for (int s = 0; s < SeatCount; ++s)
     EmitRecord(v, nullptr, m.players[s], [&] { Emit(v, "comState", m.comStates[s]); });
   v.Close();
+  // Then every other field, the grids among them: none is left out unless named here.
   ForEachField(m, [&](const char* name, auto& field, FieldKind kind) {
     using T = std::remove_reference_t<decltype(field)>;
-    if constexpr (std::rank_v<T> >= 2) {
-      if (kind != FieldKind::State) return;
+    if constexpr (!IsSingle<T> && !(std::rank_v<T> == 1 && IsSingle<std::remove_extent_t<T>>)) {
+      if (kind != FieldKind::State || Named(name, "players") || Named(name, "comStates") || Named(name, "settings"))
+        return;
       std::string capital = name;
       capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
       Emit(v, capital.c_str(), field);
