@@ -74,7 +74,7 @@ void BM_TenMinuteMatch(benchmark::State& state) {
   Match m;
   for (auto _ : state) {
     StartHeadlessMatch(m, options, 42);
-    while (m.matchFrame < m.settings.timeLimit) PlayFrame(m);
+    while (!Finished(m)) PlayFrame(m);
     benchmark::DoNotOptimize(m.scores);
   }
 }

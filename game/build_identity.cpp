@@ -5,11 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include <sys/random.h>
-
 #include "game/state_wire.h"
 #include "match/fingerprint.h"
 #include "net/coordinator_protocol.h"
+#include "net/random_bytes.h"
 
 namespace game {
 
@@ -40,7 +39,7 @@ net::Identity BuildIdentity() { return {AssetSetId(), match::RulesFingerprint() 
 std::string NewSessionCode() {
   unsigned char bytes[net::CodeLength] = {};
   // No code at all rather than one a stranger could guess.
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return "";
+  if (!net::RandomBytes(bytes, sizeof bytes)) return "";
   std::string code;
   for (unsigned char b : bytes) code += net::CodeAlphabet[b % 32];
   return code;

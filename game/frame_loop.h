@@ -1,5 +1,7 @@
-// The one frame loop: playing, replaying, an online session and the soak are this loop
-// with another source of input and other observers (recorder, hash trace, figures).
+// The one frame loop, owned here: playing, replaying, an online session (game/run.cpp)
+// and the soak (tools/soak) are this loop with another source of input and other
+// observers (recorder, hash trace, figures). A pass is game/game.h's FramePass, or, in
+// an online session, what the session asks for.
 #pragma once
 
 #include <functional>

@@ -51,7 +51,7 @@ void ResumeMusic(Game& g, const Assets& a) {
   StopMusic(g.music);
   if (state == MusicNone) return;
   // The match's own track plays while it is played, the title's everywhere else.
-  const bool inPlay = g.scene == Scene::Match && g.match.matchFrame < g.match.settings.timeLimit;
+  const bool inPlay = g.scene == Scene::Match && !match::Finished(g.match);
   PlayMusic(g.music, a, inPlay ? Track::Match : Track::Title);
   if (state == MusicLoaded && g.music.musicState == MusicPlaying) {
     ::HaltSound(g.music.musicHandle);

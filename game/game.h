@@ -1,4 +1,5 @@
-// Start-up, the frame loop with its scene dispatch, and shutdown.
+// Start-up, one pass of the frame loop (the scene dispatch, the present), and shutdown.
+// The loop itself is RunFrames in game/frame_loop.h.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/run.h"
+#include "net/parse_port.h"
 #include "net/rendezvous.h"
 
 namespace {
@@ -15,13 +16,6 @@ constexpr const char* Usage =
     "               [--host [--port N] [--no-map]] [--join HOST[:PORT] CODE] [--watch HOST[:PORT] CODE]\n"
     "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]]\n"
     "               [--lang ja|en] [--patterns]";
-
-// A port number of 1 to 65535, nothing else.
-bool ParsePort(const std::string& text, int& port) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  port = std::stoi(text);
-  return port >= 1 && port <= 65535;
-}
 
 // Without options the game runs as it always has.
 bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error) {
@@ -42,7 +36,9 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     } else if (arg == "--no-map") {
       options.mapPort = false;
     } else if (arg == "--port") {
-      if (i + 1 >= argc || !ParsePort(argv[++i], options.port)) return error = "--port takes 1 to 65535", false;
+      uint16_t port = 0;
+      if (i + 1 >= argc || !net::ParsePort(argv[++i], port)) return error = "--port takes 1 to 65535", false;
+      options.port = port;
     } else if (arg == "--join" || arg == "--watch") {
       if (!options.join.empty()) return error = "--join and --watch go once, and not together", false;
       options.watch = arg == "--watch";
@@ -63,8 +59,10 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       // HOST or HOST:PORT; an address with more colons is a name of its own.
       const size_t colon = options.join.rfind(':');
       if (colon != std::string::npos && options.join.find(':') == colon) {
-        if (!ParsePort(options.join.substr(colon + 1), options.joinPort))
+        uint16_t port = 0;
+        if (!net::ParsePort(options.join.substr(colon + 1), port))
           return error = arg + " takes HOST or HOST:PORT, the port 1 to 65535", false;
+        options.joinPort = port;
         options.join.resize(colon);
         if (options.join.empty()) return error = arg + " needs HOST[:PORT] and the session code", false;
       }
@@ -73,8 +71,8 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = "--coordinator needs HOST[:PORT]", false;
       options.coordinator = argv[++i];
       const size_t colon = options.coordinator.rfind(':');
-      int port = 0;
-      if (colon == 0 || (colon != std::string::npos && !ParsePort(options.coordinator.substr(colon + 1), port)))
+      uint16_t port = 0;
+      if (colon == 0 || (colon != std::string::npos && !net::ParsePort(options.coordinator.substr(colon + 1), port)))
         return error = "--coordinator takes HOST or HOST:PORT, the port 1 to 65535", false;
     } else if (arg == "--record" || arg == "--replay") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = arg + " needs a file name", false;

@@ -10,7 +10,7 @@
 #include "game/rollback.h"
 #include "game/session_record.h"
 #include "platform/kit.h"
-#include "platform/kit_test.h"
+#include "platform/kit_modes.h"
 
 namespace game {
 

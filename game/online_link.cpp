@@ -92,7 +92,9 @@ bool OpenOnlineLink(const RunOptions& options, OnlineLink& o, const std::functio
 }
 
 void StartRegistration(OnlineLink& o, uint32_t now) {
-  if (o.registers) net::StartRegistering(o.rendezvous, o.link, o.coordinator, o.code, o.watchCode, 0, now);
+  if (!o.registers) return;
+  net::StartRegistering(o.rendezvous, o.link, o.coordinator, o.code, o.watchCode, 0, now);
+  Say(o.rendezvous);
 }
 
 void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs) {

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "game/state_wire.h"
+#include "match/describe.h"
 
 namespace game {
 
@@ -112,6 +114,46 @@ bool ParseCount(std::string_view word, int64_t& value) {
   }
   return true;
 }
+
+// The settings line's values are the settings' described fields, in their order, as
+// decimal numbers: " 18000 1 5".
+struct SettingsWords {
+  static constexpr bool Writes = false;
+  std::string text;
+  bool Wants(match::FieldKind kind) const { return kind == match::FieldKind::State; }
+  void Enter(const char*) {}
+  void Index(size_t) {}
+  void Leave() {}
+  void Value(int v) { Add(v); }
+  void Value(uint8_t v) { Add(v); }
+  void Add(int v) {
+    text += ' ';
+    text += std::to_string(v);
+  }
+};
+
+// Reads them back, each within its field's bounds; `ok` falls at the first that is
+// missing, no number, or out of bounds.
+struct SettingsReader {
+  static constexpr bool Writes = true;
+  Words& words;
+  bool ok = true;
+  bool Wants(match::FieldKind kind) const { return kind == match::FieldKind::State; }
+  void Enter(const char*) {}
+  void Index(size_t) {}
+  void Leave() {}
+  template <class T>
+  void Read(T& v) {
+    std::string_view word;
+    int64_t n = 0;
+    // Checked before it is narrowed: 257 is no byte's 1.
+    if (ok && words.Next(word) && ParseCount(word, n) && n <= std::numeric_limits<T>::max()) v = static_cast<T>(n);
+    else ok = false;
+  }
+  void Value(int& v) { Read(v); }
+  void Value(uint8_t& v) { Read(v); }
+  void OutOfRange() { ok = false; }
+};
 
 // "k1f 0:20 n2 q": applies the changed fields to `raw`, each field at most once.
 bool ParseFields(Words& words, RawInput& raw) {
@@ -253,8 +295,10 @@ bool BeginRecordingInto(ReplayWriter& w, int fd, const std::string& path, uint32
 }
 
 void RecordSettings(ReplayWriter& w, const match::MatchSettings& s) {
-  Write(w, "settings " + std::to_string(s.timeLimit) + " " + std::to_string(s.eventsOn) + " " +
-               std::to_string(s.missRate) + "\n");
+  SettingsWords line;
+  match::Walk(line, const_cast<match::MatchSettings&>(s));  // nothing is written through it
+  line.text += '\n';
+  Write(w, "settings" + line.text);
 }
 
 void RecordStartState(ReplayWriter& w, const std::string& bytes) {
@@ -406,13 +450,10 @@ bool ParseRecording(std::string text, Recording& rec, std::string& error) {
     Words words{line};
     std::string_view value, extra;
     words.Next(value);
-    int64_t values[3] = {};
-    for (int64_t& v : values)
-      if (!words.Next(value) || !ParseCount(value, v)) return damaged();
-    if (!CleanLine(line) || values[0] < 1 || values[0] > 36000 || values[1] > 1 || values[2] > 100 ||
-        words.Next(extra))
-      return damaged();
-    rec.settings = {static_cast<int>(values[0]), static_cast<uint8_t>(values[1]), static_cast<int>(values[2])};
+    SettingsReader read{words};
+    match::Walk(read, rec.settings);
+    // A match of no frames is within a saved game's bounds, but no recording has one.
+    if (!read.ok || !CleanLine(line) || rec.settings.timeLimit < 1 || words.Next(extra)) return damaged();
     take();
   }
   while (nextLine() && line.rfind("g ", 0) == 0) {

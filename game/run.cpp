@@ -23,7 +23,7 @@
 #include "net/port_map.h"
 #include "platform/display_loss.h"
 #include "platform/kit.h"
-#include "platform/kit_test.h"
+#include "platform/kit_modes.h"
 
 namespace game {
 
@@ -34,7 +34,7 @@ struct PointsReport {
   int matches = 0;
   bool shown = false;
   void After(const Game& g) {
-    const bool finished = g.scene == shell::Scene::Match && g.match.matchFrame >= g.match.settings.timeLimit;
+    const bool finished = g.scene == shell::Scene::Match && match::Finished(g.match);
     if (finished && !shown) {
       std::printf("match %d points:", ++matches);
       for (int s = 0; s < match::SeatCount; ++s)

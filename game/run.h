@@ -1,5 +1,6 @@
-// The program's ways to run: the game itself (optionally recording), and a replay in
-// the window or headless.
+// The program's ways to run: the game itself (optionally recording), an online session,
+// and a replay in the window or headless. Each hands game/frame_loop.h's one loop its
+// source of input and its observers; none runs a loop of its own.
 #pragma once
 
 #include "game/run_options.h"

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "game/session_files.h"
+#include "platform/write_all.h"
 
 namespace game {
 
@@ -68,7 +69,7 @@ bool KeepSeatSecret(const std::string& dir, const std::string& host, const std::
   char text[18];
   std::snprintf(text, sizeof text, "%016" PRIx64 "\n", secret);
   // The new file takes the old one's name only once it is whole on the disk.
-  const bool ok = fd >= 0 && write(fd, text, 17) == 17 && fsync(fd) == 0;
+  const bool ok = fd >= 0 && WriteAll(fd, text, 17) && fsync(fd) == 0;
   const int why = errno;
   if (fd >= 0) close(fd);
   const bool placed = ok && renameat(dfd, temp.c_str(), dfd, name.c_str()) == 0;

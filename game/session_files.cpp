@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/write_all.h"
+
 namespace game {
 
 namespace {
@@ -59,20 +61,6 @@ int MakeOwnFile(int dir, const std::string& name) {
   fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd >= 0) flock(fd, LOCK_EX);
   return fd;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // The first `length` bytes of `from` (whatever its position, and whatever is written

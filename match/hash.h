@@ -34,10 +34,10 @@ struct Fnv {
   }
 };
 
-// Every value of the match as the players see it, in a fixed order: the clock and event
-// state (the notice's x as NoticeX at the current frame), points, seats with their
-// computer state and units, paintGrid, linkGrid. Enumerations count as their values; the
-// settings, the search caches and the random generator are left out.
+// Every value of the match as kolbrin-sim shows it (match/shown.h), in the view's order:
+// the clock and event state (the notice's x as NoticeX at the current frame), points,
+// seats with their computer state and units, paintGrid, linkGrid. Enumerations count as
+// their values; the settings, the search caches and the random generator are left out.
 uint64_t MatchStateHash(const Match& m);
 
 }  // namespace match

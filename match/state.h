@@ -143,6 +143,8 @@ float TerrainSpeed(const Match& m, int seat, Cell cell);
 
 inline bool TakesPart(const PlayerSlot& slot) { return slot.participation != Participation::Absent; }
 inline bool InPlay(const PlayerSlot& slot) { return TakesPart(slot) && slot.life > 0; }
+// The match's time is up: the tally shows, and no frame is played any more.
+inline bool Finished(const Match& m) { return m.matchFrame >= m.settings.timeLimit; }
 
 // Whether any seat has a base on the cell.
 inline bool BaseAt(const Match& m, Cell cell) {

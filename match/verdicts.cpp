@@ -9,6 +9,6 @@ int BestScore(const Match& m) {
   return best;
 }
 
-bool IsWinner(const Match& m, int seat) { return m.scores[seat] == BestScore(m); }
+bool IsWinner(const Match& m, int seat) { return TakesPart(m.players[seat]) && m.scores[seat] == BestScore(m); }
 
 }  // namespace match

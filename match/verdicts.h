@@ -7,6 +7,7 @@
 namespace match {
 
 int BestScore(const Match& m);
+// False for a seat that does not take part, whatever its score.
 bool IsWinner(const Match& m, int seat);
 
 }  // namespace match

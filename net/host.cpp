@@ -3,9 +3,10 @@
 #include "net/session_parts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
-#include <sys/random.h>
+#include "net/random_bytes.h"
 
 namespace net {
 
@@ -93,13 +94,6 @@ int PlaceOf(const Session& s, uint64_t secret) {
   for (int k = 1; secret != 0 && k < s.machines; ++k)
     if (s.host.members[k].used && s.host.members[k].secret == secret) return k;
   return -1;
-}
-
-// From the kernel, as the codes are: a secret a stranger could guess would be no secret.
-uint64_t NewSecret() {
-  uint64_t secret = 0;
-  if (getrandom(&secret, sizeof secret, 0) != static_cast<ssize_t>(sizeof secret)) return 0;
-  return secret;
 }
 
 // Everyone plays on; the machine joins at the next frame to be confirmed and is sent the
@@ -309,7 +303,15 @@ void HostReceive(Session& s, int peer, Message& m) {
       return;
     }
     const bool back = s.host.members[place].left;
-    Admit(s, place, peer, NewSecret());
+    // From the kernel, as the codes are: a secret a stranger could guess would be no
+    // secret. Without one the machine is not let in (it hears nothing and gives up).
+    uint64_t secret = 0;
+    if (!RandomBytes(&secret, sizeof secret)) {
+      s.lines.push_back(std::string("a machine was not let in: the kernel's random source failed (") +
+                        std::strerror(errno) + ")");
+      return;
+    }
+    Admit(s, place, peer, secret);
     s.lines.push_back("machine " + std::to_string(place + 1) + " joined (" + RouteOf(s, peer) + ")" +
                       (back ? " in the place of the one that left" : ""));
     return;

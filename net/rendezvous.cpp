@@ -1,11 +1,14 @@
 #include "net/rendezvous.h"
 
 #include <enet/enet.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+
+#include "net/parse_port.h"
+#include "net/random_bytes.h"
 
 namespace net {
 
@@ -44,10 +47,21 @@ void StopListening(EnetLink& link) {
     if (t.host == link.host) t = Tap{};
 }
 
-uint64_t Random64() {
-  uint64_t v = 0;
-  while (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {}
-  return v;
+// A fresh nonce from the kernel. Without one the coordinator is not asked at all (a
+// nonce a stranger could guess lets it answer in the coordinator's place): the guest
+// fails, the host stops registering, either with one line.
+bool FreshNonce(Rendezvous& r) {
+  if (RandomBytes(&r.nonce, sizeof r.nonce)) return true;
+  const std::string why =
+      std::string("the kernel's random source failed (") + std::strerror(errno) + "); the coordinator is not asked";
+  if (r.role == Role::Guest) {
+    r.phase = JoinPhase::Failed;
+    r.error = why;
+  } else {
+    r.lines.push_back(why);
+  }
+  r.on = false;
+  return false;
 }
 
 void SendTo(EnetLink& link, const Endpoint& to, const CoordMessage& m) {
@@ -85,7 +99,7 @@ void SendRegister(Rendezvous& r, EnetLink& link, uint32_t now) {
 // Asks the coordinator afresh: with the session's own id and key when it has them.
 void RegisterAgain(Rendezvous& r, EnetLink& link, uint32_t now) {
   r.registered = false;
-  r.nonce = Random64();
+  if (!FreshNonce(r)) return;
   r.startMs = now;
   r.retryMs = CoordResendMs;
   r.toldSilent = false;
@@ -365,12 +379,7 @@ bool ResolveCoordinator(const std::string& text, Endpoint& out, std::string& err
   uint16_t port = DefaultCoordinatorPort;
   const size_t colon = text.rfind(':');
   if (colon != std::string::npos) {
-    const std::string digits = text.substr(colon + 1);
-    const int n = digits.size() >= 1 && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos
-                      ? std::stoi(digits)
-                      : 0;
-    if (n < 1 || n > 65535) return error = "the coordinator's port must be 1 to 65535", false;
-    port = static_cast<uint16_t>(n);
+    if (!ParsePort(text.substr(colon + 1), port)) return error = "the coordinator's port must be 1 to 65535", false;
     name.resize(colon);
   }
   if (name.empty()) return error = "the coordinator needs a host name or address", false;
@@ -402,7 +411,7 @@ void StartRegistering(Rendezvous& r, EnetLink& link, const Endpoint& coordinator
   r.on = true;
   r.role = Role::Host;
   r.coordinator = coordinator;
-  r.nonce = Random64();
+  if (!FreshNonce(r)) return;
   r.sessionCode = sessionCode;
   r.watchCode = watchCode;
   r.mappedPort = mappedPort;
@@ -418,7 +427,7 @@ void StartJoining(Rendezvous& r, EnetLink& link, const Endpoint& coordinator, co
   r.on = true;
   r.role = Role::Guest;
   r.coordinator = coordinator;
-  r.nonce = Random64();
+  if (!FreshNonce(r)) return;
   std::memcpy(r.inviteId, inviteId.data(), std::min<size_t>(inviteId.size(), InviteIdLength));
   r.startMs = r.phaseMs = now;
   r.lastSentMs = now - CoordResendMs;

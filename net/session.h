@@ -1,8 +1,9 @@
 // One machine's side of an online session, with no transport of its own: packets come
 // in through Receive and go out through the outbox, so a test can put any link between
 // machines. The host collects every machine's input for a frame and hands the whole
-// frame back to everyone; a frame runs only once it is confirmed like that, so every
-// machine plays exactly the same game.
+// frame back to everyone. The game plays ahead on predicted input (net/requests.h) and,
+// where a prediction was wrong, goes back and plays the frame again on the confirmed
+// one; the hashes of confirmed frames show that every machine played the same game.
 #pragma once
 
 #include <cstdint>

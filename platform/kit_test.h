@@ -3,14 +3,14 @@
 // Call KitSetTestMode(true) before StartKit: SDL's offscreen/dummy video driver, no
 // window on screen, input injected as SDL events and SDL virtual joysticks, audio
 // mixed by the kit's own mixer one frame (1/60 s) per PresentFrame into a buffer the
-// test can read, and no pacing. Tests, benchmarks and the headless replay include this
-// header.
+// test can read, and no pacing. Tests, benchmarks and the soak include this header; the
+// program itself only platform/kit_modes.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-void KitSetTestMode(bool on);
+#include "platform/kit_modes.h"
 
 // The 640 x 480 back buffer, 0x00RRGGBB per pixel, row by row.
 const uint32_t* KitBackBuffer();
@@ -44,17 +44,13 @@ struct SoundEvent {
   bool start;  // true: StartSound; false: HaltSound or the end of the last voice
 };
 const std::vector<SoundEvent>& KitSoundLog();
-void KitClearSoundLog();
 
 // Test mode's mixed output since the last clear: interleaved stereo 16-bit samples at
 // KitAudioRate() Hz.
 const std::vector<int16_t>& KitMixedAudio();
-void KitClearMixedAudio();
 int KitAudioRate();
 // Pictures whose handles are live: loaded, made or captured and not yet freed.
 int KitLiveImageCount();
-// Number of PresentFrame calls since StartKit.
-long KitFrameCount();
 
 // Benchmarks: how PresentFrame puts the picture on screen. Set before StartKit.
 enum KitRenderPath {
@@ -69,5 +65,3 @@ void KitSetBackgroundLoads(bool on);
 const char* KitRenderPathName();
 // Resizes the window (windowed mode).
 void KitResizeWindow(int w, int h);
-// Outside test mode: off lets PresentFrame return at once (to time the present alone).
-void KitSetPacing(bool on);

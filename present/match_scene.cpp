@@ -47,7 +47,7 @@ void HearMatchEvents(const match::MatchEvents& events, const Assets& a, Effects&
 }
 
 bool InPlainPlay(const MatchScene& scene, const Match& m) {
-  return scene.matchCountdown == 0 && m.matchFrame > MusicStartFrame && m.matchFrame < m.settings.timeLimit;
+  return scene.matchCountdown == 0 && m.matchFrame > MusicStartFrame && !match::Finished(m);
 }
 
 void PlayFrame(Match& m, const Input& in, const Assets& a, Effects& out) {
@@ -69,7 +69,7 @@ void UpdateMatch(MatchScene& scene, Match& m, const match::MatchSettings& settin
     --scene.matchCountdown;
     return;
   }
-  if (m.matchFrame < m.settings.timeLimit) {
+  if (!match::Finished(m)) {
     PlayFrame(m, in, a, out);
     return;
   }

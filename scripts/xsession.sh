@@ -11,6 +11,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A signal ends the test through its exit trap, which ends what the test started.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 fail() { echo "FAIL: $*" >&2; [ -f "$work/stderr" ] && sed 's/^/  game: /' "$work/stderr" >&2; exit 1; }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
@@ -51,6 +55,19 @@ press() {
     xdotool keydown --delay 0 "$key" sleep 0.12 keyup --delay 0 "$key"
     sleep 0.15
   done
+}
+# Answers the question box $1 with key $2. A box on a loaded machine can show before it
+# reads keys: the key goes again while the box stays, every 3 s, five times at most.
+answer_box() {
+  local _ try
+  for try in 1 2 3 4 5; do
+    press "$1" "$2"
+    for _ in $(seq 60); do
+      xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+      sleep 0.05
+    done
+  done
+  fail "the question box stays after $2 five times"
 }
 
 # Cuts window $1 out of a root grab into $work/$2.png and checks it is a picture of at

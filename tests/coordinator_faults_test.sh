@@ -20,6 +20,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A signal ends the test through its exit trap, which ends what the test started.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 # Above the system's ephemeral ports, apart from the other loopback tests' ports.
 base=$(( 61000 + ($$ + 700) % 1300 * 3 ))
 one=$base two=$((base + 1)) hostPort=$((base + 2))

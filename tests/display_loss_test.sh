@@ -8,22 +8,30 @@ set -uo pipefail
 game=$(readlink -f "$1")
 data=$2
 source "$(dirname "$0")/../scripts/xsession.sh"
+source "$(dirname "$0")/wait_line.sh"
+
+rec="$work/loss.replay"
+# Waits for the game to play $1 passes more.
+passes() {
+  wait_pass "$rec" $(( $(recorded_pass "$rec") + $1 )) 60 || fail "the game played only to pass $(recorded_pass "$rec")"
+}
 
 # One try: where to be when the display goes (title, wipe, match) and how (server,
 # client, window).
 try() {
   local at=$1 how=$2 win status lines
-  rm -f "$work/display" "$work/stderr"
+  rm -f "$work/display" "$work/stderr" "$rec" "$rec.part"
   start_xvfb
-  (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" >"$work/stdout" 2>"$work/stderr") &
+  # Recorded only to see how far it has played: a loaded machine plays fewer passes a second.
+  (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --record "$rec" >"$work/stdout" 2>"$work/stderr") &
   game_pid=$!
-  press "$(wait_window "スクリーン設定")" Escape
+  answer_box "$(wait_window "スクリーン設定")" Escape
   win=$(wait_window "Kolbrin")
-  sleep 2.5  # the white fade
+  passes 150  # the white fade
   case $at in
-    title) sleep 0.5 ;;
-    wipe) press "$win" z z; sleep 0.2 ;;
-    match) press "$win" z z; sleep 1.5; press "$win" q a a; sleep 5 ;;
+    title) ;;
+    wipe) press "$win" z z; sleep 0.2 ;;  # inside the wipe, or at worst just before it
+    match) press "$win" z z; passes 90; press "$win" q a a; passes 300 ;;
   esac
   case $how in
     server) kill "$xvfb_pid" ;;

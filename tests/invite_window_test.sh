@@ -23,8 +23,7 @@ trap 'kill $coordinator_pid $guest_pid 2>/dev/null; cleanup' EXIT
    --coordinator "127.0.0.1:$cport" >"$work/host.out" 2>"$work/stderr") &
 game_pid=$!
 box=$(wait_window "スクリーン設定")
-sleep 0.3
-press "$box" Escape
+answer_box "$box" Escape
 wait_window "Kolbrin" >/dev/null
 wait_line "$work/host.out" 10 "^invite code " || fail "no invite code: $(cat "$work/host.out")"
 code=$(sed -n 's/^invite code //p' "$work/host.out")
@@ -42,8 +41,7 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [ -n "$box" ] || fail "no question for the guest"
-sleep 0.3
-press "$box" Escape
+answer_box "$box" Escape
 wait_line "$work/host.out" 15 "^kolbrin: machine 2 joined (direct)" ||
   fail "the guest did not join: $(cat "$work/host.out" "$work/guest.out" "$work/guest.err")"
 grep -q "^reached the host (direct)$" "$work/guest.out" || fail "the guest says: $(cat "$work/guest.out")"

@@ -15,6 +15,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A signal ends the test through its exit trap, which ends what the test started.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 # Programs started in the background go through `ip netns exec` itself, which becomes
 # the program: then $! is the program's own id, and the exit trap ends it.
 in_ns() { local ns=$1; shift; ip netns exec "$ns" "$@"; }

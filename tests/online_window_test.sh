@@ -9,18 +9,18 @@ set -uo pipefail
 game=$(readlink -f "$1")
 data=$2
 source "$(dirname "$0")/../scripts/xsession.sh"
+source "$(dirname "$0")/wait_line.sh"
 start_xvfb
 port=$(( 20000 + $$ % 20000 ))
 export XDG_STATE_HOME="$work/state"
 
 # The pipe's reader takes the first line and goes.
 (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --host --port "$port" --no-map 2>"$work/stderr" | head -1 >"$work/first") &
-sleep 0.5
 # The oldest of that name: the question box is a child of the same name.
-game_pid=$(pgrep -o -f -- "--host --port $port") || fail "the host did not start"
+for _ in $(seq 200); do game_pid=$(pgrep -o -f -- "--host --port $port") && break; sleep 0.05; done
+[ -n "$game_pid" ] || fail "the host did not start"
 box=$(wait_window "スクリーン設定")
-sleep 0.3
-press "$box" Escape
+answer_box "$box" Escape
 wait_window "Kolbrin" >/dev/null
 grep -q "^hosting on port $port, code [A-Z2-9]\{6\}, watch code [A-Z2-9]\{6\}$" "$work/first" ||
   fail "the host's first line: $(cat "$work/first")"
@@ -34,8 +34,7 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [ -n "$box" ] || fail "no question for the guest"
-sleep 0.3
-press "$box" Escape
+answer_box "$box" Escape
 for _ in $(seq 200); do kill -0 "$guest_pid" 2>/dev/null || break; sleep 0.05; done
 wait "$guest_pid"
 guest_status=$?
@@ -43,7 +42,12 @@ guest_status=$?
 grep -q "the session code is wrong" "$work/guest.out" || fail "the guest says: $(cat "$work/guest.out")"
 echo "the guest is refused: $(grep refused "$work/guest.out")"
 
-sleep 1  # the host has printed its refusal into the closed pipe by now
+# The host's own recording of the session shows it playing on: 120 passes after the
+# refusal it has printed its line into the closed pipe and gone on.
+recording=$(ls "$work"/state/kolbrin/session-*.replay 2>/dev/null | head -1)
+[ -n "$recording" ] || fail "the host records no session"
+wait_pass "$recording" $(( $(recorded_pass "$recording") + 120 )) 30 ||
+  fail "the host stopped playing when its output pipe closed"
 kill -0 "$game_pid" 2>/dev/null || fail "the host ended when its output pipe closed"
 echo "the host plays on with its output pipe closed"
 kill -TERM "$game_pid"

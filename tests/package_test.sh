@@ -19,8 +19,10 @@ root=$work/root
 
 # A command in the throw-away root, under a /proc of its own mount namespace: it goes
 # away with the command, so nothing of the root stays mounted on the host.
+# With exec_in_root set (for a background job) the job's shell becomes the command: then
+# $! is the program's own id, and the exit trap's kill reaches it.
 in_root() {
-  unshare --mount --propagation private sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' "$root" \
+  ${exec_in_root:+exec} unshare --mount --propagation private sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' "$root" \
     env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }
 
@@ -109,7 +111,7 @@ done
 
 # --- The game from /tmp, under Xvfb --------------------------------------------------
 start_xvfb
-as_player kolbrin >"$work/stdout" 2>"$work/stderr" &
+exec_in_root=1 as_player kolbrin >"$work/stdout" 2>"$work/stderr" &
 game_pid=$!
 box=$(wait_window "スクリーン設定")
 sleep 0.3  # let the box start reading keys
@@ -134,7 +136,7 @@ for action in English:"Screen settings" Patterns:"スクリーン設定"; do
   [ -n "$command" ] || fail "desktop entry: no Exec line for the $name action"
   # The Exec line is a program and its options; none of them needs quoting.
   read -r -a words <<<"$command"
-  as_player "${words[@]}" >"$work/stdout" 2>"$work/stderr" &
+  exec_in_root=1 as_player "${words[@]}" >"$work/stdout" 2>"$work/stderr" &
   game_pid=$!
   box=$(wait_window "$caption")
   sleep 0.3

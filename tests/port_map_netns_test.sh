@@ -84,6 +84,7 @@ teardown() {
 trap teardown EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+trap 'exit 129' HUP
 in_ns() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
 say() { echo "[$(( $(date +%s) - started )) s] $*"; }
 
@@ -229,10 +230,7 @@ answer_question() {
     [ "$(now_ms)" -lt "$end" ] || fail "no question for $2"
     sleep 0.05
   done
-  sleep 0.3
-  press "$box" Escape
-  for _ in $(seq 200); do find_window "スクリーン設定" >/dev/null || return 0; sleep 0.05; done
-  fail "$2's question stays"
+  answer_box "$box" Escape
 }
 # Ends the game $1 (named $2) with SIGTERM (or the signal $3); it must end within 10 s
 # with status 0.
@@ -245,6 +243,17 @@ end_game() {
   [ "$status" -eq 0 ] || fail "$2 ends with status $status: $(cat "$work/$2.err")"
 }
 reachable_port() { sed -n "s/^kolbrin: reachable at $public:\([0-9]*\)$/\1/p" "$work/$1.out" | head -1; }
+# How far the game $1 has played: the last state hash in its session's recording.
+recorded() { recorded_pass "$(ls "$work/state-$1"/kolbrin/session-*.replay 2>/dev/null | head -1)"; }
+# Waits for the game $1 to have played $2 passes more than when it was called (at most
+# $3 s): a loaded machine plays slower, and the game counts its time in passes.
+wait_passes() {
+  local goal=$(( $(recorded "$1") + $2 )) end=$(( $(now_ms) + $3 * 1000 ))
+  until [ "$(recorded "$1")" -ge "$goal" ]; do
+    [ "$(now_ms)" -lt "$end" ] || fail "$1 played only to pass $(recorded "$1") in $3 s, not $goal"
+    sleep 0.1
+  done
+}
 
 start_xvfb
 port=$(( 20000 + $$ % 20000 ))
@@ -280,25 +289,28 @@ say "host: $(grep -m1 'machine 2 joined' "$work/host.out")"
 host_window=$(xdotool search --all --pid "$game_pid" --name '^Kolbrin$' 2>/dev/null | head -1)
 guest_window=$(xdotool search --all --pid "$guest_pid" --name '^Kolbrin$' 2>/dev/null | head -1)
 [ -n "$host_window" ] && [ -n "$guest_window" ] || fail "no window of the host's or the guest's"
-sleep 0.5
+# Each wait is a count of the host's passes (60 a second when nothing holds it up).
+wait_passes host 120 120  # the title's white fade is over
 if [ "$whole" = whole ]; then
   press "$host_window" z Down Down z
-  sleep 1.5
+  wait_passes host 90 120
   press "$host_window" Left Left Escape
-  sleep 2
+  wait_passes host 120 120
   press "$host_window" z
-  sleep 1.5
+  wait_passes host 90 120
   press "$host_window" a
   press "$guest_window" comma
-  sleep 0.5
+  wait_passes host 30 120
   press "$host_window" a
   say "the match starts; a minute of it"
-  sleep 66
+  wait_passes host 3960 240
   press "$host_window" a
-  sleep 2
+  wait_passes host 120 120
 else
   press "$host_window" z z
-  sleep 1.5
+  # Both machines then play on together: the hashes compared below need 100 passes of
+  # the guest's recording, which starts when it joined.
+  wait_passes guest 180 120
 fi
 kill -0 "$guest_pid" 2>/dev/null || fail "the guest ended: $(cat "$work/guest.out" "$work/guest.err")"
 grep -q "left\|ended\|parted\|lost" "$work/host.out" "$work/guest.out" &&
@@ -372,7 +384,7 @@ say "SIGHUP ends the host with status 0, its mapping of port $hup_port removed"
 plays_on() {
   answer_question "$game_pid" "$1"
   wait_window "Kolbrin" >/dev/null
-  sleep 0.5
+  wait_passes "$1" 60 60
   kill -0 "$game_pid" 2>/dev/null || fail "$2 ended: $(cat "$work/$1.err")"
   end_game "$game_pid" "$1"
   game_pid=""

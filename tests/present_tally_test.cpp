@@ -70,11 +70,8 @@ TEST_F(Tally, TheVerdictGoesToEverySeatWithTheTopScore) {
       G().match.players[s].participation = Participation(c.participation[s]);
       G().match.scores[s] = c.points[s];
     }
-    for (int s = 0; s < SeatCount; ++s) {
-      if (c.participation[s] > 0) {
-        EXPECT_EQ(match::IsWinner(G().match, s), c.winner[s]) << "seat " << s << " of " << c.points[0];
-      }
-    }
+    for (int s = 0; s < SeatCount; ++s)  // a seat that takes no part wins nothing
+      EXPECT_EQ(match::IsWinner(G().match, s), c.winner[s]) << "seat " << s << " of " << c.points[0];
   }
 }
 

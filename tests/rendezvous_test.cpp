@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/parse_port.h"
 #include "net/rendezvous.h"
 
 namespace {
@@ -302,3 +303,18 @@ TEST(Routes, AreNamedInTheJoinLineAndTheStatusLine) {
 }
 
 }  // namespace
+
+// The game's --port and HOST:PORT, the coordinator's --port and --relay-ports, and the
+// coordinator's address all read a port so; a refused one leaves the value as it was.
+TEST(ParsePort, OneTo65535InPlainDigitsOnly) {
+  const struct {
+    const char* text;
+    int port;  // 0: refused
+  } cases[] = {{"1", 1},  {"65535", 65535}, {"07777", 7777}, {"0", 0},   {"65536", 0}, {"123456", 0},
+               {"", 0},   {"+80", 0},       {"-1", 0},       {" 80", 0}, {"80 ", 0},   {"8o", 0}};
+  for (const auto& c : cases) {
+    uint16_t port = 4321;
+    EXPECT_EQ(ParsePort(c.text, port), c.port != 0) << c.text;
+    EXPECT_EQ(port, c.port != 0 ? c.port : 4321) << c.text;
+  }
+}

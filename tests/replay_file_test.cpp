@@ -106,7 +106,9 @@ std::string MakeRecording() {
 TEST(ReplayFile, WhatIsRecordedReadsBack) {
   Recording rec;
   std::string error;
-  ASSERT_TRUE(game::ParseRecording(MakeRecording(), rec, error)) << error;
+  const std::string made = MakeRecording();
+  EXPECT_NE(made.find("\nseed 4294967295\nsettings 18000 0 5\n"), std::string::npos) << "the line old readers know";
+  ASSERT_TRUE(game::ParseRecording(made, rec, error)) << error;
   EXPECT_EQ(rec.seed, 4294967295u);
   EXPECT_EQ(rec.passes, 122);
   EXPECT_FALSE(rec.cutOff);
@@ -162,6 +164,9 @@ TEST(ReplayFile, AnythingButAPlayableRecordingIsRefused) {
       {"a space at the end", Closed(head + "0 k1 \nh 0 0\n", 1), "damaged"},
       {"a number too long", Closed(head + "99999999999999999999 k0\nh 0 0\n", 1), "damaged"},
       {"settings out of range", Closed(head + "settings 0 1 1\nh 0 0\n", 1), "damaged"},
+      {"settings past a byte", Closed(head + "settings 3600 257 1\nh 0 0\n", 1), "damaged"},
+      {"settings short of a value", Closed(head + "settings 3600 1\nh 0 0\n", 1), "damaged"},
+      {"settings with one too many", Closed(head + "settings 3600 1 1 1\nh 0 0\n", 1), "damaged"},
       {"settings after the input", Closed(head + "0 k0\nsettings 3600 1 1\nh 0 0\n", 1), "damaged"},
       {"a seat the game has no", Closed(head + "c 3 100\nh 3 0\n", 4), "damaged"},
       {"no seat handed over", Closed(head + "c 3 0\nh 3 0\n", 4), "damaged"},

@@ -25,6 +25,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A signal ends the test through its exit trap, which ends what the test started.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 sock="$work/redis.sock"
 redis-server --port 0 --unixsocket "$sock" --unixsocketperm 700 --save "" --appendonly no \
   --dir "$work" >"$work/redis.log" 2>&1 &

@@ -247,4 +247,9 @@ TEST(KolbrinSim, DumpHoldsTheFinalStateExactly) {
   for (size_t p = json.find("      ["); p != std::string::npos; p = json.find("      [", p + 1)) ++rows;
   EXPECT_EQ(rows, 2 * 4 * 20);
   EXPECT_EQ(json.back(), '\n');
+  // The whole text, as the dump has always been laid out: scripts read it.
+  Fnv h;
+  h.Bytes(json.data(), json.size());
+  EXPECT_EQ(json.size(), 35221u);
+  EXPECT_EQ(h.hash, 0x62e4bc479f2e3b80ull);
 }

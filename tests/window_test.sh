@@ -7,6 +7,7 @@ set -uo pipefail
 game=$(readlink -f "$1")
 data=$2
 source "$(dirname "$0")/../scripts/xsession.sh"
+source "$(dirname "$0")/wait_line.sh"
 
 # With no display server the game says why in one line and fails.
 (cd "$data" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$game" >"$work/out" 2>"$work/err")
@@ -21,23 +22,28 @@ start_xvfb
 game_pid=$!
 
 box=$(wait_window "スクリーン設定")
-sleep 0.3  # let the box start reading keys
-press "$box" Escape
+answer_box "$box" Escape
 answered=$(now_ms)
 win=$(wait_window "Kolbrin")
 echo "window after $(( $(now_ms) - answered )) ms"
 xwininfo -id "$win" | grep -q 'Width: 640' || fail "the window is not 640 pixels wide"
 
-sleep 3  # the white fade is over after 100 frames; decide works from then on
+# Waits for the game to play $1 passes more (its recording shows how far it is).
+play_on() {
+  wait_pass "$work/session.replay" $(( $(recorded_pass "$work/session.replay") + $1 )) 60 ||
+    fail "the game played only to pass $(recorded_pass "$work/session.replay")"
+}
+
+play_on 120  # the white fade is over after 100 frames; decide works from then on
 shot "$win" title 64
 press "$win" z         # the menu
 press "$win" z         # game start: the wipe, then the entry screen
-sleep 1.5
+play_on 90
 shot "$win" entry 64
 press "$win" q         # 1P to the computer
 press "$win" a         # 3P joins ...
 press "$win" a         # ... and starts the match
-sleep 5                # the countdown, then play
+play_on 300            # the countdown, then play
 shot "$win" match 64
 press "$win" Escape    # back to the title
 # Then Esc to quit. A loaded machine can be slow enough to miss a press, so one more

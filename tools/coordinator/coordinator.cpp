@@ -1,12 +1,14 @@
 #include "tools/coordinator/coordinator.h"
 
 #include <sodium.h>
-#include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "net/random_bytes.h"
 
 namespace coordinator {
 
@@ -466,8 +468,8 @@ void Due(Coordinator& c, const Timer& t, uint32_t now) {
 
 uint64_t KernelRandom() {
   uint64_t v = 0;
-  if (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {
-    std::fprintf(stderr, "kolbrin-coordinator: the kernel's random source failed\n");
+  if (!net::RandomBytes(&v, sizeof v)) {
+    std::fprintf(stderr, "kolbrin-coordinator: the kernel's random source failed: %s\n", std::strerror(errno));
     std::exit(1);
   }
   return v;

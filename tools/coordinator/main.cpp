@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "net/parse_port.h"
 #include "tools/coordinator/coordinator.h"
 #ifdef KOLBRIN_REDIS
 #include "tools/coordinator/directory.h"
@@ -64,14 +65,6 @@ sockaddr_in ToSockaddr(const net::Endpoint& e) {
   return a;
 }
 
-bool ParsePort(const char* text, uint16_t& port) {
-  const std::string s = text ? text : "";
-  if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-  const int n = std::stoi(s);
-  port = static_cast<uint16_t>(n);
-  return n >= 1 && n <= 65535;
-}
-
 // Relays hold a socket each: as many as the system lets this process have.
 void RaiseFileLimit() {
   rlimit l{};
@@ -85,8 +78,8 @@ void RaiseFileLimit() {
 bool ParseRange(const char* text, uint16_t& low, uint16_t& high) {
   const std::string s = text ? text : "";
   const size_t dash = s.find('-');
-  return dash != std::string::npos && ParsePort(s.substr(0, dash).c_str(), low) &&
-         ParsePort(s.substr(dash + 1).c_str(), high) && low <= high;
+  return dash != std::string::npos && net::ParsePort(s.substr(0, dash), low) &&
+         net::ParsePort(s.substr(dash + 1), high) && low <= high;
 }
 
 }  // namespace
@@ -101,7 +94,7 @@ int main(int argc, char** argv) {
       std::printf("kolbrin-coordinator %s\n", KOLBRIN_VERSION);
       return 0;
     }
-    if (arg == "--port" && i + 1 < argc && ParsePort(argv[i + 1], port)) {
+    if (arg == "--port" && i + 1 < argc && net::ParsePort(argv[i + 1], port)) {
       ++i;
       continue;
     }

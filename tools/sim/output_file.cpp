@@ -11,6 +11,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/write_all.h"
+
 namespace {
 
 constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP};
@@ -100,20 +102,6 @@ void MakeReplacement(OutputFile& file, const struct stat& st) {
   file.fd = fd;
   file.temp = temp;
   file.target = target;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace

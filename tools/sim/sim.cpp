@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "match/hash.h"
+#include "match/json.h"
 #include "match/random.h"
 #include "match/state.h"
 #include "match/tick.h"
@@ -149,51 +150,6 @@ void PlayFrame(Match& m) {
   PlayMatchFrame(m, idle);
 }
 
-void WriteMatchJson(const Match& m, FILE* out) {
-  std::fprintf(out, "{\n  \"matchFrame\": %d,\n  \"eventType\": %d,\n  \"rushTimer\": %d,\n", m.matchFrame,
-               m.eventType, m.rushTimer);
-  std::fprintf(out, "  \"leaderClaimTimer\": %d,\n  \"noticeX\": %d,\n  \"noticeIndex\": %d,\n", m.leaderClaimTimer,
-               NoticeX(m, m.matchFrame), m.noticeIndex);
-  std::fprintf(out, "  \"scores\": [%d, %d, %d, %d],\n  \"seats\": [\n", m.scores[0], m.scores[1], m.scores[2],
-               m.scores[3]);
-  for (int s = 0; s < SeatCount; ++s) {
-    const PlayerSlot& p = m.players[s];
-    const ComState& c = m.comStates[s];
-    std::fprintf(out, "    {\"leaderX\": %.9g, \"leaderY\": %.9g, \"participation\": %d, \"life\": %d, \"mapShown\": %d,\n",
-                 p.leaderX, p.leaderY, static_cast<int>(p.participation), p.life, p.mapShown);
-    std::fprintf(out,
-                 "     \"comState\": {\"deployRequest\": %d, \"gatherRequest\": %d, \"recallRequest\": %d, "
-                 "\"deployCooldown\": %d, \"level\": %d},\n     \"units\": [\n",
-                 c.deployRequest, c.gatherRequest, c.recallRequest, c.deployCooldown, static_cast<int>(c.level));
-    for (int i = 0; i < UnitsPerSeat; ++i) {
-      const Unit& u = p.units[i];
-      std::fprintf(out,
-                   "       {\"x\": %.9g, \"y\": %.9g, \"hp\": %d, \"power\": %d, \"owner\": %d, \"cooldown\": %d, "
-                   "\"state\": %d}%s\n",
-                   u.x, u.y, u.hp, u.power, u.owner, u.cooldown, static_cast<int>(u.state),
-                   i + 1 < UnitsPerSeat ? "," : "");
-    }
-    std::fprintf(out, "     ]}%s\n", s + 1 < SeatCount ? "," : "");
-  }
-  std::fprintf(out, "  ],\n");
-  const char* names[2] = {"PaintGrid", "LinkGrid"};
-  for (int g = 0; g < 2; ++g) {
-    std::fprintf(out, "  \"%s\": [\n", names[g]);
-    for (int s = 0; s < SeatCount; ++s) {
-      std::fprintf(out, "    [\n");
-      for (int r = 0; r < GridSize; ++r) {
-        std::fprintf(out, "      [");
-        for (int c = 0; c < GridSize; ++c)
-          std::fprintf(out, "%d%s", g == 0 ? m.paintGrid[s][r][c] : m.linkGrid[s][r][c], c + 1 < GridSize ? ", " : "");
-        std::fprintf(out, "]%s\n", r + 1 < GridSize ? "," : "");
-      }
-      std::fprintf(out, "    ]%s\n", s + 1 < SeatCount ? "," : "");
-    }
-    std::fprintf(out, "  ]%s\n", g == 0 ? "," : "");
-  }
-  std::fprintf(out, "}\n");
-}
-
 int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -224,7 +180,7 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
     const uint32_t seed = options.seed + static_cast<uint32_t>(n);
     StartHeadlessMatch(m, options, seed);
     if (report) std::fprintf(report, "match %d seed %u\n", n + 1, seed);
-    while (m.matchFrame < m.settings.timeLimit) {
+    while (!Finished(m)) {
       PlayFrame(m);
       if (options.trace)
         std::fprintf(out, "%d %016llx\n", m.matchFrame, static_cast<unsigned long long>(MatchStateHash(m)));
@@ -245,7 +201,7 @@ int RunSim(int argc, const char* const* argv, FILE* out, FILE* err) {
     PrintPoints(m, report, "points");
     std::fprintf(report, "winners:");
     for (int s = 0; s < SeatCount; ++s)
-      if (Seated(m, s) && match::IsWinner(m, s)) std::fprintf(report, " %dP", s + 1);
+      if (match::IsWinner(m, s)) std::fprintf(report, " %dP", s + 1);
     std::fputc('\n', report);
   }
   if (report && options.matches > 1) {

@@ -31,8 +31,5 @@ void StartHeadlessMatch(match::Match& m, const SimOptions& options, uint32_t see
 // One play frame as the match scene runs it, with no one at the controls.
 void PlayFrame(match::Match& m);
 
-// The final state as JSON; floats with enough digits to read back the exact value.
-void WriteMatchJson(const match::Match& m, FILE* out);
-
 // The whole program; returns the exit status (2 for bad arguments).
 int RunSim(int argc, const char* const* argv, FILE* out, FILE* err);

@@ -127,7 +127,7 @@ std::string CheckMusic(const Watch& w, const Game& g, const PassFacts& f) {
     return {};
   }
   const int frame = g.match.matchFrame;
-  const bool due = g.matchScene.matchCountdown == 0 && frame > present::MusicStartFrame && frame < g.match.settings.timeLimit;
+  const bool due = g.matchScene.matchCountdown == 0 && frame > present::MusicStartFrame && !match::Finished(g.match);
   if (due && m.musicState != MusicPlaying) return Say("no match music at match frame %ld", frame);
   if (!due && m.musicState != MusicNone)
     return Say("music state %ld at match frame %ld, countdown %ld", m.musicState, frame, g.matchScene.matchCountdown);

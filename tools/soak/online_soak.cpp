@@ -113,7 +113,7 @@ struct Run {
         if (k == 0 && up && roll % 120 == 0) in.keys = shell::GameKeyBit(shell::KeyA);
         break;
       case Scene::Match:
-        if (g.match.matchFrame < g.match.settings.timeLimit) {
+        if (!match::Finished(g.match)) {
           if (k > 0) in.pads[0] = roll % 4 == 0 ? 0x1 << (roll / 4 % 4) : (roll % 16 == 1 ? DecideBit : 0);
           else in.keys = roll % 3 == 0 ? shell::GameKeyBit(roll / 3 % 2 ? shell::KeyG : shell::KeyH) : 0;
         } else if (k == 0 && up && roll % 4 == 0) {
@@ -239,10 +239,10 @@ struct Run {
     std::vector<bool> alive;
     for (const Machine& x : m) alive.push_back(x.online && !x.lost);
     relay.Deliver(now, [&](int k) -> net::Session& { return m[k].online->session; }, alive);
-    const bool wasTally = HostGame().scene == Scene::Match && HostGame().match.matchFrame >= HostGame().match.settings.timeLimit;
+    const bool wasTally = HostGame().scene == Scene::Match && match::Finished(HostGame().match);
     for (int k = 0; k <= WatcherSlot; ++k)
       if (m[k].alive) Pass(k);
-    const bool tally = HostGame().scene == Scene::Match && HostGame().match.matchFrame >= HostGame().match.settings.timeLimit;
+    const bool tally = HostGame().scene == Scene::Match && match::Finished(HostGame().match);
     r.matches += tally && !wasTally;
     CompareStates();
     Happenings();
