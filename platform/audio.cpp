@@ -155,6 +155,7 @@ int LoadSoundFile(const char* path, int voices, int) {
     if (sound->frames == 0) return -1;
   } else {
     sound->pending = true;
+    sound->path = path;
   }
   int handle;
   {
@@ -167,7 +168,8 @@ int LoadSoundFile(const char* path, int voices, int) {
       std::vector<int16_t> samples = Decode(file.c_str());
       std::lock_guard lock(soundLock);
       Sound* s = Find(handle);
-      if (s && FinishDecode(*s, std::move(samples))) Log(handle, false);
+      // Not pending any more: a length asked for decoded it first.
+      if (s && s->pending && FinishDecode(*s, std::move(samples))) Log(handle, false);
     });
   return handle;
 }
@@ -215,16 +217,22 @@ int IsSoundPlaying(int handle) {
 }
 
 int GetSoundFrames(int handle) {
-  // A background decode is waited for: the answer must not depend on how far it got.
-  for (;;) {
-    {
-      std::lock_guard lock(soundLock);
-      const Sound* s = Find(handle);
-      if (!s) return 0;
-      if (!s->pending) return static_cast<int>((s->frames * 60 + MixRate - 1) / MixRate);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A sound still waiting for the background decoder is decoded here and now: the
+  // answer must not depend on how far the decoder got, nor wait for the tracks ahead.
+  std::string path;
+  {
+    std::lock_guard lock(soundLock);
+    const Sound* s = Find(handle);
+    if (!s) return 0;
+    if (!s->pending) return static_cast<int>((s->frames * 60 + MixRate - 1) / MixRate);
+    path = s->path;
   }
+  std::vector<int16_t> samples = Decode(path.c_str());
+  std::lock_guard lock(soundLock);
+  Sound* s = Find(handle);
+  if (!s) return 0;
+  if (s->pending && FinishDecode(*s, std::move(samples))) Log(handle, false);
+  return static_cast<int>((s->frames * 60 + MixRate - 1) / MixRate);
 }
 
 int SetSoundVolume(int volume, int handle) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Every sound is decoded to this format at load: interleaved stereo signed 16-bit.
@@ -21,6 +22,7 @@ struct Sound {
   std::vector<int16_t> samples;  // interleaved, MixChannels per frame
   int64_t frames = 0;             // 0 while the decode is still running
   bool pending = false;           // decoding in the background; voices wait for it
+  std::string path;               // of a pending sound: what it decodes
   int64_t loopStart = 0;         // frame a looping voice continues from after the end
   int volume = 255;
   float gain = 1.0f;
