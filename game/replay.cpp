@@ -66,9 +66,14 @@ bool Start(ReplayWriter& w, int fd, uint32_t seed, std::string& error) {
   }
   // Unbuffered: the writer keeps its own pending lines and writes them out whole.
   std::setvbuf(w.file, nullptr, _IONBF, 0);
-  char layout[16];
-  std::snprintf(layout, sizeof layout, "%08" PRIx32, HashLayoutId());
-  Write(w, std::string(ReplayMagic) + "\nseed " + std::to_string(seed) + "\nlayout " + layout + "\n");
+  std::string head = std::string(ReplayMagic) + "\nseed " + std::to_string(seed) + "\n";
+  // Named only once it differs from the first: until then every build reads the file.
+  if (HashLayoutId() != UnnamedHashLayout) {
+    char layout[24];
+    std::snprintf(layout, sizeof layout, "layout %08" PRIx32 "\n", HashLayoutId());
+    head += layout;
+  }
+  Write(w, head);
   FlushRecording(w);  // the file says what it is from the start
   return true;
 }

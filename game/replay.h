@@ -4,8 +4,8 @@
 //
 //   kolbrin replay 1
 //   seed 1765843200
-//   layout 489898ee           optional: the fields its state hashes cover; an
-//                             earlier build's recording has none
+//   layout 489898ee           optional: the fields its state hashes cover, where they
+//                             are not those of the builds that wrote no such line
 //   settings 18000 1 5        optional: the options the game starts with (time limit in
 //                             frames, events 0/1, miss rate %) where they are not the
 //                             defaults: an online session's

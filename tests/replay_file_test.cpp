@@ -29,6 +29,7 @@
 
 #include "tests/test_folder.h"
 #include "game/replay.h"
+#include "game/state_wire.h"
 #include "tests/file_text.h"
 
 namespace {
@@ -531,17 +532,17 @@ TEST_F(Replay, TheProgramRefusesABadFileWithStatusTwo) {
   }
 }
 
-// A recording whose state hashes cover other fields than this build's (one made by an
-// earlier build names none, or another layout) plays to its end, its hashes unchecked,
-// with one line that says so; one of this build's layout is checked.
+// A recording whose state hashes cover other fields than this build's plays to its end,
+// its hashes unchecked, with one line that says so; one of this build's is checked.
 TEST_F(Replay, ARecordingOfAnotherLayoutPlaysWithItsHashesUnchecked) {
   const std::string made = MakeRecording();  // its hashes are made up: no game plays to them
-  const size_t layout = made.find("layout ");
-  ASSERT_NE(layout, std::string::npos) << "a recording names its layout";
   const std::string body = made.substr(0, made.rfind("end "));
-  const std::string unnamed = body.substr(0, layout) + body.substr(body.find('\n', layout) + 1);
-  std::string other = body;
-  other.replace(layout + 7, 8, "00000001");
+  const size_t afterSeed = body.find('\n', body.find("\nseed ") + 1) + 1;
+  auto naming = [&](const std::string& layout) {
+    return Closed(body.substr(0, afterSeed) + "layout " + layout + "\n" + body.substr(afterSeed), 122);
+  };
+  char mine[16];
+  std::snprintf(mine, sizeof mine, "%08" PRIx32, game::HashLayoutId());
   struct Case {
     const char* what;
     std::string text;
@@ -549,9 +550,9 @@ TEST_F(Replay, ARecordingOfAnotherLayoutPlaysWithItsHashesUnchecked) {
     bool unchecked;
   };
   const Case cases[] = {
-      {"this build's layout", made, 3, false},
-      {"another layout", Closed(other, 122), 0, true},
-      {"an earlier build's, naming none", Closed(unnamed, 122), 3, false},  // it had this build's hash
+      {"naming none, as every build before wrote", made, 3, false},
+      {"naming this build's layout", naming(mine), 3, false},
+      {"naming another layout", naming("00000001"), 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
