@@ -123,7 +123,7 @@ bool ParseCount(std::string_view word, int64_t& value) {
 // The settings line's values are the settings' described fields, in their order, as
 // decimal numbers: " 18000 1 5".
 struct SettingsWords {
-  static constexpr bool Writes = false;
+  [[maybe_unused]] static constexpr bool Writes = false;  // read only by the walk's templates
   std::string text;
   bool Wants(match::FieldKind kind) const { return kind == match::FieldKind::State; }
   void Enter(const char*) {}
@@ -140,7 +140,7 @@ struct SettingsWords {
 // Reads them back, each within its field's bounds; `ok` falls at the first that is
 // missing, no number, or out of bounds.
 struct SettingsReader {
-  static constexpr bool Writes = true;
+  [[maybe_unused]] static constexpr bool Writes = true;
   Words& words;
   bool ok = true;
   bool Wants(match::FieldKind kind) const { return kind == match::FieldKind::State; }

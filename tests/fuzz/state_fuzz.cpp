@@ -185,9 +185,11 @@ struct Seeder {
     Pass(shell::GameKeyBit(key));
     Pass();
   }
-  void Write(const char* name, const std::vector<uint8_t>& bytes) {
+  // `seated`: played on as the machines of a session play it.
+  void Write(const char* name, const std::vector<uint8_t>& bytes, bool seated = false) {
     std::vector<uint8_t> seed = bytes;
-    for (int i = 0; i < 64; ++i) seed.push_back(static_cast<uint8_t>(i * 37 + 11));  // some input to play on
+    seed.push_back(seated ? 0 : 1);
+    for (int i = 1; i < 64; ++i) seed.push_back(static_cast<uint8_t>(i * 37 + 11));  // some input to play on
     FILE* f = std::fopen((dir / name).c_str(), "wb");
     if (!f || std::fwrite(seed.data(), 1, seed.size(), f) != seed.size() || std::fclose(f) != 0) Fail("cannot write a seed");
   }
@@ -232,7 +234,7 @@ void WriteSeeds(const char* dir) {
   seating.handedOver[1] = 0b0100;
   seating.wasLeft[1] = true;
   s.g->seating = seating;
-  s.Write("busy-match-join", game::SaveGameBytes(*s.g));
+  s.Write("busy-match-join", game::SaveGameBytes(*s.g), true);
   std::exit(0);
 }
 
