@@ -60,7 +60,7 @@ struct World {
   void Boot(int k) {
     Machine& m = machines[k];
     game::RestartGame(*m.game, A(), 1);
-    m.online->trace = true;
+    m.online->observers.push_back(game::HashTrace(m.online->confirmedHashes));
     if (k == 0) net::StartHost(m.online->session, "ABCDEF", game::BuildIdentity(), 4242, now);
     else net::StartGuest(m.online->session, "ABCDEF", game::BuildIdentity(), now);
   }

@@ -28,4 +28,11 @@ FrameObserver Recorder(ReplayWriter& writer) {
   };
 }
 
+FrameObserver HashTrace(std::vector<uint64_t>& hashes) {
+  return [&hashes](long, const Game& game, const shell::RawInput*, bool) {
+    hashes.push_back(GameStateHash(game));
+    return true;
+  };
+}
+
 }  // namespace game

@@ -4,6 +4,7 @@
 // an online session, what the session asks for.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -39,5 +40,7 @@ long RunFrames(Game& game, const shell::Assets& assets, const FrameSource& sourc
 // An observer that records: the input of every pass that reads it, and the state hash
 // every so many passes (not after the pass that ends the program).
 FrameObserver Recorder(ReplayWriter& writer);
+// An observer that keeps the state hash after every pass.
+FrameObserver HashTrace(std::vector<uint64_t>& hashes);
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/frame_loop.h"
 #include "game/join_transfer.h"
 #include "game/overlay.h"
 #include "game/replay.h"
@@ -93,8 +94,14 @@ struct Online {
 
   JoinTransfer joins;
   Rollback rollback;
-  bool trace = false;  // keeps the hash after every confirmed pass
-  std::vector<uint64_t> confirmedHashes;
+  // Fed each confirmed frame (its pass, the game after it, its merged input), as a game
+  // of one machine feeds its observers each pass: the recorder first.
+  std::vector<FrameObserver> observers{Recorder(writer)};
+  std::vector<uint64_t> confirmedHashes;  // kept by a HashTrace that a test or tool adds
+
+  Online() = default;
+  Online(const Online&) = delete;  // the recorder holds on to this one's writer
+  Online& operator=(const Online&) = delete;
 };
 
 }  // namespace game

@@ -19,21 +19,15 @@ void BeginSessionRecording(Online& o, const Game& g) {
 
 void Confirmed(Online& o, const net::FrameRecord* r, const shell::RawInput* merged, Handovers h, const Game& after) {
   if (o.writer.file && (h.toComputer | h.back) != 0) RecordSeats(o.writer, o.pass, h.toComputer, h.back);
-  // Recorded as a game of one machine records every pass.
-  Recorder(o.writer)(o.pass, after, merged, true);
+  for (const FrameObserver& observe : o.observers) observe(o.pass, after, merged, true);
   ++o.pass;
   if (r) o.rollback.confirmedEnd = r->frame + 1;
   if (r && !o.joins.wanted.empty()) SendGames(o.joins, o.session, r->frame + 1, after);
-  const bool checked = r && (r->frame + 1) % net::HashInterval == 0;
-  if (!checked && !o.trace) return;
-  const uint64_t hash = GameStateHash(after);
-  if (checked) {
-    net::ReportHash(o.session, r->frame, hash);
-    // As far back as a hash can come in: what a desync report compares.
-    o.checkedStates.emplace_back(r->frame, SaveGameBytes(after));
-    if (o.checkedStates.size() > net::HashSlots / 2) o.checkedStates.erase(o.checkedStates.begin());
-  }
-  if (o.trace) o.confirmedHashes.push_back(hash);
+  if (!r || (r->frame + 1) % net::HashInterval != 0) return;
+  net::ReportHash(o.session, r->frame, GameStateHash(after));
+  // As far back as a hash can come in: what a desync report compares.
+  o.checkedStates.emplace_back(r->frame, SaveGameBytes(after));
+  if (o.checkedStates.size() > net::HashSlots / 2) o.checkedStates.erase(o.checkedStates.begin());
 }
 
 }  // namespace game

@@ -103,7 +103,7 @@ class NetGame : public ::testing::Test {
       m.online->stateDir = stateDir.string();
       // Each start of a machine's program its own, as a process id would be.
       m.online->tag = std::string("t").append(std::to_string(k)).append("s").append(std::to_string(++boots));
-      m.online->trace = true;
+      m.online->observers.push_back(game::HashTrace(m.online->confirmedHashes));
       if (k == 0) {
         net::StartHost(m.online->session, "ABCDEF", {7}, 4242, now);
       } else {

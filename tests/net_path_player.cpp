@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "net_path_player: %s\n", KitError());
     return 1;
   }
-  online->trace = true;
+  online->observers.push_back(game::HashTrace(online->confirmedHashes));
   online->overlay.corner = link.corner;
   const net::Identity identity = game::BuildIdentity();
   if (!options.host && !stateDir.empty() && game::HoldSeat(online->seatHold, stateDir, link.hostName, link.code)) {
