@@ -15,7 +15,7 @@
 #include "net/events.h"
 #include "net/frames.h"
 #include "net/protocol.h"
-#include "net/requests.h"
+#include "net/ahead.h"
 
 namespace net {
 
