@@ -15,7 +15,31 @@ constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
     "               [--host [--port N] [--no-map]] [--join HOST[:PORT] CODE] [--watch HOST[:PORT] CODE]\n"
     "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]]\n"
-    "               [--lang ja|en] [--patterns]";
+    "               [--lang ja|en] [--patterns] [--help]";
+
+constexpr const char* Help =
+    "Without options: the game at one screen, as always.\n"
+    "  --record FILE           record what is played; --replay FILE plays a recording back\n"
+    "  --headless, --trace     with --replay: no window, as fast as it goes; a hash of every pass\n"
+    "  --host                  host an online session (--port N, --no-map: no port mapping)\n"
+    "  --join HOST[:PORT] CODE join the session with that code; --join INVITE-CODE through a coordinator\n"
+    "  --watch ...             as --join, but only to watch\n"
+    "  --coordinator HOST[:PORT]  where hosts register and invite codes are found\n"
+    "  --lang ja|en            the language of the screens; --patterns marks each seat by a pattern\n"
+    "  --version, --help\n"
+    "man kolbrin says more.";
+
+// Whether a typed word has the shape of an invite code, whatever its characters:
+// sixteen letters and digits, dashes anywhere.
+bool InviteShaped(const std::string& typed) {
+  size_t letters = 0;
+  for (char c : typed) {
+    if (c == '-') continue;
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    ++letters;
+  }
+  return letters == static_cast<size_t>(net::InviteCodeLength);
+}
 
 // Without options the game runs as it always has.
 bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error) {
@@ -51,10 +75,14 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
         options.code = invite.substr(net::InviteIdLength);
         continue;
       }
+      // Nothing after it: an invite code read wrong rather than a host.
+      if (i + 2 >= argc && i + 1 < argc && InviteShaped(argv[i + 1]) && !net::LookAlikeLine(argv[i + 1]).empty())
+        return error = net::LookAlikeLine(argv[i + 1]), false;
       if (i + 2 >= argc || argv[i + 1][0] == '\0')
         return error = arg + " needs HOST[:PORT] and the session code, or an invite code", false;
       options.join = argv[++i];
       options.code = argv[++i];
+      if (const std::string line = net::LookAlikeLine(options.code); !line.empty()) return error = line, false;
       if (options.code.size() != 6) return error = "a session code has six characters", false;
       // HOST or HOST:PORT; an address with more colons is a name of its own.
       const size_t colon = options.join.rfind(':');
@@ -103,11 +131,16 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("kolbrin %s\n", KOLBRIN_VERSION);
       return 0;
     }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s\n%s\n", Usage, Help);
+      return 0;
+    }
+  }
   game::RunOptions options;
   std::string error;
   if (!Parse(argc, argv, options, error)) {

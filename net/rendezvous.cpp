@@ -400,6 +400,22 @@ std::string ReadInviteCode(const std::string& typed) {
   return code;
 }
 
+std::string LookAlikeLine(const std::string& typed) {
+  struct LookAlike {
+    char typed;
+    const char* meant;
+  };
+  // The four characters left out of the alphabet because they read as others.
+  static const LookAlike lookAlikes[] = {
+      {'O', "a Q or a D"}, {'0', "a Q or a D"}, {'I', "a J, an L or a 7"}, {'1', "a J, an L or a 7"}};
+  for (char c : typed) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const LookAlike& l : lookAlikes)
+      if (up == l.typed) return std::string(1, up) + " is not used in codes: it may be " + l.meant;
+  }
+  return "";
+}
+
 std::string ShowInviteCode(const std::string& code) {
   if (code.size() != static_cast<size_t>(InviteCodeLength)) return code;
   return code.substr(0, 5) + "-" + code.substr(5, 5) + "-" + code.substr(10);

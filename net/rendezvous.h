@@ -88,6 +88,10 @@ bool ResolveCoordinator(const std::string& text, Endpoint& out, std::string& err
 // The 16 characters of an invite code from what a player typed (upper or lower case,
 // dashes anywhere); empty when it is no invite code.
 std::string ReadInviteCode(const std::string& typed);
+// For a code typed with a character that codes never use, as a person reads it: which
+// one, and what it may have been ("O is not used in codes: it may be a Q or a D");
+// empty when every character is one of the codes' or not a look-alike.
+std::string LookAlikeLine(const std::string& typed);
 // An invite code as it is shown: grouped for reading aloud.
 std::string ShowInviteCode(const std::string& code);
 

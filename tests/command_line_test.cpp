@@ -66,7 +66,10 @@ TEST(CommandLine, InviteCodesAndCoordinatorsAreCheckedBeforeAnythingStarts) {
   };
   for (const Case& c : {Case{"--join abcde-fghjk-mnpqrs", 2, "needs a coordinator"},
                         Case{"--join ABCDEFGHJKMNPQR", 2, "--join needs HOST[:PORT]"},  // fifteen: a host name
-                        Case{"--join ABCDEFGHJKMNPQRI", 2, "--join needs HOST[:PORT]"},  // I is no code letter
+                        // A character that codes never use, read for one that they do.
+                        Case{"--join ABCDEFGHJKMNPQRI", 2, "I is not used in codes: it may be a J, an L or a 7"},
+                        Case{"--watch ymmso-abcde-fghjkl", 2, "O is not used in codes: it may be a Q or a D"},
+                        Case{"--join h:7777 K7QX20", 2, "0 is not used in codes: it may be a Q or a D"},
                         Case{"--coordinator c:7778", 2, "--coordinator goes with"},
                         Case{"--coordinator c:0 --join ABCDE-FGHJK-MNPQRS", 2, "--coordinator takes HOST or HOST:PORT"},
                         Case{"--coordinator :7778 --host", 2, "--coordinator takes HOST or HOST:PORT"},
@@ -82,6 +85,25 @@ TEST(CommandLine, InviteCodesAndCoordinatorsAreCheckedBeforeAnythingStarts) {
     EXPECT_NE(first.find(c.said), std::string::npos) << c.args << ": " << first;
   }
   fs::remove(err);
+}
+
+// Asked for, the usage and the options go to standard output, and the program ends well.
+TEST(CommandLine, HelpPrintsTheUsageAndEndsWell) {
+  const fs::path out = fs::temp_directory_path() / ("kolbrin-help-" + std::to_string(getpid()));
+  for (const char* args : {"--help", "-h", "--lang en --help"}) {
+    const std::string command = "'" KOLBRIN_BINARY "' " + std::string(args) + " >'" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << args;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << args;
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("usage: kolbrin", 0), 0u) << args << ": " << text.str();
+    for (const char* option : {"--record", "--replay", "--host", "--join", "--watch", "--coordinator", "--lang",
+                               "--patterns", "--version"})
+      EXPECT_NE(text.str().find(option), std::string::npos) << option;
+  }
+  fs::remove(out);
 }
 
 }  // namespace
