@@ -48,6 +48,12 @@ void Hear(Online& o, Game& g, const shell::Assets& a, net::Event& event) {
         } else if constexpr (std::is_same_v<E, net::SeatGiven>) {
           if (o.active) KeepSeat(o, e.secret);
         } else if constexpr (std::is_same_v<E, net::Welcomed>) {
+          // Only an answer from the host itself shows the way to it works.
+          if (!o.route.empty()) {
+            std::printf("reached the host (%s)\n", o.route.c_str());
+            std::fflush(stdout);
+            o.route.clear();
+          }
           // Welcomed back after a lost link: the game it is sent starts all over, recording included.
           if (o.active && o.begun) {
             CloseRecording(o);

@@ -76,8 +76,6 @@ bool OpenGuestLink(const RunOptions& options, OnlineLink& o, const std::function
   }
   o.route = r.route;
   o.port = r.reached.port;
-  std::printf("reached the host (%s)\n", o.route.c_str());
-  std::fflush(stdout);
   net::EndRendezvous(r, o.link);
   return net::ConnectTo(o.link, r.reached.address, r.reached.port, error);
 }

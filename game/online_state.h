@@ -63,6 +63,7 @@ struct Online {
   bool begun = false;      // recording: from the start, or from the game a joining machine was sent
   bool myEscDown = false;  // in the last confirmed frame (a machine that only watches: in the last pass)
   uint32_t now = 0;        // the session's clock, this pass
+  std::string route;       // a guest's way to its host, said once the host first answers
   std::string stateDir;  // recordings and reports; empty: none
   std::string tag;       // tells this program's files from another's
   ReplayWriter writer;

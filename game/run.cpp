@@ -184,6 +184,7 @@ int RunOnline(const RunOptions& options) {
   online->tag = std::to_string(getpid());
   const std::string& code = link.code;
   online->overlay.corner = link.corner;
+  online->route = link.route;
   // On a thread of its own, while the question is answered; it only prints.
   std::optional<PortMapGuard> mapping;
   if (options.host && options.mapPort) mapping.emplace(link.port);

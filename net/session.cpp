@@ -313,6 +313,10 @@ void SayGoodbye(Session& s) {
     for (int k = 1; k < s.machines; ++k)
       if (s.host.members[k].used && !s.host.members[k].left)
         for (int copy = 0; copy < 3; ++copy) Send(s, s.host.members[k].peer, m, true);
+    // Those that watch hear it in the same words as those that play.
+    for (const Watching& w : s.host.watchers)
+      if (w.used)
+        for (int copy = 0; copy < 3; ++copy) Send(s, w.peer, m, true);
   }
 }
 

@@ -44,7 +44,7 @@ done
 answer_box "$box" Escape
 wait_line "$work/host.out" 15 "^kolbrin: machine 2 joined (direct)" ||
   fail "the guest did not join: $(cat "$work/host.out" "$work/guest.out" "$work/guest.err")"
-grep -q "^reached the host (direct)$" "$work/guest.out" || fail "the guest says: $(cat "$work/guest.out")"
+wait_line "$work/guest.out" 15 "^reached the host (direct)$" || fail "the guest says: $(cat "$work/guest.out")"
 echo "guest: $(tr '\n' '|' <"$work/guest.out")"
 
 kill -TERM "$guest_pid"

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   }
   online->observers.push_back(game::HashTrace(online->confirmedHashes));
   online->overlay.corner = link.corner;
+  online->route = link.route;
   const net::Identity identity = game::BuildIdentity();
   if (!options.host && !stateDir.empty() && game::HoldSeat(online->seatHold, stateDir, link.hostName, link.code)) {
     online->stateDir = stateDir;

@@ -112,6 +112,23 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
   EXPECT_NE(m[0].lines.back().find("full"), std::string::npos) << m[0].lines.back();
 }
 
+// A host that leaves says so to those that watch as to those that play: both hear it in
+// the same words at once, not as a silence long after.
+TEST(NetSession, AHostThatLeavesTellsWatchersAsItTellsPlayers) {
+  Machines m;
+  m.Add("ABCDEF");
+  m.Add("ABCDEF");
+  m.Add("ABCDEF", 42, 5, true);
+  m.Steps(20);
+  ASSERT_TRUE(m[1].loaded && m[2].loaded && m[2].guest.watching);
+  Leave(m[0]);
+  m.Steps(10);
+  for (int k : {1, 2}) {
+    EXPECT_EQ(m[k].ended, Ended::HostGone) << k;
+    EXPECT_EQ(m[k].endLine, "the host left; playing on alone") << k;
+  }
+}
+
 // The watch code lets a machine watch and nothing more; the players' code does both.
 TEST(NetSession, TheWatchCodeOnlyWatches) {
   const struct {
