@@ -13,7 +13,8 @@ namespace game {
 // its data folder.
 int RunGame(const RunOptions& options);
 // The game in an online session, hosting or joining: 1 when there is no game data or
-// the kit or the network failed to start, 4 when the host refused to let this machine join.
+// the kit or the network failed to start, 4 when the session could not be joined (refused,
+// unanswered, unreachable, or its game unreadable).
 int RunOnline(const RunOptions& options);
 // Plays a recording back: 0 when it came out as recorded, 1 as for RunGame, 2 for a
 // file that is no intact recording, 3 when the game parts from the recorded hashes.
