@@ -33,7 +33,8 @@ constexpr int BackBuffer = -2;
 // All drawing goes to the target; only BackBuffer is supported.
 int SetDrawTarget(int target);
 int SetWindowTitle(const char* title);
-// resizable: the user may resize the window; stretch: the picture is scaled to it.
+// resizable: the user may resize the window; stretch: the picture is scaled to it, keeping
+// its shape (black bars where the window has another).
 int SetWindowResizable(int resizable, int stretch);
 
 // Nonzero once the window was closed or the process got SIGINT/SIGTERM (or an

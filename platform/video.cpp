@@ -1,5 +1,5 @@
-// The window and the present: the 640 x 480 back buffer goes to the screen stretched
-// to the window, or undistorted with bars in full screen, at 60 frames per second.
+// The window and the present: the 640 x 480 back buffer goes to the screen scaled to the
+// window or the screen, keeping its shape with black bars, at 60 frames per second.
 #include <unistd.h>
 
 #include <cstring>
@@ -80,9 +80,9 @@ void ChooseRenderPath() {
 
 // Where the picture goes in an output of w x h.
 SDL_Rect PictureRect(int w, int h) {
-  if (!screen.fullScreen && screen.stretch) return {0, 0, w, h};
-  if (!screen.fullScreen) return {(w - PictureW) / 2, (h - PictureH) / 2, PictureW, PictureH};
-  // Full screen keeps 4:3: the largest such rectangle, centred, with black bars.
+  if (!screen.fullScreen && !screen.stretch) return {(w - PictureW) / 2, (h - PictureH) / 2, PictureW, PictureH};
+  // Scaled to a window or a screen of any shape, the picture keeps 4:3: the largest such
+  // rectangle, centred, with black bars.
   int pw = w, ph = w * 3 / 4;
   if (ph > h) {
     ph = h;

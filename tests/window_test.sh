@@ -45,6 +45,19 @@ press "$win" a         # 3P joins ...
 press "$win" a         # ... and starts the match
 play_on 300            # the countdown, then play
 shot "$win" match 64
+# A window of another shape letterboxes the picture: 960 x 540 (16:9, inside the
+# display) holds it at 720 x 540 with 120 black columns either side.
+xdotool windowmove "$win" 0 0 windowsize "$win" 960 540
+play_on 30
+shot "$win" wide 64
+xwininfo -id "$win" | grep -q 'Width: 960' || fail "the window did not take 960 x 540"
+for edge in 110x540+0+0 110x540+850+0; do
+  bar=$(convert "$work/wide.png" -crop "$edge" +repage -format '%k %[fx:maxima.intensity]' info:)
+  [ "$bar" = "1 0" ] || fail "the picture is stretched, not letterboxed ($edge: $bar)"
+done
+middle=$(convert "$work/wide.png" -crop 700x520+130+10 +repage -format %k info:)
+[ "$middle" -ge 64 ] || fail "the letterboxed picture shows only $middle colours"
+xdotool windowsize "$win" 640 480
 press "$win" Escape    # back to the title
 # Then Esc to quit. A loaded machine can be slow enough to miss a press, so one more
 # comes while the game still runs (back to the title again, then quit).
