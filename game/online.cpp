@@ -81,7 +81,8 @@ void Hear(Online& o, Game& g, const shell::Assets& a, net::Event& event) {
           o.active = false;
           o.overlay.shown = false;
           o.endedBy = e.why;
-          Notice(o.overlay, e.line);
+          // A join that failed is the program's failure, said where failures go.
+          Notice(o.overlay, e.line, e.why == net::Ended::Refused);
           if (e.why == net::Ended::Desync) ReportParting(o, e.parted);
           CloseRecording(o);
         }

@@ -31,11 +31,12 @@ int OverlayClauses(int line, unsigned colour, const std::string& text) {
 
 }  // namespace
 
-void Notice(Overlay& o, const std::string& line) {
+void Notice(Overlay& o, const std::string& line, bool failure) {
   o.notice = line;
   o.noticePasses = NoticePasses;
-  std::printf("kolbrin: %s\n", line.c_str());
-  std::fflush(stdout);
+  FILE* to = failure ? stderr : stdout;
+  std::fprintf(to, "kolbrin: %s\n", line.c_str());
+  std::fflush(to);
 }
 
 void AgeNotice(Overlay& o) {

@@ -20,8 +20,9 @@ struct Overlay {
   int noticePasses = 0;
 };
 
-// A line for the player: on standard output at once, and over the game a while.
-void Notice(Overlay& overlay, const std::string& line);
+// A line for the player: on standard output at once (a failure: on standard error), and
+// over the game a while.
+void Notice(Overlay& overlay, const std::string& line, bool failure = false);
 // One pass less for the notice.
 void AgeNotice(Overlay& overlay);
 void DrawOverlay(const Overlay& overlay, const Game& game);

@@ -39,8 +39,9 @@ for _ in $(seq 200); do kill -0 "$guest_pid" 2>/dev/null || break; sleep 0.05; d
 wait "$guest_pid"
 guest_status=$?
 [ "$guest_status" -eq 4 ] || fail "the refused guest exits $guest_status: $(cat "$work/guest.out" "$work/guest.err")"
-grep -q "the session code is wrong" "$work/guest.out" || fail "the guest says: $(cat "$work/guest.out")"
-echo "the guest is refused: $(grep refused "$work/guest.out")"
+grep -q "^kolbrin: .*the session code is wrong" "$work/guest.err" ||
+  fail "the guest says: $(cat "$work/guest.out" "$work/guest.err")"
+echo "the guest is refused: $(grep refused "$work/guest.err")"
 
 # The host's own recording of the session shows it playing on: 120 passes after the
 # refusal it has printed its line into the closed pipe and gone on.
