@@ -87,11 +87,7 @@ bool EndPass(Game& g, const Assets& a, bool matchPass, const std::function<void(
       CarryOut(g, a, out, 0, matchPass);
     }
   }
-  if (overlay) overlay();
-  NoteFrameDrawn();
-  const bool presented = PresentFrame() == 0;
-  NoteFramePresented(matchPass);
-  return presented;
+  return PresentPass(matchPass, overlay);
 }
 
 bool WipePass(Game& g, const Assets& a, const std::function<void()>& overlay) {
@@ -102,6 +98,14 @@ bool WipePass(Game& g, const Assets& a, const std::function<void()>& overlay) {
 }
 
 }  // namespace
+
+bool PresentPass(bool matchPass, const std::function<void()>& overlay) {
+  if (overlay) overlay();
+  NoteFrameDrawn();
+  const bool presented = PresentFrame() == 0;
+  NoteFramePresented(matchPass);
+  return presented;
+}
 
 void UpdateScene(Game& g, const Assets& a, Effects& out) {
   switch (g.scene) {

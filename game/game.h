@@ -47,6 +47,9 @@ void UpdateScene(Game& game, const shell::Assets& assets, shell::Effects& out);
 // The picture of the frame UpdateScene just played, before what it asked for is carried
 // out (a capture takes what this drew).
 void DrawScene(const Game& game, const shell::Assets& assets);
+// The end of a drawn pass: the overlay, if any, over the picture, then the present,
+// counted in the frame figures (`matchPass`: the match's own). False when the present failed.
+bool PresentPass(bool matchPass, const std::function<void()>& overlay = {});
 // Releases the kit.
 void ShutDown();
 

@@ -109,7 +109,6 @@ bool PassBody(Online& o, Game& g, const shell::Assets& a, const shell::RawInput&
   }
   if (!o.active) return PassWithOverlay(g, a, local, o.overlay) || !(o.quit = true);
   if (!o.begun) return !local.quit || !(o.quit = true);  // a guest waiting to be welcomed and sent the game
-  o.overlay.status = net::StatusLine(s);
   if (local.quit) {
     net::Leave(s);
     return !(o.quit = true);

@@ -100,7 +100,7 @@ struct Online {
   std::vector<FrameObserver> observers{Recorder(writer)};
   std::vector<uint64_t> confirmedHashes;  // kept by a HashTrace that a test or tool adds
 
-  Online() = default;
+  Online() { overlay.session = &session; }
   Online(const Online&) = delete;  // the recorder holds on to this one's writer
   Online& operator=(const Online&) = delete;
 };

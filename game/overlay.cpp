@@ -48,7 +48,7 @@ void DrawOverlay(const Overlay& o, const Game& g) {
   int line = 0;
   if (o.shown && g.scene == shell::Scene::Title && !o.corner.empty()) line = OverlayClauses(line, white, o.corner);
   if (o.shown && (g.scene == shell::Scene::Title || g.scene == shell::Scene::Entry))
-    line = OverlayClauses(line, white, o.status);
+    line = OverlayClauses(line, white, net::StatusLine(*o.session));
   if (o.noticePasses <= 0) return;
   OverlayClauses(line, MakeColor(255, 220, 120), o.notice);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/state.h"
+#include "net/session.h"
 #include "shell/assets.h"
 #include "shell/input.h"
 
@@ -15,7 +16,7 @@ constexpr int NoticePasses = 300;
 struct Overlay {
   bool shown = true;   // false once the session is over: only the notice stays
   std::string corner;  // the host's port and codes
-  std::string status;  // who is connected, their round trips
+  const net::Session* session = nullptr;  // who is connected, their round trips: asked for as drawn
   std::string notice;  // who left, why the session ended
   int noticePasses = 0;
 };

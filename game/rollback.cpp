@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "game/frame_stats.h"
 #include "game/game.h"
 #include "game/handover.h"
 #include "game/session_record.h"
@@ -65,10 +64,7 @@ bool PlayAgainable(Online& o, Game& g, const shell::Assets& a, const net::Reques
   if (!q.show) return true;
   ClearTarget();
   DrawScene(g, a);
-  DrawOverlay(o.overlay, g);
-  NoteFrameDrawn();
-  PresentFrame();
-  NoteFramePresented(matchPass);
+  PresentPass(matchPass, [&] { DrawOverlay(o.overlay, g); });
   return true;
 }
 

@@ -46,8 +46,6 @@ struct Ahead {
   Request asked;
   bool advanceDue = false;
   Ask lastAsk = Ask::Hold;  // what the answer due is to
-  bool showed = false;     // this pass played the frame it shows
-  bool held = false;       // this pass showed the same picture again
 
   int depth16 = 0;  // frames played ahead of the confirmed ones, smoothed, in sixteenths
   int sinceHold = 0;

@@ -53,7 +53,7 @@ bool PlayNext(Session& s, Ahead& a, bool show, bool predict, Request& out) {
 
 void BeginPass(Session& s, const MachineInput& local, bool repeatable) {
   Ahead& a = s.ahead;
-  a.showed = a.held = a.advanceDue = false;
+  a.advanceDue = false;
   a.again = 0;
   if (s.guest.watching || (a.count == 0 && !repeatable)) {
     a.depth16 = s.depth = 0;  // in step: nobody plays ahead
@@ -83,7 +83,6 @@ bool Next(Session& s, Ahead& a, Request& out) {
     case Ahead::Step::Done:
       return false;
     case Ahead::Step::Hold:
-      a.held = true;
       a.step = Ahead::Step::Done;
       out = Asking(Ask::Hold);
       return true;
@@ -153,9 +152,7 @@ void Answer(Session& s, bool done) {
   } else {
     a.used[(a.head + a.count++) % MaxRollback] = q.input;
   }
-  if (q.show) {
-    a.showed = true;
-  } else if (a.again > 0) {
+  if (!q.show && a.again > 0) {
     ++a.replayedFrames;
     --a.again;
   }

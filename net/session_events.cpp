@@ -10,7 +10,7 @@ namespace {
 void TellTheirGame(Session& s, StateTransfer& t, int machine) {
   if (!t.complete || t.told) return;
   t.told = true;
-  s.events.push_back(TheirGame{machine, t.frame, t.bytes});
+  s.events.push_back(TheirGame{machine, t.frame, std::move(t.bytes)});  // told once: the bytes are the game's now
 }
 
 // What the session's parts noted since the game last asked, in the order the game
@@ -30,7 +30,7 @@ void Gather(Session& s) {
     StateTransfer& sent = s.guest.joinGame;
     if (s.ended == Ended::No && s.started && !s.loaded && sent.complete && !sent.told) {
       sent.told = true;
-      s.events.push_back(GameArrived{sent.bytes});
+      s.events.push_back(GameArrived{std::move(sent.bytes)});
     }
     TellTheirGame(s, s.guest.hostState, 0);
   } else {
