@@ -7,9 +7,9 @@
 // - 1 <= machines <= 4 and it is one of them;
 // - from its welcome on confirmed frames never go back, the game never runs past them,
 //   and none in flight is overwritten before it is played;
-// - frames come out in order from the one it joined at, each with this machine among
-//   its machines and never fewer than the frame before, and the host's own column
-//   holds the input it read for that frame.
+// - frames come out in order from the one it joined (or was welcomed back) at, each
+//   with this machine among its machines and never fewer than the frame before, and
+//   the host's own column holds the input it read for that frame.
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -54,6 +54,7 @@ struct Packet {
 struct Machine {
   Session s;
   bool started = false;     // the checks below follow its welcome
+  bool reconnecting = false;  // a guest welcomed back joins afresh at the host's frame
   uint32_t recordsEnd = 0;
   uint32_t taken = 0;       // the next frame it takes
   int machines = 0;         // in the last frame taken
@@ -149,10 +150,12 @@ void Settle(World& w) {
     Session& s = m.s;
     if (s.machines < 1 || s.machines > MaxMachines || s.me < 0 || s.me >= s.machines)
       Fail(i, "the machine count or this machine's place is out of range");
-    if (s.started != m.started) {
+    if (s.started != m.started || (m.reconnecting && !s.guest.reconnecting)) {
       m.started = s.started;
       m.recordsEnd = m.taken = s.guest.joinFrame;
+      m.machines = 0;
     }
+    m.reconnecting = s.guest.reconnecting;
     if (s.recordsEnd < m.recordsEnd) Fail(i, "confirmed frames went back");
     m.recordsEnd = s.recordsEnd;
     if (s.nextRun > s.recordsEnd) Fail(i, "the game runs past the confirmed frames");
