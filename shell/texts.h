@@ -24,6 +24,11 @@ enum class Text {
   PadButton, KeyConfigHelp,
   // The start-up question.
   QuestionCaption, QuestionText,
+  // The online screen: its pictures, then its lines.
+  OnlineTitle, OnlineHost, OnlineJoin, OnlineWatch, OnlineRecordings, OnlineBack,
+  OnlineHint, OnlineLooking, OnlineTypeCode, OnlineGameRow, OnlineUnderway, OnlineWaiting,
+  OnlineCodeHelp, OnlineCodeKeysHelp, OnlineConnecting, OnlineCancelHelp, OnlineInvite, OnlineNoInvite,
+  OnlinePanelHelp, OnlineResume, OnlineLeave, OnlineDelete, OnlineEnter, OnlineWatchHeading, OnlineJoinHeading,
   Count
 };
 
@@ -80,6 +85,31 @@ constexpr Words TextTable[] = {
     {Text::KeyConfigHelp, "ボタン１で変更、ボタン２で決定！", "Button 1 to change, button 2 to finish!"},
     {Text::QuestionCaption, "スクリーン設定", "Screen settings"},
     {Text::QuestionText, "フルスクリーンモードで起動しますか？", "Start in full screen mode?"},
+    {Text::OnlineTitle, "オンライン", "Online"},
+    {Text::OnlineHost, "ホストになる", "Host a game"},
+    {Text::OnlineJoin, "参加する", "Join a game"},
+    {Text::OnlineWatch, "観戦する", "Watch a game"},
+    {Text::OnlineRecordings, "録画を見る", "Recordings"},
+    {Text::OnlineBack, "もどる", "Back"},
+    {Text::OnlineHint, "Oキー・パッドのSTART：オンライン", "O key or pad Start: online"},
+    {Text::OnlineLooking, "このネットワークのゲームをさがしています…", "Looking for games on this network..."},
+    {Text::OnlineTypeCode, "招待コードを入力する", "Type an invite code"},
+    {Text::OnlineGameRow, "%s　あき%d席　%s", "%s  %d seats free  %s"},
+    {Text::OnlineUnderway, "対戦中", "match under way"},
+    {Text::OnlineWaiting, "受付中", "waiting"},
+    {Text::OnlineCodeHelp, "キーで打つ・Ctrl+Vで貼る・パッドで選ぶ", "Type it, paste it (Ctrl+V) or pick it with the pad"},
+    {Text::OnlineCodeKeysHelp, "Enter・決定：入力　BackSpace・キャンセル：1字消す", "Return or decide: enter  Backspace or cancel: delete"},
+    {Text::OnlineConnecting, "接続しています…", "Connecting..."},
+    {Text::OnlineCancelHelp, "キャンセル：もどる", "Cancel: back"},
+    {Text::OnlineInvite, "招待コード", "Invite code"},
+    {Text::OnlineNoInvite, "同じネットワークの人は「参加する」から入れます", "On this network, friends join from \"Join a game\""},
+    {Text::OnlinePanelHelp, "Oキー・START：ゲームにもどる", "O key or Start: back to the game"},
+    {Text::OnlineResume, "ゲームにもどる", "Back to the game"},
+    {Text::OnlineLeave, "セッションから抜ける", "Leave the session"},
+    {Text::OnlineDelete, "消す", "DEL"},
+    {Text::OnlineEnter, "決定", "OK"},
+    {Text::OnlineWatchHeading, "観戦するゲーム", "A game to watch"},
+    {Text::OnlineJoinHeading, "参加するゲーム", "A game to join"},
 };
 
 constexpr int TextCount = static_cast<int>(Text::Count);
