@@ -62,8 +62,10 @@ void MoveKeyCursor(OnlineMenuState& m, const Input& in) {
   const int rows = (letters + CodeKeyColumns - 1) / CodeKeyColumns;
   int row = m.keyCursor < letters ? m.keyCursor / CodeKeyColumns : rows;
   int column = m.keyCursor < letters ? m.keyCursor % CodeKeyColumns : (m.keyCursor == DeleteKey(m) ? 0 : 4);
-  if (Direction(in, SlotLeft, KeyLeft)) column = (column + CodeKeyColumns - 1) % CodeKeyColumns;
-  if (Direction(in, SlotRight, KeyRight)) column = (column + 1) % CodeKeyColumns;
+  // Delete and enter share the bottom row, half of it each.
+  const int step = CodeKeyColumns / (row < rows ? CodeKeyColumns : 2);
+  if (Direction(in, SlotLeft, KeyLeft)) column = (column + CodeKeyColumns - step) % CodeKeyColumns;
+  if (Direction(in, SlotRight, KeyRight)) column = (column + step) % CodeKeyColumns;
   if (Direction(in, SlotUp, KeyUp)) row = (row + rows) % (rows + 1);
   if (Direction(in, SlotDown, KeyDown)) row = (row + 1) % (rows + 1);
   m.keyCursor = row < rows ? std::min(row * CodeKeyColumns + column, letters - 1)
