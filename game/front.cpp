@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -129,13 +130,19 @@ Mode PlayLocal(Front& f, Game& game, const shell::Assets& a) {
   return Mode::Screen;
 }
 
-std::string CoordinatorOf(const RunOptions& options) { return options.coordinator; }
+// The coordinator named on the command line, else in KOLBRIN_COORDINATOR.
+std::string CoordinatorOf(const RunOptions& options) {
+  if (!options.coordinator.empty()) return options.coordinator;
+  const char* named = std::getenv("KOLBRIN_COORDINATOR");
+  return named ? named : "";
+}
 
 // A session begun from the screen's choice; false with the reason on the screen.
 bool StartSession(Front& f, Game& game, const shell::Assets& a, OnlineChoice choice) {
   RunOptions options = f.options;
   options.host = choice == OnlineChoice::Host;
   options.watch = !options.host && f.menu.watching;
+  if (options.host) options.coordinator = CoordinatorOf(f.options);
   if (choice == OnlineChoice::JoinCode) {
     const std::string invite = net::ReadInviteCode(f.menu.code);
     if (invite.empty()) {
