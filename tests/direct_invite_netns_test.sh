@@ -202,6 +202,10 @@ read -r code watch_code < <(sed -n 's/^hosting on port [0-9]*, code \([A-Z2-9]\{
 # The mapping is said first: the code is made from it.
 [ "$(grep -n -m1 'reachable at' "$work/host.out" | cut -d: -f1)" -lt "$(grep -n -m1 '^invite code' "$work/host.out" | cut -d: -f1)" ] ||
   fail "the invite code came before the mapping: $(cat "$work/host.out")"
+# The title's corner shows them (KOLBRIN_SHOTS=FOLDER keeps the picture).
+host_window=$(xdotool search --all --pid "$host_pid" --name '^Kolbrin$' 2>/dev/null | head -1)
+[ -n "$host_window" ] || fail "no window of the host's"
+shot "$host_window" host-corner 16 direct-invite-corner.png >/dev/null
 
 # --- 2. A guest and a watcher with the codes alone -------------------------------------------
 start_game "$internet" guest --join "$(echo "$invite" | tr A-Z a-z)"
