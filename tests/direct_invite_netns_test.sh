@@ -14,7 +14,9 @@
 #    coordinator in its settings file;
 # 2. a guest on the internet joins with the invite code alone (no coordinator, none
 #    remembered) and the host lets it in; a third machine watches with the watch code;
-# 3. the host started again without --coordinator asks the remembered one.
+# 3. the host started again without --coordinator asks the remembered one;
+# 4. a host on the router itself, with the public address on its own interface and no
+#    mapping, gives its code at once, and a guest joins with it.
 # Skipped (77) without root, namespaces, nftables or miniupnpd.
 # Usage: direct_invite_netns_test.sh GAME DATA_DIR NET_PROBE
 set -uo pipefail
@@ -235,4 +237,23 @@ wait_line "$work/again.out" 20 "^the coordinator does not answer" ||
   fail "the host did not ask the remembered coordinator: $(cat "$work/again.out" "$work/again.err")"
 say "the host started again asks the remembered coordinator: $(grep -m1 '^the coordinator' "$work/again.out")"
 end_game "$again_pid" again
+
+# --- 4. A public address of its own: the code at once, no router asked -----------------------
+# Its answers come from the public address, as on a machine that has only that one.
+in_ns "$router" ip route replace "$wan.0/24" dev wan0 src "$public"
+start_game "$router" own --host --port "$(( port + 2 ))" --no-map
+own_pid=$started_pid
+wait_line "$work/own.out" 10 "^invite code " || fail "the host made no invite code: $(cat "$work/own.out" "$work/own.err")"
+own_invite=$(sed -n "s/^invite code \($group-$group-$group\)\$/\1/p" "$work/own.out" | head -1)
+[ -n "$own_invite" ] || fail "the host's invite code: $(cat "$work/own.out")"
+# The code came before its question was answered: nothing to wait for.
+answer_question "$own_pid" own
+start_game "$internet" visitor --join "$own_invite"
+visitor_pid=$started_pid
+answer_question "$visitor_pid" visitor
+wait_line "$work/own.out" 20 "machine 2 joined" ||
+  fail "the guest did not join the host with a public address: $(cat "$work/own.out" "$work/visitor.out" "$work/visitor.err")"
+say "host with its own public address: invite code $own_invite; $(head -1 "$work/visitor.out")"
+end_game "$visitor_pid" visitor
+end_game "$own_pid" own
 echo "direct_invite_netns_test: passed in $(( $(date +%s) - started )) s"
