@@ -7,6 +7,7 @@
 
 #include "game/build_identity.h"
 #include "game/online.h"
+#include "game/online_settings.h"
 #include "game/seat_secret.h"
 #include "game/session_files.h"
 #include "net/port_map.h"
@@ -26,6 +27,8 @@ uint32_t SessionNow(const OnlineRun& run) {
 bool OpenOnline(OnlineRun& run, const RunOptions& options, std::string& error) {
   run.host = options.host;
   if (!OpenOnlineLink(options, run.link, [&] { return SessionNow(run); }, error)) return false;
+  // The coordinator named on the command line worked: the next run needs it no more.
+  if (options.rememberCoordinator) RememberCoordinator(options.coordinator, stderr);
   Online& online = *run.online;
   online.stateDir = StateDir();
   online.tag = std::to_string(getpid());

@@ -13,6 +13,8 @@ source "$(dirname "$0")/wait_line.sh"
 start_xvfb
 port=$(( 20000 + $$ % 20000 ))
 export XDG_STATE_HOME="$work/state"
+# Nothing remembered from the player's own runs, nor kept for them.
+export XDG_CONFIG_HOME="$work/config"
 
 # The pipe's reader takes the first line and goes.
 (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --host --port "$port" --no-map 2>"$work/stderr" | head -1 >"$work/first") &
