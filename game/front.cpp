@@ -12,6 +12,8 @@
 #include "game/game.h"
 #include "game/online_run.h"
 #include "game/overlay.h"
+#include "game/online_settings.h"
+#include "net/direct_invite.h"
 #include "net/rendezvous.h"
 #include "platform/clipboard.h"
 #include "platform/kit.h"
@@ -130,11 +132,41 @@ Mode PlayLocal(Front& f, Game& game, const shell::Assets& a) {
   return Mode::Screen;
 }
 
-// The coordinator named on the command line, else in KOLBRIN_COORDINATOR.
+// The coordinator named on the command line, else in KOLBRIN_COORDINATOR, else the
+// one this machine last used.
 std::string CoordinatorOf(const RunOptions& options) {
   if (!options.coordinator.empty()) return options.coordinator;
   const char* named = std::getenv("KOLBRIN_COORDINATOR");
-  return named ? named : "";
+  return named && *named ? named : RememberedCoordinator(stderr);
+}
+
+// A typed code as the command line takes it: a direct invite, which needs nobody
+// between, or a coordinator's. False with the reason in `why`.
+bool ReadTypedCode(const std::string& typed, RunOptions& options, std::string& why) {
+  net::DirectInvite direct;
+  const net::DirectRead read = net::ReadDirectInvite(typed, direct);
+  if (read == net::DirectRead::Ok) {
+    char address[16];
+    options.join = net::AddressText(direct.host.address, address);
+    options.joinPort = direct.host.port;
+    options.code = direct.code;
+    return true;
+  }
+  if (read != net::DirectRead::NotOne) return why = net::DirectReadLine(read, direct), false;
+  const std::string invite = net::ReadInviteCode(typed);
+  if (invite.empty()) {
+    const std::string lookAlike = net::LookAlikeLine(typed);
+    why = lookAlike.empty() ? "an invite code has " + std::to_string(net::InviteCodeLength) + " or " +
+                                  std::to_string(net::DirectInviteLength) + " characters"
+                            : lookAlike;
+    return false;
+  }
+  options.invite = invite;
+  options.code = invite.substr(net::InviteIdLength);
+  options.coordinator = CoordinatorOf(options);
+  if (options.coordinator.empty())
+    return why = "that invite code needs a coordinator: start once with --coordinator HOST[:PORT]", false;
+  return true;
 }
 
 // A session begun from the screen's choice; false with the reason on the screen.
@@ -143,22 +175,7 @@ bool StartSession(Front& f, Game& game, const shell::Assets& a, OnlineChoice cho
   options.host = choice == OnlineChoice::Host;
   options.watch = !options.host && f.menu.watching;
   if (options.host) options.coordinator = CoordinatorOf(f.options);
-  if (choice == OnlineChoice::JoinCode) {
-    const std::string invite = net::ReadInviteCode(f.menu.code);
-    if (invite.empty()) {
-      const std::string lookAlike = net::LookAlikeLine(f.menu.code);
-      f.menu.message = lookAlike.empty() ? "an invite code has " + std::to_string(net::InviteCodeLength) + " characters"
-                                         : lookAlike;
-      return false;
-    }
-    options.invite = invite;
-    options.code = invite.substr(net::InviteIdLength);
-    options.coordinator = CoordinatorOf(f.options);
-    if (options.coordinator.empty()) {
-      f.menu.message = "an invite code needs a coordinator: start with --coordinator HOST[:PORT] once";
-      return false;
-    }
-  }
+  if (choice == OnlineChoice::JoinCode && !ReadTypedCode(f.menu.code, options, f.menu.message)) return false;
   // The connecting page shows while a coordinator is asked the way.
   ClearTarget();
   OpenOnlinePage(f.menu, OnlinePage::Connecting);
@@ -233,7 +250,8 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
     }
     if (!connecting && !f.panelOpen) return true;
     if (f.panelOpen) {
-      f.menu.invite = net::ShowInviteCode(run.link.rendezvous.invite);
+      f.menu.invite = !run.link.directInvite.empty() ? net::ShowDirectInvite(run.link.directInvite)
+                                                     : net::ShowInviteCode(run.link.rendezvous.invite);
       f.menu.status = StatusLines(online.session);
     }
     const OnlineChoice choice = UpdateMenu(f, raw, t, a);

@@ -52,7 +52,7 @@ void DrawOnlineHint(const shell::Assets& a) {
 }
 
 void DrawOverlay(const Overlay& o, const Game& g, const shell::Assets& a) {
-  if (o.hint && g.scene == shell::Scene::Title) DrawOnlineHint(a);
+  if (o.hint && !o.panel && g.scene == shell::Scene::Title) DrawOnlineHint(a);
   if (o.panel) {
     screens::DrawOnlineMenu(*o.panel, a);
     return;

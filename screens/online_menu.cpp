@@ -214,7 +214,9 @@ void DrawCodePage(const OnlineMenuState& m, const Assets& a) {
   // Grouped as invite codes are shown, for reading back.
   std::string shown;
   for (size_t i = 0; i < m.code.size(); ++i) {
-    if (i == 5 || i == 10) shown.push_back('-');
+    // Three groups: five, five and six for a coordinator's code, six each for a direct one.
+    const size_t group = m.code.size() > 16 ? 6 : 5;
+    if (i == group || i == 2 * group) shown.push_back('-');
     shown.push_back(m.code[i]);
   }
   DrawCode(136, 6, shown + (blink && m.code.size() < MostCodeChars ? "_" : " "), MakeColor(255, 250, 200));
@@ -275,6 +277,11 @@ OnlineChoice UpdateOnlineMenu(OnlineMenuState& m, const Input& in, const std::st
                               bool enter, const Assets& a, Effects& out) {
   ++m.frames;
   m.cursor = std::min(m.cursor, Rows(m) - 1);
+  // Esc leaves the screen from any page, as it leaves every other screen for the title.
+  if (in.keyCounters[KeyEsc] == 1) {
+    PlaySound(out, a.cancelSound);
+    return m.page == OnlinePage::Connecting ? OnlineChoice::StopConnecting : OnlineChoice::Close;
+  }
   if (m.page == OnlinePage::Code) return UpdateCode(m, in, typed, backspace, enter, a, out);
   MoveCursor(m, in, a, out);
   if (m.page != OnlinePage::Connecting && (AnyDecidePressed(in) || enter)) return Decide(m, a, out);
