@@ -137,10 +137,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KOLBRIN_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries come from dpkg-shlibdeps; the font is looked up by language at
-# run time, so no linker sees it. The start-up question is SDL's X11 message box, drawn
-# in the X server's core fonts: without xfonts-base's Japanese ones its words come out as
-# stray Latin letters.
+# run time, so no linker sees it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, xfonts-base")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-noto-cjk)
+# The start-up question is SDL's X11 message box, drawn in the X server's core fonts:
+# without xfonts-base's Japanese ones its words come out as stray Latin letters. Debian
+# lets a package only recommend X fonts, since the X server may be another machine's.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -35,10 +35,12 @@ field() { dpkg-deb -f "$work/deb/$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version), project version $version"
 [ "$(field Section)" = games ] || fail "section $(field Section)"
 depends=$(field Depends | tr ',' '\n')
-for dep in libc6 libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 fonts-noto-cjk xfonts-base; do
+for dep in libc6 libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 fonts-noto-cjk; do
   grep -q "^ *$dep\b" <<<"$depends" || fail "Depends lacks $dep: $(field Depends)"
 done
 echo "Depends: $(field Depends)"
+# The X server's Japanese core fonts, which the start-up question is drawn in.
+grep -qw xfonts-base <<<"$(field Recommends)" || fail "Recommends lacks xfonts-base: $(field Recommends)"
 
 dpkg-deb -x "$work/deb/$deb" "$work/files"
 cd "$work/files" || fail "no unpacked package"
