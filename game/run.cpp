@@ -1,6 +1,9 @@
 #include "game/run.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <variant>
 #include <csignal>
 #include <cinttypes>
 #include <cstdio>
@@ -99,6 +102,46 @@ int AskFullScreen(shell::Language language) {
   return answer;
 }
 
+// A guest's knock, until the host welcomes it or the session ends (a refusal, or no
+// answer in the session's silence limit). False when it ended: its line is said, and
+// `refused` tells whether the host would not have it (or never answered).
+bool AwaitHostAnswer(OnlineRun& run, bool& refused) {
+  net::Session& s = run.online->session;
+  while (!net::HostAnswered(s)) {
+    const uint32_t now = SessionNow(run);
+    PumpOnlineLink(run.link, s, now, 10);
+    net::Tick(s, now);
+    net::Flush(run.link.link, s);
+  }
+  if (!net::SessionOver(s)) return true;
+  for (net::Event e; net::PollEvent(s, e);)
+    if (const net::Over* over = std::get_if<net::Over>(&e)) {
+      std::fprintf(stderr, "kolbrin: %s\n", over->line.c_str());
+      refused = over->why == net::Ended::Refused;
+    }
+  return false;
+}
+
+// The start-up question, while a guest already in a session keeps its link alive: the
+// box holds this thread, so another turns the link meanwhile, alone.
+int AskWhileOnline(OnlineRun& run, shell::Language language) {
+  if (run.host) return AskFullScreen(language);
+  std::atomic<bool> answered{false};
+  std::thread keepAlive([&] {
+    net::Session& s = run.online->session;
+    while (!answered) {
+      const uint32_t now = SessionNow(run);
+      PumpOnlineLink(run.link, s, now, 10);
+      net::Tick(s, now);
+      net::Flush(run.link.link, s);
+    }
+  });
+  const int answer = AskFullScreen(language);
+  answered = true;
+  keepAlive.join();
+  return answer;
+}
+
 // StartUp; false, with the kit's reason said, when the kit failed to start. Every
 // file it cannot read is named once; the game runs on without them.
 bool StartOrSay(Game& game, shell::Assets& assets, int answer, uint32_t seed) {
@@ -171,14 +214,23 @@ int RunOnline(const RunOptions& options) {
     std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
     return 1;
   }
+  // A guest knocks before the question, so that a join that fails says so at once.
+  if (!options.host) {
+    BeginSession(run, options, seed);
+    bool refused = false;
+    if (!AwaitHostAnswer(run, refused)) {
+      CloseOnline(run);
+      return refused ? 4 : 1;
+    }
+  }
   auto game = std::make_unique<Game>();
   shell::Assets assets = AssetsFor(options);
-  if (!StartOrSay(*game, assets, AskFullScreen(options.language), seed)) {
+  if (!StartOrSay(*game, assets, AskWhileOnline(run, options.language), seed)) {
     CloseOnlineLink(run.link, run.online->session);
     return 1;
   }
-  // The session's clock starts once the question is answered and the kit is up.
-  BeginSession(run, options, seed);
+  // The host's session starts once the question is answered and the kit is up.
+  if (options.host) BeginSession(run, options, seed);
   if (FirstPresent()) {
     const SessionLoop loop = SessionPasses(run, *game, assets, [](shell::RawInput& raw) {
       raw = ReadPassInput();
