@@ -205,13 +205,16 @@ int RunOnline(const RunOptions& options) {
     }
   }
   if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now(), link.watchCode.c_str());
-  else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch, online->keptSecret);
+  else net::StartGuest(online->session, options.nearby ? nullptr : code.c_str(), identity, now(), options.watch,
+                       online->keptSecret);
   if (!link.route.empty()) net::NoteRoute(online->session, 0, link.route);
   StartRegistration(link, now());
   if (FirstPresent()) {
     FrameSource session;
     long drawnBefore = 0;
     session.before = [&](long, bool reads, shell::RawInput& raw) {
+      if (options.host)
+        net::SetNearbyState(link.nearby, net::FreePlaces(online->session), game->scene == shell::Scene::Match);
       PumpOnlineLink(link, online->session, now(), 0);
       if (online->overlay.corner != link.corner) online->overlay.corner = link.corner;  // the invite code came
       if (reads) raw = ReadPassInput();

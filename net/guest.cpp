@@ -125,7 +125,8 @@ void TickGuest(Session& s, uint32_t now) {
   }
   if (!s.started || s.guest.reconnecting) {
     if (now - s.guest.lastHelloMs >= ResendMs) {
-      Hello hello{.assetSet = s.id.assetSet, .rules = s.id.rules, .watch = s.guest.watching, .secret = s.guest.secret};
+      Hello hello{.assetSet = s.id.assetSet, .rules = s.id.rules, .watch = s.guest.watching, .secret = s.guest.secret,
+                  .nearby = s.guest.nearby};
       std::memcpy(hello.code, s.code, CodeLength);
       Send(s, 0, Message{.body = hello});
       s.guest.lastHelloMs = now;

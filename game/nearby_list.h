@@ -1,0 +1,13 @@
+// `kolbrin --nearby`: the games on this machine's own networks, one line each as it is
+// first heard, for NearbyListMs; status 0, or 1 when it cannot look.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+constexpr uint32_t NearbyListMs = 3000;
+
+int ListNearby();
+
+}  // namespace game
