@@ -19,7 +19,7 @@ constexpr int ReadsPerStep = 256;
 void SendQueries(NearbyScan& scan, uint32_t now) {
   scan.lastQueryMs = now;
   std::vector<uint32_t> to{INADDR_LOOPBACK};
-  for (const Subnet& s : AttachedSubnets())
+  for (const Subnet& s : scan.everyNetwork ? AttachedSubnets() : std::vector<Subnet>{})
     if (s.broadcast != 0 && std::find(to.begin(), to.end(), s.broadcast) == to.end()) to.push_back(s.broadcast);
   uint8_t query[NearbyQueryBytes];
   const size_t size = EncodeNearbyQuery(query);
@@ -61,7 +61,7 @@ bool StartNearbyScan(NearbyScan& scan, uint32_t nowMs, std::string& error, uint1
     return false;
   }
   scan.on = true;
-  SendQueries(scan, nowMs);
+  scan.lastQueryMs = nowMs - NearbyQueryEveryMs;
   return true;
 }
 

@@ -36,12 +36,13 @@ struct NearbyScan {
   int socket = -1;
   uint16_t port = DefaultPort;  // where hosts are asked
   uint32_t lastQueryMs = 0;
+  bool everyNetwork = true;  // false: this machine alone is asked, on the loopback
   std::vector<NearbyGame> games;
   std::vector<NearbyGame> fresh;  // first heard in the last step, for a caller that lists them as they come
   long strays = 0;  // datagrams that were no answer, or from off this machine's networks
 };
 
-// Opens the scan's socket and asks at once; false with one line in `error`.
+// Opens the scan's socket; the first step asks. False with one line in `error`.
 bool StartNearbyScan(NearbyScan& scan, uint32_t nowMs, std::string& error, uint16_t port = DefaultPort);
 // Takes the answers that came, drops the games unheard for NearbyForgetMs and asks
 // again when due. Never blocks.
