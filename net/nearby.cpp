@@ -19,7 +19,8 @@ constexpr int ReadsPerStep = 256;
 void SendQueries(NearbyScan& scan, uint32_t now) {
   scan.lastQueryMs = now;
   std::vector<uint32_t> to{INADDR_LOOPBACK};
-  for (const Subnet& s : scan.everyNetwork ? AttachedSubnets() : std::vector<Subnet>{})
+  scan.subnets = AttachedSubnets();
+  for (const Subnet& s : scan.everyNetwork ? scan.subnets : std::vector<Subnet>{})
     if (s.broadcast != 0 && std::find(to.begin(), to.end(), s.broadcast) == to.end()) to.push_back(s.broadcast);
   uint8_t query[NearbyQueryBytes];
   const size_t size = EncodeNearbyQuery(query);
@@ -68,7 +69,6 @@ bool StartNearbyScan(NearbyScan& scan, uint32_t nowMs, std::string& error, uint1
 void StepNearbyScan(NearbyScan& scan, uint32_t nowMs) {
   scan.fresh.clear();
   if (!scan.on) return;
-  const std::vector<Subnet> subnets = AttachedSubnets();
   for (int i = 0; i < ReadsPerStep; ++i) {
     uint8_t bytes[NearbyQueryBytes + 1];
     sockaddr_in from{};
@@ -77,7 +77,7 @@ void StepNearbyScan(NearbyScan& scan, uint32_t nowMs) {
     if (n < 0) break;
     const uint32_t address = ntohl(from.sin_addr.s_addr);
     NearbyAnswer a;
-    if (!OnAttachedSubnet(subnets, address) || !DecodeNearbyAnswer(bytes, static_cast<size_t>(n), a)) {
+    if (!OnAttachedSubnet(scan.subnets, address) || !DecodeNearbyAnswer(bytes, static_cast<size_t>(n), a)) {
       ++scan.strays;
       continue;
     }

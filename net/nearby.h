@@ -37,6 +37,7 @@ struct NearbyScan {
   uint16_t port = DefaultPort;  // where hosts are asked
   uint32_t lastQueryMs = 0;
   bool everyNetwork = true;  // false: this machine alone is asked, on the loopback
+  std::vector<Subnet> subnets;  // as they were when it last asked: answers from elsewhere are strays
   std::vector<NearbyGame> games;
   std::vector<NearbyGame> fresh;  // first heard in the last step, for a caller that lists them as they come
   long strays = 0;  // datagrams that were no answer, or from off this machine's networks
