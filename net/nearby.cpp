@@ -48,6 +48,22 @@ void Heard(NearbyScan& scan, const NearbyAnswer& a, uint32_t from, uint32_t now)
   scan.fresh.push_back(scan.games.back());
 }
 
+// A service the daemon sees is heard at every step; it drops as a silent beacon does
+// once the daemon says it has gone. One host both answers and publishes: one game.
+void HeardByDnsSd(NearbyScan& scan, uint32_t now) {
+  for (const ServiceSeen& s : ServicesSeen(*scan.dnssd)) {
+    if (!OnAttachedSubnet(scan.subnets, s.address)) continue;
+    auto same = [&](const NearbyGame& g) { return g.port == s.port && (g.address == s.address || g.name == s.name); };
+    if (auto it = std::find_if(scan.games.begin(), scan.games.end(), same); it != scan.games.end()) {
+      it->lastHeardMs = now;
+      continue;
+    }
+    if (scan.games.size() >= NearbyListLimit) return;
+    scan.games.push_back({s.name, s.address, s.port, s.seats, s.underway, now, 0});
+    scan.fresh.push_back(scan.games.back());
+  }
+}
+
 }  // namespace
 
 bool StartNearbyScan(NearbyScan& scan, uint32_t nowMs, std::string& error, uint16_t port) {
@@ -82,6 +98,14 @@ void StepNearbyScan(NearbyScan& scan, uint32_t nowMs) {
       continue;
     }
     Heard(scan, a, address, nowMs);
+  }
+  if (scan.everyNetwork && !scan.dnssdTried) {
+    scan.dnssdTried = true;
+    scan.dnssd = BrowseDnsSd();
+  }
+  if (scan.dnssd) {
+    StepDnsSd(*scan.dnssd);
+    HeardByDnsSd(scan, nowMs);
   }
   std::erase_if(scan.games, [&](const NearbyGame& g) { return nowMs - g.lastHeardMs > NearbyForgetMs; });
   if (nowMs - scan.lastQueryMs >= NearbyQueryEveryMs) SendQueries(scan, nowMs);

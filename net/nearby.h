@@ -1,6 +1,7 @@
 // Games on this machine's own networks, found without a code: a guest asks every
 // network it is on once a second and lists who answers; a host answers from its game
-// port those that ask from its own networks, a few times a second each at most.
+// port those that ask from its own networks, a few times a second each at most. Where
+// the Avahi daemon runs, DNS-SD fills the same list.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "net/enet_link.h"
 #include "net/link_taps.h"
 #include "net/local_subnets.h"
+#include "net/nearby_dnssd.h"
 #include "net/nearby_protocol.h"
 
 namespace net {
@@ -38,6 +40,8 @@ struct NearbyScan {
   uint32_t lastQueryMs = 0;
   bool everyNetwork = true;  // false: this machine alone is asked, on the loopback
   std::vector<Subnet> subnets;  // as they were when it last asked: answers from elsewhere are strays
+  bool dnssdTried = false;
+  DnsSdLink dnssd;  // the browse, where the daemon runs
   std::vector<NearbyGame> games;
   std::vector<NearbyGame> fresh;  // first heard in the last step, for a caller that lists them as they come
   long strays = 0;  // datagrams that were no answer, or from off this machine's networks
@@ -65,6 +69,7 @@ struct NearbyAnswerer {
   uint32_t instance = 0;
   int seats = 0;
   bool underway = false;
+  DnsSdLink dnssd;  // the published service, where the daemon runs
   std::vector<Datagram> inbox;  // what the link set aside
   std::vector<NearbyAsker> askers;
   std::vector<Subnet> subnets;
@@ -74,8 +79,10 @@ struct NearbyAnswerer {
   std::vector<std::string> lines;  // for the player, in order
 };
 
-// On the link's open host port, answering as `name` (see MachineName).
-void StartNearbyAnswerer(NearbyAnswerer& a, EnetLink& link, const std::string& name, uint16_t port, uint32_t now);
+// On the link's open host port, answering as `name` (see MachineName); `publish`: by
+// DNS-SD too.
+void StartNearbyAnswerer(NearbyAnswerer& a, EnetLink& link, const std::string& name, uint16_t port, uint32_t now,
+                         bool publish = true);
 void SetNearbyState(NearbyAnswerer& a, int seats, bool underway);
 // The answer to one datagram, written to `out` (room for NearbyQueryBytes): its size,
 // or 0 when it goes unanswered (no query, a source off this machine's networks, or

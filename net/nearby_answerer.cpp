@@ -31,7 +31,8 @@ std::string Dotted(uint32_t address) {
 
 }  // namespace
 
-void StartNearbyAnswerer(NearbyAnswerer& a, EnetLink& link, const std::string& name, uint16_t port, uint32_t now) {
+void StartNearbyAnswerer(NearbyAnswerer& a, EnetLink& link, const std::string& name, uint16_t port, uint32_t now,
+                         bool publish) {
   a = NearbyAnswerer{};
   a.on = true;
   a.name = NearbyName(name);
@@ -41,6 +42,7 @@ void StartNearbyAnswerer(NearbyAnswerer& a, EnetLink& link, const std::string& n
   a.subnets = AttachedSubnets();
   a.subnetsMs = now;
   Tap(link, TapKind::Nearby, &a.inbox);
+  if (publish) a.dnssd = PublishDnsSd(a.name, port, a.seats, a.underway);
 }
 
 void SetNearbyState(NearbyAnswerer& a, int seats, bool underway) {
@@ -75,6 +77,10 @@ void StepNearbyAnswerer(NearbyAnswerer& a, EnetLink& link, uint32_t now) {
     a.subnets = AttachedSubnets();
     a.subnetsMs = now;
   }
+  if (a.dnssd) {
+    UpdateDnsSd(*a.dnssd, a.seats, a.underway);
+    StepDnsSd(*a.dnssd);
+  }
   std::vector<Datagram> in;
   in.swap(a.inbox);
   for (const Datagram& d : in) {
@@ -94,6 +100,7 @@ void EndNearbyAnswerer(NearbyAnswerer& a, EnetLink& link) {
   if (a.on && link.host) Tap(link, TapKind::Nearby, nullptr);
   a.on = false;
   a.inbox.clear();
+  a.dnssd.reset();  // the service goes with it
 }
 
 }  // namespace net

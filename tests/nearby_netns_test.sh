@@ -21,6 +21,8 @@ export PATH=$PATH:/usr/sbin:/sbin
 for tool in ip nft Xvfb xdotool xwininfo; do command -v "$tool" >/dev/null || skip "no $tool"; done
 game=$(readlink -f "$1")
 data=$2
+# No system bus: an Avahi daemon of this machine's must not publish the test's host.
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/kolbrin-test-bus
 
 tag=knb$$
 host=$tag-host guest=$tag-guest router=$tag-router far=$tag-far sw=$tag-sw

@@ -106,6 +106,41 @@ TEST(NearbyBytes, NamesArePrintableAndBounded) {
   EXPECT_EQ(NearbyName(mine), mine);
 }
 
+TEST(NearbyDnsSd, ATxtRecordIsReadOnlyWholeAndInRange) {
+  const struct {
+    std::vector<std::string> txt;
+    bool read;
+  } cases[] = {
+      {{"name=ana@den", "seats=3", "underway=1"}, true},
+      {{"underway=0", "seats=0", "name=ana@den", "other=kept out"}, true},
+      {{"name=ana@den", "seats=3"}, false},
+      {{"name=", "seats=3", "underway=0"}, false},
+      {{"name=ana@den", "seats=5", "underway=0"}, false},
+      {{"name=ana@den", "seats=-1", "underway=0"}, false},
+      {{"name=ana@den", "seats=33", "underway=0"}, false},
+      {{"name=ana@den", "seats=3", "underway=yes"}, false},
+  };
+  for (const auto& c : cases) {
+    ServiceSeen s{.name = "kept"};
+    EXPECT_EQ(ReadTxt(c.txt, s), c.read) << c.txt[0] << " " << c.txt[1];
+    if (!c.read) {
+      EXPECT_EQ(s.name, "kept");
+    }
+  }
+  ServiceSeen s;
+  ASSERT_TRUE(ReadTxt({"name=ana\x1b[2J@" + std::string(40, 'd'), "seats=4", "underway=1"}, s));
+  EXPECT_EQ(s.name, "ana?[2J@" + std::string(NearbyNameBytes - 8, 'd'));
+  EXPECT_EQ(s.seats, 4);
+  EXPECT_TRUE(s.underway);
+}
+
+// Without a daemon to talk to, neither side has DNS-SD, and the beacon alone finds games.
+TEST(NearbyDnsSd, NoDaemonNoDnsSd) {
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kolbrin-test-bus", 1);
+  EXPECT_EQ(BrowseDnsSd(), nullptr);
+  EXPECT_EQ(PublishDnsSd("ana@den", 7777, 3, false), nullptr);
+}
+
 // An answerer on 192.168.5.0/24 and the loopback, with no link: AnswerFor alone.
 struct AnswererTest : ::testing::Test {
   NearbyAnswerer a;
@@ -196,7 +231,7 @@ TEST(NearbyScan, FindsAHostOnThisMachineAndForgetsItWhenItGoes) {
   }
   ASSERT_NE(port, 0) << error;
   NearbyAnswerer answerer;
-  StartNearbyAnswerer(answerer, link, "ana@den", port, 0);
+  StartNearbyAnswerer(answerer, link, "ana@den", port, 0, false);  // nothing published beyond this machine
   SetNearbyState(answerer, 3, false);
   std::vector<Datagram> coordinatorInbox;
   Tap(link, TapKind::Coordinator, &coordinatorInbox);
