@@ -12,7 +12,10 @@
 # 3. Behind the router the host is not listed, a query sent to it straight gets one line
 #    from the host and no answer, and a codeless join from there is refused as a wrong
 #    code (status 4).
-# Skipped (77) without root, namespaces or the tools.
+# 4. Where avahi-daemon is installed: each namespace gets a system bus and an Avahi
+#    daemon of its own (in a private /run); a host on port 7780, which the beacon never
+#    asks, is listed through DNS-SD on the same bridge, and not behind the router.
+# Skipped (77) without root, namespaces or the tools; part 4 without avahi-daemon.
 # Usage: nearby_netns_test.sh GAME DATA_DIR
 set -uo pipefail
 skip() { echo "skipped: $*"; exit 77; }
@@ -40,7 +43,12 @@ teardown() {
   done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
-  for ns in $host $guest $router $far $sw; do ip netns del "$ns" 2>/dev/null; done
+  # The daemons are no children of the test's: their namespaces are deleted once they are
+  # gone (a mount namespace of theirs still holds the name while they live).
+  for ns in $host $guest $router $far $sw; do
+    for _ in $(seq 100); do [ -z "$(ip netns pids "$ns" 2>/dev/null)" ] && break; sleep 0.05; done
+    ip netns del "$ns" 2>/dev/null
+  done
   cleanup
 }
 trap teardown EXIT
@@ -73,7 +81,7 @@ in_ns "$router" sysctl -qw net.ipv4.ip_forward=1
 for ns in $host $guest $router $far; do
   in_ns "$ns" nft -f - <<EOF || skip "nftables is not available in a namespace here"
 table inet kolbrin_guard {
-  set ours { type ipv4_addr; flags interval; elements = { 127.0.0.0/8, $lan.0/24, $wan.0/24 } }
+  set ours { type ipv4_addr; flags interval; elements = { 127.0.0.0/8, $lan.0/24, $wan.0/24, 224.0.0.251 } }
   chain out { type filter hook output priority -10; policy accept; meta nfproto ipv6 drop; ip daddr != @ours drop; }
   chain through { type filter hook forward priority -10; policy accept; meta nfproto ipv6 drop; ip daddr != @ours drop; }
 }
@@ -171,4 +179,47 @@ kill -TERM "$guest_pid"
 kill -TERM "$game_pid"
 game_ends_within 5 || fail "the host does not end on SIGTERM"
 game_pid=""
+
+# --- 4. DNS-SD through Avahi daemons of the namespaces' own ------------------------------
+if ! command -v avahi-daemon >/dev/null || ! command -v dbus-daemon >/dev/null || ! command -v unshare >/dev/null; then
+  echo "no avahi-daemon here: DNS-SD untried"
+  echo "nearby_netns_test: passed"
+  exit 0
+fi
+# `with_avahi NS NAME COMMAND...`: COMMAND in namespace NS, host name NAME, with a
+# private /run that holds a system bus and an Avahi daemon on its eth0 alone.
+with_avahi() {
+  local ns=$1 name=$2
+  shift 2
+  printf '%s\n' "[server]" "host-name=$name" "use-ipv4=yes" "use-ipv6=no" "allow-interfaces=eth0" \
+    "[wide-area]" "enable-wide-area=no" "[publish]" "publish-hinfo=no" "publish-workstation=no" >"$work/avahi-$name.conf"
+  ip netns exec "$ns" unshare -m -u --propagation private bash -c '
+    hostname "$1"; conf=$2; shift 2
+    mount -t tmpfs kolbrin-run /run && mkdir -p /run/dbus /run/avahi-daemon || exit 70
+    unset DBUS_SYSTEM_BUS_ADDRESS
+    dbus-daemon --system --fork || exit 71
+    avahi-daemon -D --no-chroot --no-drop-root -f "$conf" 2>/dev/null || exit 72
+    for _ in $(seq 100); do avahi-daemon -c 2>/dev/null && break; sleep 0.05; done
+    exec "$@"' _ "$name" "$work/avahi-$name.conf" "$@"
+}
+(cd "$data" && exec env SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state-published" \
+   bash -c "$(declare -f with_avahi); with_avahi $host khost \"\$@\"" _ "$game" --host --no-map --port 7780 \
+   >"$work/published.out" 2>"$work/published.err") &
+game_pid=$!
+pids+=("$game_pid")
+answer_question "$game_pid" published
+wait_window "Kolbrin" >/dev/null
+wait_line "$work/published.out" 10 "^hosting on port 7780, " || fail "the published host: $(cat "$work/published.out" "$work/published.err")"
+# The daemons take a few seconds to settle on their names: a few scans, each of 3 s.
+t0=$(now_ms)
+for _ in 1 2 3 4 5; do
+  with_avahi "$guest" kguest timeout 10 "$game" --nearby >"$work/dnssd.list" 2>"$work/dnssd.err"
+  grep -q ":7780, " "$work/dnssd.list" && break
+done
+grep -q "^nearby root@khost at $lan\.2:7780, 3 seats free, waiting$" "$work/dnssd.list" ||
+  fail "DNS-SD did not list the host on port 7780: $(cat "$work/dnssd.list" "$work/dnssd.err")"
+echo "through DNS-SD, $(( $(now_ms) - t0 )) ms after the first scan started: $(cat "$work/dnssd.list")"
+with_avahi "$far" kfar timeout 10 "$game" --nearby >"$work/dnssd-far.list" 2>"$work/dnssd-far.err"
+[ -s "$work/dnssd-far.list" ] && fail "DNS-SD lists the host behind the router: $(cat "$work/dnssd-far.list")"
+echo "DNS-SD: listed on the bridge, not behind the router"
 echo "nearby_netns_test: passed"
