@@ -171,7 +171,7 @@ kill -0 "$far_pid" 2>/dev/null && fail "the codeless join from behind the router
 wait "$far_pid"
 status=$?
 [ "$status" -eq 4 ] || fail "the codeless join from behind the router ended with status $status"
-grep -q "session code is wrong" "$work/far.err" || fail "the far side's last words: $(cat "$work/far.err")"
+grep -q "session code is wrong: without one, only a machine on the host.s own network" "$work/far.err" || fail "the far side's last words: $(cat "$work/far.err")"
 grep -q "refused a machine: a wrong session code" "$work/host.out" || fail "the host: $(cat "$work/host.out")"
 echo "behind the router: not listed, no answer to a straight query, a codeless join refused"
 

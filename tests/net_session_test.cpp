@@ -127,7 +127,9 @@ TEST(NetSession, ACodelessKnockIsLetInOnlyFromNearby) {
   EXPECT_EQ(FreePlaces(m[0]), MaxMachines - 1);
   m.Steps(30);
   EXPECT_EQ(m[1].ended, Ended::Refused);
-  EXPECT_NE(m[1].endLine.find("session code is wrong"), std::string::npos) << m[1].endLine;
+  EXPECT_NE(m[1].endLine.find("session code is wrong: without one, only a machine on the host's own network"),
+            std::string::npos)
+      << m[1].endLine;
   EXPECT_TRUE(m[2].started && m[2].me == 1 && m[2].ended == Ended::No);
   EXPECT_TRUE(m[3].started && m[3].guest.watching && m[3].ended == Ended::No);
   EXPECT_EQ(m[4].ended, Ended::Refused);
