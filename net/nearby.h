@@ -19,6 +19,7 @@ namespace net {
 constexpr uint32_t NearbyQueryEveryMs = 1000;
 constexpr uint32_t NearbyForgetMs = 3000;  // a game unheard this long is off the list
 constexpr int NearbyAnswersPerSecond = 4;  // to any one address
+constexpr int NearbyAnswersPerSecondInAll = 64;  // however many addresses a flood makes up
 constexpr size_t NearbyListLimit = 64;
 constexpr size_t NearbyAskersKept = 64;
 constexpr uint32_t NearbySubnetsEveryMs = 5000;  // a laptop changes networks: read again this often
@@ -72,6 +73,7 @@ struct NearbyAnswerer {
   DnsSdLink dnssd;  // the published service, where the daemon runs
   std::vector<Datagram> inbox;  // what the link set aside
   std::vector<NearbyAsker> askers;
+  NearbyAsker everyone;  // the count of all answers this second
   std::vector<Subnet> subnets;
   uint32_t subnetsMs = 0;
   long answered = 0, refused = 0;

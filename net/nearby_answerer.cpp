@@ -61,6 +61,8 @@ size_t AnswerFor(NearbyAnswerer& a, const Datagram& d, uint32_t now, uint8_t* ou
     return 0;
   }
   if (!Allowed(a, d.from.address, now)) return ++a.refused, 0;
+  if (now - a.everyone.sinceMs >= 1000) a.everyone = {0, now, 0};
+  if (++a.everyone.answers > NearbyAnswersPerSecondInAll) return ++a.refused, 0;
   const NearbyAnswer answer{.name = a.name,
                             .seats = static_cast<uint8_t>(a.seats),
                             .underway = a.underway,

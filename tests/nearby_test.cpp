@@ -202,9 +202,11 @@ TEST_F(AnswererTest, AnAddressGetsAFewAnswersASecond) {
   EXPECT_NE(Ask(0xc0a80518, 1050), 0u) << "another address has its own count";
   EXPECT_EQ(Ask(0xc0a80517, 1999), 0u);
   EXPECT_NE(Ask(0xc0a80517, 2000), 0u) << "a second later it is answered again";
-  // Many addresses asking keep the table bounded.
-  for (uint32_t host = 1; host < 250; ++host) Ask(0xc0a80500 | host, 3000);
+  // Many addresses asking keep the table bounded, and get so many answers in all.
+  answered = 0;
+  for (uint32_t host = 1; host < 250; ++host) answered += Ask(0xc0a80500 | host, 3000) != 0;
   EXPECT_LE(a.askers.size(), NearbyAskersKept);
+  EXPECT_EQ(answered, NearbyAnswersPerSecondInAll);
 }
 
 TEST_F(AnswererTest, TheAnswerSaysWhatTheGameSaid) {
