@@ -8,13 +8,15 @@
 # 1. A host (the real game, in a window on an Xvfb started outside the namespaces) is
 #    listed by `kolbrin --nearby` on the same bridge, within the first second; the list
 #    ends after 3 s with status 0. The time from the scan's start to the line is said.
-# 2. The guest joins it with `--join 192.168.61.2` and no code: both say so.
+# 2. The guest joins it with `--join 192.168.61.2` and no code: both say so; the list
+#    then has a seat fewer; another machine there watches with `--watch 192.168.61.2`.
 # 3. Behind the router the host is not listed, a query sent to it straight gets one line
 #    from the host and no answer, and a codeless join from there is refused as a wrong
 #    code (status 4).
 # 4. Where avahi-daemon is installed: each namespace gets a system bus and an Avahi
 #    daemon of its own (in a private /run); a host on port 7780, which the beacon never
-#    asks, is listed through DNS-SD on the same bridge, and not behind the router.
+#    asks, is listed through DNS-SD on the same bridge (a seat fewer once a guest has
+#    joined it), and not behind the router.
 # Skipped (77) without root, namespaces or the tools; part 4 without avahi-daemon.
 # Usage: nearby_netns_test.sh GAME DATA_DIR
 set -uo pipefail
@@ -155,6 +157,14 @@ list_nearby "$guest" again
 grep -q "^nearby .* at $lan\.2:7777, 2 seats free, waiting$" "$work/again.list" ||
   fail "with the guest in, the list: $(cat "$work/again.list")"
 echo "with the guest in: $(cat "$work/again.list")"
+# A second machine there watches it the same way, without a code.
+start_game "$guest" watcher --watch $lan.2
+watcher_pid=$started_pid
+answer_question "$watcher_pid" watcher
+wait_line "$work/host.out" 20 "a machine is watching; 1 watching" ||
+  fail "the watcher did not get in: host $(cat "$work/host.out"); watcher $(cat "$work/watcher.out" "$work/watcher.err")"
+wait_line "$work/watcher.out" 20 "^reached the host (direct)$" || fail "the watcher says: $(cat "$work/watcher.out")"
+kill -TERM "$watcher_pid"
 
 # --- 3. Not from behind the router -----------------------------------------------------
 list_nearby "$far" far
@@ -219,7 +229,23 @@ done
 grep -q "^nearby root@khost at $lan\.2:7780, 3 seats free, waiting$" "$work/dnssd.list" ||
   fail "DNS-SD did not list the host on port 7780: $(cat "$work/dnssd.list" "$work/dnssd.err")"
 echo "through DNS-SD, $(( $(now_ms) - t0 )) ms after the first scan started: $(cat "$work/dnssd.list")"
+# A guest joins it: the TXT record follows, a seat fewer.
+start_game "$guest" guest7780 --join $lan.2:7780
+guest_pid=$started_pid
+answer_question "$guest_pid" guest7780
+wait_line "$work/published.out" 20 "machine 2 joined (direct)" ||
+  fail "the guest did not join the published host: $(cat "$work/published.out" "$work/guest7780.out" "$work/guest7780.err")"
+for _ in 1 2 3 4 5; do
+  with_avahi "$guest" kguest2 timeout 10 "$game" --nearby >"$work/dnssd2.list" 2>"$work/dnssd2.err"
+  grep -q ":7780, 2 seats free" "$work/dnssd2.list" && break
+done
+grep -q "^nearby root@khost at $lan\.2:7780, 2 seats free, waiting$" "$work/dnssd2.list" ||
+  fail "the TXT record did not follow the guest's join: $(cat "$work/dnssd2.list" "$work/dnssd2.err")"
+echo "through DNS-SD with the guest in: $(cat "$work/dnssd2.list")"
 with_avahi "$far" kfar timeout 10 "$game" --nearby >"$work/dnssd-far.list" 2>"$work/dnssd-far.err"
 [ -s "$work/dnssd-far.list" ] && fail "DNS-SD lists the host behind the router: $(cat "$work/dnssd-far.list")"
 echo "DNS-SD: listed on the bridge, not behind the router"
+kill -TERM "$guest_pid"
+for _ in $(seq 100); do kill -0 "$guest_pid" 2>/dev/null || break; sleep 0.05; done
+echo "nearby_netns_test: passed"
 echo "nearby_netns_test: passed"
