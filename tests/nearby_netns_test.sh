@@ -248,4 +248,3 @@ echo "DNS-SD: listed on the bridge, not behind the router"
 kill -TERM "$guest_pid"
 for _ in $(seq 100); do kill -0 "$guest_pid" 2>/dev/null || break; sleep 0.05; done
 echo "nearby_netns_test: passed"
-echo "nearby_netns_test: passed"
