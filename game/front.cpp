@@ -1,6 +1,7 @@
 #include "game/front.h"
 
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include "game/game.h"
 #include "game/online_run.h"
 #include "game/overlay.h"
+#include "game/nearby_list.h"
 #include "game/online_settings.h"
 #include "net/direct_invite.h"
+#include "net/nearby.h"
 #include "net/rendezvous.h"
 #include "platform/clipboard.h"
 #include "platform/kit.h"
@@ -57,7 +60,36 @@ struct Front {
   bool panelOpen = false;
   bool leave = false;
   FrontHook beforePass;
+  net::NearbyScan scan;  // while the list of games on this network shows
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
+
+uint32_t FrontNow(const Front& f) {
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - f.start).count());
+}
+
+// The games on this network, looked for while the list shows and only then.
+void LookNearby(Front& f) {
+  if (f.menu.page != OnlinePage::Find) {
+    if (f.scan.on) net::EndNearbyScan(f.scan);
+    f.menu.nearby.clear();
+    return;
+  }
+  std::string error;
+  if (!f.scan.on && !net::StartNearbyScan(f.scan, FrontNow(f), error)) {
+    f.menu.message = error;
+    return;
+  }
+  net::StepNearbyScan(f.scan, FrontNow(f));
+  for (const net::NearbyGame& g : f.scan.fresh) std::printf("%s\n", NearbyLine(g).c_str());
+  if (!f.scan.fresh.empty()) std::fflush(stdout);
+  f.menu.nearby.clear();
+  for (const net::NearbyGame& g : f.scan.games) {
+    if (f.menu.nearby.size() >= static_cast<size_t>(screens::MostNearbyRows)) break;
+    f.menu.nearby.push_back({g.name, g.seats, g.underway});
+  }
+}
 
 shell::RawInput ReadPass(Front& f, const Game& game, bool onScreen) {
   if (f.beforePass) f.beforePass(FrontView{game, f.menu, onScreen, f.run ? f.run->online.get() : nullptr});
@@ -176,6 +208,16 @@ bool StartSession(Front& f, Game& game, const shell::Assets& a, OnlineChoice cho
   options.watch = !options.host && f.menu.watching;
   if (options.host) options.coordinator = CoordinatorOf(f.options);
   if (choice == OnlineChoice::JoinCode && !ReadTypedCode(f.menu.code, options, f.menu.message)) return false;
+  if (choice == OnlineChoice::JoinNearby) {
+    // The list as it was drawn: the row picked is that game.
+    if (f.menu.picked >= static_cast<int>(f.scan.games.size())) return false;
+    const net::NearbyGame& picked = f.scan.games[f.menu.picked];
+    char address[16];
+    options.join = net::AddressText(picked.address, address);
+    options.joinPort = picked.port;
+    options.nearby = true;
+  }
+  if (f.scan.on) net::EndNearbyScan(f.scan);
   // The connecting page shows while a coordinator is asked the way.
   ClearTarget();
   OpenOnlinePage(f.menu, OnlinePage::Connecting);
@@ -207,13 +249,17 @@ Mode RunScreen(Front& f, Game& game, const shell::Assets& a) {
     if (raw.quit) return Mode::Quit;
     const Typing t = ReadTyping(f, raw);
     const OnlineChoice choice = UpdateMenu(f, raw, t, a);
+    LookNearby(f);
     if (ClearTarget() != 0) return Mode::Quit;
     DrawOnlineMenu(f.menu, a);
     if (!PresentPass(false)) return Mode::Quit;
     switch (choice) {
-      case OnlineChoice::Close: return Mode::Local;
+      case OnlineChoice::Close:
+        if (f.scan.on) net::EndNearbyScan(f.scan);
+        return Mode::Local;
       case OnlineChoice::Host:
       case OnlineChoice::JoinCode:
+      case OnlineChoice::JoinNearby:
         if (StartSession(f, game, a, choice)) return Mode::Session;
         break;
       default: break;
