@@ -175,7 +175,7 @@ in_ns "$far" bash -c "printf '\\xff\\xffKn\\x01\\x01%058d' 0 | tr 0 '\\000' >/de
 wait_line "$work/host.out" 5 "from $wan.2, off this machine's networks" || fail "the host said nothing: $(cat "$work/host.out")"
 start_game "$far" far --join $lan.2
 far_pid=$started_pid
-answer_question "$far_pid" far
+# Refused before it asks anything: a join that fails says so first.
 for _ in $(seq 400); do kill -0 "$far_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$far_pid" 2>/dev/null && fail "the codeless join from behind the router goes on: $(cat "$work/far.out" "$work/far.err")"
 wait "$far_pid"
