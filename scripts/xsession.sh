@@ -69,6 +69,17 @@ answer_box() {
   done
   fail "the question box stays after $2 five times"
 }
+# Answers, windowed, the start-up question of the game $1 (named $2, its output in
+# $work/$2.out and .err), which must show within 20 s.
+answer_question() {
+  local end=$(( $(now_ms) + 20000 )) box=""
+  until box=$(find_window "スクリーン設定"); do
+    kill -0 "$1" 2>/dev/null || fail "$2 ended before its question: $(cat "$work/$2.out" "$work/$2.err")"
+    [ "$(now_ms)" -lt "$end" ] || fail "no question for $2"
+    sleep 0.05
+  done
+  answer_box "$box" Escape
+}
 
 # Cuts window $1 out of a root grab into $work/$2.png and checks it is a picture of at
 # least $3 colours, not one flat colour; with KOLBRIN_SHOTS set, keeps a copy there

@@ -100,15 +100,6 @@ start_game() {
   started_pid=$!
   pids+=("$started_pid")
 }
-answer_question() {
-  local end=$(( $(now_ms) + 20000 )) box=""
-  until box=$(find_window "スクリーン設定"); do
-    kill -0 "$1" 2>/dev/null || fail "$2 ended before its question: $(cat "$work/$2.out" "$work/$2.err")"
-    [ "$(now_ms)" -lt "$end" ] || fail "no question for $2"
-    sleep 0.05
-  done
-  answer_box "$box" Escape
-}
 # `kolbrin --nearby` in namespace $1, its output in $work/$2.list; it must end within
 # 10 s with status 0.
 list_nearby() {

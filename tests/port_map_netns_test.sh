@@ -154,15 +154,6 @@ start_game() {
      "$game" "$@" >"$work/$name.out" 2>"$work/$name.err") &
   started_pid=$!
 }
-answer_question() {
-  local end=$(( $(now_ms) + 20000 )) box=""
-  until box=$(find_window "スクリーン設定"); do
-    kill -0 "$1" 2>/dev/null || fail "$2 ended before its question: $(cat "$work/$2.out" "$work/$2.err")"
-    [ "$(now_ms)" -lt "$end" ] || fail "no question for $2"
-    sleep 0.05
-  done
-  answer_box "$box" Escape
-}
 # Ends the game $1 (named $2) with SIGTERM (or the signal $3); it must end within 10 s
 # with status 0.
 end_game() {
