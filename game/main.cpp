@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
+    "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]] [--recordings]\n"
     "               [--host [--port N] [--no-map]] [--join HOST[:PORT] CODE] [--watch HOST[:PORT] CODE]\n"
     "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]]\n"
     "               [--lang ja|en] [--patterns] [--help]";
@@ -21,6 +21,7 @@ constexpr const char* Help =
     "Without options: the game at one screen, as always.\n"
     "  --record FILE           record what is played; --replay FILE plays a recording back\n"
     "  --headless, --trace     with --replay: no window, as fast as it goes; a hash of every pass\n"
+    "  --recordings            the screen of the recordings and desync reports kept, with their player\n"
     "  --host                  host an online session (--port N, --no-map: no port mapping)\n"
     "  --join HOST[:PORT] CODE join the session with that code; --join INVITE-CODE through a coordinator\n"
     "  --watch ...             as --join, but only to watch\n"
@@ -49,6 +50,8 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       options.headless = true;
     } else if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--recordings") {
+      options.recordings = true;
     } else if (arg == "--lang") {
       const std::string language = i + 1 < argc ? argv[++i] : "";
       if (language != "ja" && language != "en") return error = "--lang takes ja or en", false;
@@ -123,6 +126,8 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
   if (options.coordinator.empty() && online && fromEnvironment) options.coordinator = fromEnvironment;
   if (!options.invite.empty() && options.coordinator.empty())
     return error = "an invite code needs a coordinator: --coordinator HOST[:PORT] or KOLBRIN_COORDINATOR", false;
+  if (options.recordings && (online || !options.record.empty() || !options.replay.empty()))
+    return error = "--recordings goes alone", false;
   if ((options.headless || options.trace) && options.replay.empty())
     return error = "--headless and --trace go with --replay", false;
   return true;
@@ -151,5 +156,6 @@ int main(int argc, char** argv) {
   for (std::string* path : {&options.record, &options.replay})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
   if (options.host || !options.join.empty()) return game::RunOnline(options);
+  if (options.recordings) return game::RunRecordings(options);
   return options.replay.empty() ? game::RunGame(options) : game::RunReplay(options);
 }
