@@ -32,8 +32,16 @@ bool StartKitOnce() {
 
 // A ten-minute match of 3P, who walks about and sends units out, against three computers,
 // through its tally back to the title, recorded as the game records.
+// Removed when the program ends.
+struct TempFile {
+  std::string path;
+  ~TempFile() {
+    if (!path.empty()) std::filesystem::remove(path);
+  }
+};
+
 const std::string& TenMinuteRecording() {
-  static const std::string path = [] {
+  static const TempFile made{[] {
     const std::string file =
         (std::filesystem::temp_directory_path() / ("kolbrin-bench-" + std::to_string(getpid()) + ".replay")).string();
     std::filesystem::remove(file);
@@ -90,8 +98,8 @@ const std::string& TenMinuteRecording() {
     }
     if (!game::EndRecording(w, pass)) return std::string();
     return file;
-  }();
-  return path;
+  }()};
+  return made.path;
 }
 
 void Open(benchmark::State& state, game::PlayerState& player) {

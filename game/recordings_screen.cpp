@@ -12,6 +12,8 @@ using namespace shell;
 
 namespace {
 
+constexpr int RowHeight = 44;
+
 bool PressedOnce(const Input& in, int slot, int key) {
   for (int pad = 0; pad < PadSlots; ++pad)
     if (PadSlotCounter(in, pad, slot) == 1) return true;
@@ -46,29 +48,32 @@ std::string Winners(const RecordingSummary& s) {
   return text;
 }
 
+// A row: the date with the kind under it, the length, the seats, who won.
 void DrawRow(const RecordingEntry& e, int y, bool selected, Language language) {
-  const unsigned ink = selected ? MakeColor(255, 255, 255) : MakeColor(150, 150, 150);
+  const unsigned ink = selected ? MakeColor(255, 255, 255) : MakeColor(170, 170, 170);
   if (selected) {
-    SetBlend(BlendAlpha, 120);
-    DrawRect(16, y - 3, 624, y + 31, MakeColor(60, 90, 160), 1);
+    SetBlend(BlendAlpha, 140);
+    DrawRect(16, y - 4, 624, y + RowHeight - 6, MakeColor(60, 90, 160), 1);
     SetBlend(BlendNone, 0);
   }
+  SetTextSize(20);
   DrawTextF(24, y, ink, "%s", LocalDate(e.started).c_str());
-  if (e.report) DrawTextF(24 + 172, y + 4, MakeColor(255, 140, 80), "%s", Say(Text::RecordingReport, language));
   if (!e.summed) {
-    DrawTextF(280, y, MakeColor(120, 120, 120), "%s", Say(Text::RecordingSumming, language));
-    return;
+    DrawTextF(210, y, MakeColor(130, 130, 130), "%s", Say(Text::RecordingSumming, language));
+  } else if (!e.summary.readable) {
+    DrawTextF(210, y, MakeColor(255, 100, 100), "%s", Say(Text::RecordingUnreadable, language));
+  } else {
+    const RecordingSummary& s = e.summary;
+    DrawTextF(210, y, ink, "%s", PassesAsTime(s.passes).c_str());
+    const std::string won = Winners(s);
+    if (!won.empty()) DrawTextF(290, y, MakeColor(255, 230, 120), Say(Text::RecordingWon, language), won.c_str());
+    else DrawTextF(290, y, ink, "%s", Say(s.cutOff ? Text::RecordingCutOff : Text::RecordingNoResult, language));
+    SetTextSize(14);
+    DrawTextF(290, y + 22, ink, "%s", Seats(s, language).c_str());
   }
-  const RecordingSummary& s = e.summary;
-  if (!s.readable) {
-    DrawTextF(280, y, MakeColor(255, 90, 90), "%s", Say(Text::RecordingUnreadable, language));
-    return;
-  }
-  DrawTextF(280, y, ink, "%s", PassesAsTime(s.passes).c_str());
-  DrawTextF(350, y, ink, "%s", Seats(s, language).c_str());
-  const std::string won = Winners(s);
-  if (!won.empty()) DrawTextF(500, y, MakeColor(255, 230, 120), Say(Text::RecordingWon, language), won.c_str());
-  else DrawTextF(500, y, ink, "%s", Say(s.cutOff ? Text::RecordingCutOff : Text::RecordingNoResult, language));
+  SetTextSize(14);
+  if (e.report) DrawTextF(24, y + 22, MakeColor(255, 150, 90), "%s", Say(Text::RecordingReport, language));
+  SetTextSize(22);
 }
 
 }  // namespace
@@ -86,7 +91,7 @@ ListAsk UpdateRecordingsList(RecordingsScreen& s, const Input& in) {
 
 void DrawRecordingsList(const RecordingsScreen& s, const Assets& a) {
   ClearTarget();
-  SetTint(150, 150, 150);
+  SetTint(70, 70, 70);
   DrawImageCentred(320, 240, 1.0, 0, a.dotsImage, 1, 0);
   SetTint(255, 255, 255);
   SetTextSize(36);
@@ -99,7 +104,7 @@ void DrawRecordingsList(const RecordingsScreen& s, const Assets& a) {
   }
   const int rows = std::min<int>(ListRowsShown, static_cast<int>(s.entries.size()) - s.top);
   for (int i = 0; i < rows; ++i)
-    DrawRow(s.entries[s.top + i], 100 + 38 * i, s.top + i == s.cursor, a.language);
+    DrawRow(s.entries[s.top + i], 96 + RowHeight * i, s.top + i == s.cursor, a.language);
   SetTextSize(14);
   if (!s.entries.empty()) {
     const RecordingEntry& e = s.entries[s.cursor];

@@ -17,7 +17,7 @@
 
 namespace game {
 
-constexpr int ListRowsShown = 8;
+constexpr int ListRowsShown = 7;
 
 struct RecordingsScreen {
   std::string dir;  // the folder listed

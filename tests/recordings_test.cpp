@@ -32,6 +32,9 @@ struct Session {
   std::string path;
   long passes = 0;
   int winners = 0;
+  ~Session() {
+    if (!path.empty()) fs::remove(path);
+  }
 };
 
 class Recordings : public SceneTest {
