@@ -94,9 +94,7 @@ void DrawRecordingsList(const RecordingsScreen& s, const Assets& a) {
   SetTint(70, 70, 70);
   DrawImageCentred(320, 240, 1.0, 0, a.dotsImage, 1, 0);
   SetTint(255, 255, 255);
-  SetTextSize(36);
-  DrawTextF(40, 28, MakeColor(255, 255, 255), "%s", Say(Text::RecordingsHeading, a.language));
-  SetTextSize(22);
+  DrawImageCentred(320, 50, 1.2, 0, a.recordingsImage, 1, 0);
   if (s.entries.empty()) {
     DrawTextF(40, 120, MakeColor(200, 200, 200), "%s", Say(Text::RecordingsEmpty, a.language));
     SetTextSize(14);

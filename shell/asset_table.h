@@ -46,6 +46,8 @@ constexpr PictureFile Menus[4] = {
     {"Image/Meny/Exit.png", "en/Image/Meny/Exit.png"},
 };
 constexpr PictureFile Select = {"Image/Meny/Select.png"};
+// The recordings screen's heading.
+constexpr PictureFile Recordings = {"Image/Meny/Recordings.png", "en/Image/Meny/Recordings.png"};
 constexpr PictureFile ConfigRows[4] = {
     {"Image/Meny/Config0.png", "en/Image/Meny/Config0.png"},
     {"Image/Meny/Config1.png", "en/Image/Meny/Config1.png"},

@@ -26,6 +26,7 @@ struct Assets {
   int playerSignImages[4] = {-1, -1, -1, -1};
   int menuImages[4] = {-1, -1, -1, -1};  // GameStart, Config, Option, Exit
   int selectImage = -1;                  // highlight behind the current title menu entry
+  int recordingsImage = -1;              // the recordings screen's heading
   int configRowImages[4] = {-1, -1, -1, -1};
   int logoImage = -1;
   int titlePauseImage = -1;

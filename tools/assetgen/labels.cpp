@@ -260,6 +260,7 @@ void AddWordPictures(std::vector<Picture>& out, Language language) {
   }
   for (int i = 0; i < 4; ++i)
     out.push_back({path(files::Menus[i]), MenuLabel(shell::Say(shell::Nth(Text::MenuStart, i), language))});
+  out.push_back({path(files::Recordings), MenuLabel(shell::Say(Text::RecordingsHeading, language))});
   for (int i = 0; i < 4; ++i)
     out.push_back({path(files::ConfigRows[i]), RowLabel(shell::Say(shell::Nth(Text::RowDecide, i), language))});
   out.push_back({path(files::GameFinish), Ribbon(shell::Say(Text::Finish, language), {235, 60, 60}, 54, 420)});
