@@ -1,18 +1,27 @@
 #include "game/recordings_list.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #include "game/playback.h"
 #include "game/unpresented_pass.h"
 #include "game/replay.h"
 #include "game/session_files.h"
+#include "game/state_wire.h"
+#include "match/fingerprint.h"
 #include "match/verdicts.h"
 
 namespace game {
@@ -50,6 +59,16 @@ Known& Memory() {
   static Known* known = new Known();
   return *known;
 }
+
+// The first line of the summary file: what it is, and the build whose summaries it holds.
+std::string SummaryFileHead() {
+  char head[64];
+  std::snprintf(head, sizeof head, "kolbrin summaries 1 %08" PRIx32 "\n",
+                match::RulesFingerprint() ^ GameLayoutId());
+  return head;
+}
+
+constexpr std::streamsize MaxSummaryFileBytes = 1 << 20;
 
 }  // namespace
 
@@ -134,6 +153,7 @@ void StartSummaries(SummaryWorker& w, const std::vector<RecordingEntry>& entries
     const std::lock_guard<std::mutex> lockDone(w.mutex);
     for (size_t i = 0; i < entries.size(); ++i) {
       const RecordingEntry& e = entries[i];
+      if (e.summed) continue;
       const auto it = known.summaries.find({e.path, e.size, e.modified});
       if (it != known.summaries.end()) w.done.emplace_back(i, it->second);
       else todo.emplace_back(i, e.path, e.size, e.modified);
@@ -172,6 +192,73 @@ bool TakeSummaries(SummaryWorker& w, std::vector<RecordingEntry>& entries) {
 void StopSummaries(SummaryWorker& w, bool finish) {
   if (!finish) w.stop = true;
   if (w.thread.joinable()) w.thread.join();
+}
+
+// A line: name size modified readable passes cutOff seats computers winners matches, then
+// the problem to the end of the line.
+void ReadSummaryFile(const std::string& dir, std::vector<RecordingEntry>& entries) {
+  std::ifstream in(dir + "/" + SummaryFileName, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line) || line + "\n" != SummaryFileHead()) return;
+  std::map<std::string, RecordingEntry*> byName;
+  for (RecordingEntry& e : entries) byName[e.name] = &e;
+  std::streamsize read = static_cast<std::streamsize>(line.size());
+  while (read < MaxSummaryFileBytes && std::getline(in, line)) {
+    read += static_cast<std::streamsize>(line.size()) + 1;
+    std::istringstream words(line);
+    std::string name;
+    int64_t size = 0, modified = 0;
+    int readable = 0, cutOff = 0;
+    RecordingSummary s;
+    if (!(words >> name >> size >> modified >> readable >> s.passes >> cutOff >> s.seats >> s.computers >> s.winners >>
+          s.matches))
+      continue;
+    const auto it = byName.find(name);
+    if (it == byName.end() || it->second->size != size || it->second->modified != modified || s.passes < 0 ||
+        s.passes > MaxReplayPasses || (s.seats | s.computers | s.winners) & ~0xf)
+      continue;
+    std::getline(words >> std::ws, s.problem);
+    s.readable = readable != 0;
+    s.cutOff = cutOff != 0;
+    it->second->summary = s;
+    it->second->summed = true;
+  }
+}
+
+bool WriteSummaryFile(const std::string& dir, const std::vector<RecordingEntry>& entries, std::string& error) {
+  std::string text = SummaryFileHead();
+  for (const RecordingEntry& e : entries) {
+    if (!e.summed) continue;
+    const RecordingSummary& s = e.summary;
+    std::string problem = s.problem;
+    std::replace(problem.begin(), problem.end(), '\n', ' ');
+    char line[160];
+    std::snprintf(line, sizeof line, " %" PRId64 " %" PRId64 " %d %ld %d %d %d %d %d ", e.size, e.modified,
+                  s.readable ? 1 : 0, s.passes, s.cutOff ? 1 : 0, s.seats, s.computers, s.winners, s.matches);
+    text += e.name + line + problem + "\n";
+  }
+  // Made anew, never through a link, then put in place of the old one.
+  const std::string path = dir + "/" + SummaryFileName, part = path + ".part";
+  unlink(part.c_str());
+  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) {
+    error = "cannot write '" + part + "': " + std::strerror(errno);
+    return false;
+  }
+  size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t n = write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
+  }
+  const int cause = at < text.size() ? (errno != 0 ? errno : EIO) : 0;
+  if (close(fd) != 0 || cause != 0 || std::rename(part.c_str(), path.c_str()) != 0) {
+    error = "cannot write '" + path + "': " + std::strerror(cause != 0 ? cause : errno);
+    unlink(part.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::string PassesAsTime(long passes) {

@@ -65,11 +65,22 @@ struct SummaryWorker {
   SummaryWorker& operator=(const SummaryWorker&) = delete;
   ~SummaryWorker();
 };
+// Entries summed already are passed over.
 void StartSummaries(SummaryWorker& worker, const std::vector<RecordingEntry>& entries, const shell::Assets& assets);
 // Moves the summaries finished so far into `entries`; true when any came.
 bool TakeSummaries(SummaryWorker& worker, std::vector<RecordingEntry>& entries);
 // Waits for every summary (tests, and a list that is left).
 void StopSummaries(SummaryWorker& worker, bool finish);
+
+// The summaries of a folder's recordings, kept beside them in one file between runs, for
+// the rules and the game's layout of this build: an entry whose file has the same name,
+// size and time takes its summary from it. A file of another build, or one that cannot
+// be read, gives nothing; a line that cannot be read is passed over.
+constexpr const char* SummaryFileName = "recordings.summaries";
+void ReadSummaryFile(const std::string& dir, std::vector<RecordingEntry>& entries);
+// Writes the summaries known of `entries` (made anew, then put in place of the old file);
+// false, with one line in `error`, when it cannot.
+bool WriteSummaryFile(const std::string& dir, const std::vector<RecordingEntry>& entries, std::string& error);
 
 // "mm:ss" of a number of passes at 60 a second (hours go into the minutes).
 std::string PassesAsTime(long passes);

@@ -1,6 +1,7 @@
 #include "game/recordings_screen.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "game/game.h"
 #include "platform/kit.h"
@@ -120,6 +121,8 @@ bool RunRecordingsScreen(Game& game, const Assets& a, const std::string& dir) {
   s.dir = dir;
   s.input.keyConfig = game.input.keyConfig;
   s.entries = ListRecordings(dir);
+  ReadSummaryFile(dir, s.entries);
+  const auto unsummed = std::count_if(s.entries.begin(), s.entries.end(), [](const auto& e) { return !e.summed; });
   SummaryWorker worker;
   StartSummaries(worker, s.entries, a);
   ::HaltSound(game.music.musicHandle);
@@ -156,6 +159,9 @@ bool RunRecordingsScreen(Game& game, const Assets& a, const std::string& dir) {
   }
   ClosePlayer(*s.player);
   StopSummaries(worker, false);
+  TakeSummaries(worker, s.entries);
+  std::string error;
+  if (unsummed > 0 && !WriteSummaryFile(dir, s.entries, error)) std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
   ClearTarget();
   ResumeMusic(game, a);
   return goesOn;

@@ -2,11 +2,13 @@
 // the summary each recording gets, and the player, whose pictures after any scrubbing
 // are those of the recording played straight.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "game/recording_player.h"
 #include "game/recordings_list.h"
@@ -192,7 +194,7 @@ TEST_F(RecordingsList, NewestFirstAndABrokenFileIsUnreadable) {
   const std::string older = "session-20261201-100000-77-e1-m1.replay";
   const std::string newer = "session-20261217-090000-77-e2-m2.replay";
   const std::string report = "desync-20261210-120000-77-m1-m2.replay";
-  const std::string broken = "session-20261218-080000-77-e3-m1.replay";
+  const std::string broken = "session-20261218-080000-77-e3-m1.replay";  // the newest
   for (const std::string& name : {older, newer, report}) fs::copy_file(session.path, dir / name);
   std::ofstream(dir / broken) << "kolbrin replay 1\nseed 12\n0 k1\nnonsense\n";
   std::ofstream(dir / "desync-20261210-120000-77-m1-m2.txt") << "the facts\n";
@@ -225,6 +227,34 @@ TEST_F(RecordingsList, NewestFirstAndABrokenFileIsUnreadable) {
     EXPECT_EQ(s.winners, session.winners);
   }
 
+  // Kept beside them for the next run: read back whole, but not for a file changed since,
+  // nor past lines that cannot be read, nor from a file of another build.
+  std::string error;
+  ASSERT_TRUE(game::WriteSummaryFile(dir.string(), list, error)) << error;
+  std::ofstream(dir / game::SummaryFileName, std::ios::app) << "garbage\n" << newer << " 1 2 x\n";
+  fs::last_write_time(dir / older, fs::last_write_time(dir / older) + std::chrono::seconds(1));
+  std::vector<game::RecordingEntry> again = game::ListRecordings(dir.string());
+  game::ReadSummaryFile(dir.string(), again);
+  ASSERT_EQ(again.size(), list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(again[i].name);
+    EXPECT_EQ(again[i].summed, again[i].name != older);
+    if (!again[i].summed) continue;
+    const game::RecordingSummary &a = again[i].summary, &b = list[i].summary;
+    EXPECT_EQ(std::tie(a.readable, a.problem, a.passes, a.cutOff, a.seats, a.computers, a.winners, a.matches),
+              std::tie(b.readable, b.problem, b.passes, b.cutOff, b.seats, b.computers, b.winners, b.matches));
+  }
+  std::string text;
+  {
+    std::ifstream in(dir / game::SummaryFileName);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  text[text.find(' ', text.find("summaries 1")) + 1] ^= 1;  // another build's rules
+  std::ofstream(dir / game::SummaryFileName) << text;
+  again = game::ListRecordings(dir.string());
+  game::ReadSummaryFile(dir.string(), again);
+  for (const auto& e : again) EXPECT_FALSE(e.summed) << e.name;
+
   // The list on the screen: the cursor wraps; decide plays, cancel leaves.
   game::RecordingsScreen screen;
   screen.entries = list;
@@ -243,7 +273,6 @@ TEST_F(RecordingsList, NewestFirstAndABrokenFileIsUnreadable) {
   EXPECT_EQ(ask(KeyX), game::ListAsk::Leave);
   // The broken one does not open, and says why in one line.
   game::PlayerState player;
-  std::string error;
   EXPECT_FALSE(game::OpenPlayer(player, A(), list[0].path, error));
   EXPECT_FALSE(error.empty());
 }
