@@ -1,7 +1,8 @@
 // The recordings screen's player: a jump to the end of a ten-minute recording (goal
 // 200 ms), from a recording just opened (nothing kept past its start: every pass is
-// played on the way) and once the games kept on the way are there; and the summary the
-// list makes of such a recording on its worker.
+// played on the way) and once the games kept on the way are there; a frame's share of
+// the game played ahead; and the summary the list makes of such a recording on its
+// worker.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -137,6 +138,28 @@ void BM_JumpToTheEndOnceKept(benchmark::State& state) {
   game::ClosePlayer(*player);
 }
 BENCHMARK(BM_JumpToTheEndOnceKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A paused player's frame: only the game ahead plays, PlayerAheadPasses passes of it (the
+// busiest stretch of the match is where it ends up). It must leave the frame room.
+void BM_PlayAheadInAFrame(benchmark::State& state) {
+  if (!StartKitOnce() || TenMinuteRecording().empty()) return state.SkipWithError("no kit or no recording");
+  auto player = std::make_unique<game::PlayerState>();
+  Open(state, *player);
+  player->paused = true;
+  for (auto _ : state) {
+    if (player->ahead.played >= player->end) {
+      state.PauseTiming();
+      Open(state, *player);
+      player->paused = true;
+      state.ResumeTiming();
+    }
+    game::AdvancePlayer(*player, A());
+  }
+  state.counters["frames_to_keep_all"] =
+      static_cast<double>(player->end) / static_cast<double>(game::PlayerAheadPasses);
+  game::ClosePlayer(*player);
+}
+BENCHMARK(BM_PlayAheadInAFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SummaryOfTenMinutes(benchmark::State& state) {
   if (!StartKitOnce() || TenMinuteRecording().empty()) return state.SkipWithError("no kit or no recording");

@@ -1,6 +1,7 @@
 #include "game/recording_player.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "game/game.h"
@@ -38,27 +39,32 @@ int CopyPicture(int picture) {
   return copy;
 }
 
-void Keep(PlayerState& p) {
+void FreePictures(Walk& w) {
+  for (int* picture : Pictures(w.game->snapshots))
+    if (*picture != 0) FreeImage(*picture);
+  if (w.game->wipe.oldPicture != 0) FreeImage(w.game->wipe.oldPicture);
+}
+
+void Keep(PlayerState& p, const Walk& w) {
   KeptGame k;
-  k.pass = p.played;
-  k.game = std::make_unique<Game>(*p.game);
-  k.playback = p.playback;
+  k.pass = w.played;
+  k.game = std::make_unique<Game>(*w.game);
+  k.playback = w.playback;
   for (int* picture : Pictures(k.game->snapshots))
     if (*picture != 0 && !p.copies.count(*picture)) p.copies[*picture] = CopyPicture(*picture);
   p.kept.push_back(std::move(k));
 }
 
-void KeepIfDue(PlayerState& p) {
-  if (p.game->wipe.step < 0 && p.played >= p.kept.back().pass + PlayerKeepEvery) Keep(p);
+// Only past the last kept game, and never inside a sweep, whose pictures are not kept.
+void KeepIfDue(PlayerState& p, const Walk& w) {
+  if (w.game->wipe.step < 0 && w.played >= p.kept.back().pass + p.keepEvery) Keep(p, w);
 }
 
-// The game put back as it was kept; its own pictures go, and the kept ones come back as
-// copies it owns (and frees as it replaces them), known as the pictures they copy.
-void LoadKept(PlayerState& p, const KeptGame& k) {
-  Game& g = *p.game;
-  for (int* picture : Pictures(g.snapshots))
-    if (*picture != 0) FreeImage(*picture);
-  if (g.wipe.oldPicture != 0) FreeImage(g.wipe.oldPicture);
+// The walk's game put back as it was kept; its own pictures go, and the kept ones come
+// back as copies it owns, known as the pictures they copy.
+void LoadKept(PlayerState& p, Walk& w, const KeptGame& k) {
+  FreePictures(w);
+  Game& g = *w.game;
   g = *k.game;
   for (int* picture : Pictures(g.snapshots)) {
     if (*picture == 0) continue;
@@ -66,27 +72,37 @@ void LoadKept(PlayerState& p, const KeptGame& k) {
     *picture = CopyPicture(copy);
     p.copies[*picture] = copy;
   }
-  p.playback = k.playback;
-  p.played = k.pass;
+  w.playback = k.playback;
+  w.played = k.pass;
 }
 
 // One pass of the recording. False when the game ends there (or parts from its
 // recording): that pass shows nothing, and the recording ends before it.
-bool PlayOne(PlayerState& p, const Assets& a, PassMode mode) {
-  KeepIfDue(p);
-  if (!TakeRecordedPass(*p.game, p.recording, p.playback, p.played) ||
-      !UnpresentedPass(*p.game, a, p.playback.raw, mode)) {
-    p.end = p.played;
+bool PlayOne(PlayerState& p, Walk& w, const Assets& a, PassMode mode) {
+  KeepIfDue(p, w);
+  if (!TakeRecordedPass(*w.game, p.recording, w.playback, w.played) ||
+      !UnpresentedPass(*w.game, a, w.playback.raw, mode)) {
+    p.end = std::min(p.end, w.played);
     return false;
   }
-  ++p.played;
+  ++w.played;
   return true;
+}
+
+// The second game, a few seconds of the recording a frame further from the last kept
+// game, where the shown one is not: once it is through, every position is near one.
+void PlayAhead(PlayerState& p, const Assets& a) {
+  Walk& w = p.ahead;
+  if (w.played >= p.end) return;
+  if (w.played < p.kept.back().pass) LoadKept(p, w, p.kept.back());
+  for (long i = 0; i < PlayerAheadPasses && w.played < p.end; ++i)
+    if (!PlayOne(p, w, a, PassMode::Pictured)) return;
 }
 
 // The music as the game has it, heard while the player plays: started again where a
 // jump or the passes played unheard changed it, halted while paused.
 void SyncMusic(PlayerState& p, const Assets& a, const Music& before, bool jumped) {
-  const Music& now = p.game->music;
+  const Music& now = p.shown.game->music;
   if (p.paused) {
     ::HaltSound(before.musicHandle);
     ::HaltSound(now.musicHandle);
@@ -96,7 +112,7 @@ void SyncMusic(PlayerState& p, const Assets& a, const Music& before, bool jumped
   const bool changed = jumped || before.musicHandle != now.musicHandle || before.musicState != now.musicState;
   if (p.musicOn && !changed) return;
   ::HaltSound(before.musicHandle);
-  ResumeMusic(*p.game, a);
+  ResumeMusic(*p.shown.game, a);
   p.musicOn = true;
 }
 
@@ -110,10 +126,12 @@ bool PressedOnce(const Input& in, int slot, int key) {
 
 bool OpenPlayer(PlayerState& p, const Assets& a, const std::string& path, std::string& error) {
   ClosePlayer(p);
-  if (!ReadRecording(path, p.recording, error) || !StartPlayback(*p.game, a, p.recording, error)) return false;
+  if (!ReadRecording(path, p.recording, error) || !StartPlayback(*p.shown.game, a, p.recording, error)) return false;
   p.musicOn = true;
   p.end = p.recording.passes;
-  Keep(p);
+  p.keepEvery = std::max(PlayerKeepEvery, p.end / PlayerMostKept + 1);
+  Keep(p, p.shown);
+  LoadKept(p, p.ahead, p.kept.front());
   SeekPlayer(p, a, 1);
   if (p.end < 1) {
     error = "the recording ends before anything is shown";
@@ -124,34 +142,34 @@ bool OpenPlayer(PlayerState& p, const Assets& a, const std::string& path, std::s
 }
 
 void ClosePlayer(PlayerState& p) {
-  Game& g = *p.game;
-  ::HaltSound(g.music.musicHandle);
-  for (int* picture : Pictures(g.snapshots))
-    if (*picture != 0) FreeImage(*picture);
-  if (g.wipe.oldPicture != 0) FreeImage(g.wipe.oldPicture);
+  ::HaltSound(p.shown.game->music.musicHandle);
+  FreePictures(p.shown);
+  FreePictures(p.ahead);
   std::set<int> copies;
   for (const auto& [picture, copy] : p.copies) copies.insert(copy);
   for (int copy : copies) FreeImage(copy);
-  if (p.shown != 0) FreeImage(p.shown);
+  if (p.picture != 0) FreeImage(p.picture);
   // Field by field: the line stays as it was asked for.
   std::string().swap(p.recording.text);
   p.recording.start.clear();
   p.recording.passes = 0;
-  *p.game = Game{};
-  p.playback = Playback{};
-  p.played = p.end = 0;
+  p.shown = Walk{};
+  p.ahead = Walk{};
+  p.keepEvery = PlayerKeepEvery;
+  p.end = 0;
   p.paused = false;
   p.speed = 1;
   p.target = -1;
   p.kept.clear();
   p.copies.clear();
-  p.shown = 0;
+  p.picture = 0;
   p.musicOn = false;
 }
 
 void SeekPlayer(PlayerState& p, const Assets& a, long position) {
+  Walk& w = p.shown;
   p.target = -1;
-  const Music before = p.game->music;
+  const Music before = w.game->music;
   bool jumped = false;
   for (int tries = 0; tries < 2; ++tries) {
     position = std::clamp(position, 1L, std::max(1L, p.end));
@@ -160,15 +178,15 @@ void SeekPlayer(PlayerState& p, const Assets& a, long position) {
     auto k = std::upper_bound(p.kept.begin(), p.kept.end(), last,
                               [](long pass, const KeptGame& kept) { return pass < kept.pass; });
     --k;  // the first is kept at 0
-    if (p.played > last || k->pass > p.played) {
-      LoadKept(p, *k);
+    if (w.played > last || k->pass > w.played) {
+      LoadKept(p, w, *k);
       jumped = true;
     }
     bool going = true;
-    while (going && p.played < last) going = PlayOne(p, a, PassMode::Pictured);
-    if (going && PlayOne(p, a, PassMode::Shown)) {
-      if (p.shown == 0) p.shown = MakeOffscreen(Width, Height, 0);
-      CaptureTarget(0, 0, Width, Height, p.shown, 1);
+    while (going && w.played < last) going = PlayOne(p, w, a, PassMode::Pictured);
+    if (going && PlayOne(p, w, a, PassMode::Shown)) {
+      if (p.picture == 0) p.picture = MakeOffscreen(Width, Height, 0);
+      CaptureTarget(0, 0, Width, Height, p.picture, 1);
       break;
     }
     // The game ended before the position: the last picture is the pass before.
@@ -180,11 +198,11 @@ void SeekPlayer(PlayerState& p, const Assets& a, long position) {
 
 bool UpdatePlayer(PlayerState& p, const Input& in) {
   if (AnyCancelPressed(in) || in.keyCounters[KeyEsc] == 1) return false;
-  const long at = p.target >= 0 ? p.target : p.played;
+  const long at = p.target >= 0 ? p.target : p.shown.played;
   if (AnyDecidePressed(in)) {
     p.paused = !p.paused;
     p.speed = 1;
-    if (!p.paused && p.played >= p.end) p.target = 1;  // played to its end: again from the start
+    if (!p.paused && p.shown.played >= p.end) p.target = 1;  // played to its end: again from the start
   }
   if (PressedOnce(in, SlotRight, KeyRight)) {
     if (p.paused) p.target = std::min(p.end, at + 1);
@@ -200,29 +218,27 @@ bool UpdatePlayer(PlayerState& p, const Input& in) {
 void AdvancePlayer(PlayerState& p, const Assets& a) {
   if (p.target >= 0) {
     SeekPlayer(p, a, p.target);
-    return;
-  }
-  if (p.paused) return;
-  if (p.played >= p.end) {
+  } else if (!p.paused && p.shown.played >= p.end) {
     p.paused = true;
-    SyncMusic(p, a, p.game->music, false);
-    return;
+    SyncMusic(p, a, p.shown.game->music, false);
+  } else if (!p.paused) {
+    SeekPlayer(p, a, std::min(p.end, p.shown.played + p.speed));
   }
-  SeekPlayer(p, a, std::min(p.end, p.played + p.speed));
+  PlayAhead(p, a);
 }
 
 void DrawPlayer(const PlayerState& p, const Assets& a) {
   ClearTarget();
   PlainDrawing();
-  DrawImage(0, 0, p.shown, 0);
+  DrawImage(0, 0, p.picture, 0);
   if (!p.line) return;
   SetBlend(BlendAlpha, 190);
   DrawRect(0, Height - 52, Width, Height, MakeColor(0, 0, 0), 1);
   SetBlend(BlendNone, 0);
   const unsigned white = MakeColor(255, 255, 255);
-  const std::string at = PassesAsTime(p.played), end = PassesAsTime(p.end);
+  const std::string at = PassesAsTime(p.shown.played), end = PassesAsTime(p.end);
   DrawTextF(10, Height - 50, white, "%s / %s", at.c_str(), end.c_str());
-  DrawTextF(190, Height - 50, MakeColor(160, 160, 160), "%ld", p.played);
+  DrawTextF(190, Height - 50, MakeColor(160, 160, 160), "%ld", p.shown.played);
   if (p.paused)
     DrawTextF(300, Height - 50, MakeColor(255, 255, 100), "%s", Say(Text::PlayerPaused, a.language));
   else if (p.speed > 1)

@@ -119,25 +119,42 @@ TEST_F(Recordings, ScrubbingShowsThePicturesOfStraightPlay) {
 
   game::PlayerState player;
   player.line = false;
-  ASSERT_TRUE(game::OpenPlayer(player, A(), session.path, error)) << error;
-  ASSERT_EQ(player.end, rec.passes);
+  // What the player draws (without its line), after whatever it played.
+  auto drawn = [&] {
+    game::DrawPlayer(player, A());
+    return PictureHash();
+  };
   auto shows = [&](long position) {
     game::SeekPlayer(player, A(), position);
-    EXPECT_EQ(player.played, position);
-    return PictureHash() == straight.at(position);
+    EXPECT_EQ(player.shown.played, position);
+    return drawn() == straight.at(position);
   };
-  // Far ahead first (nothing kept there yet), then in a shuffled order every 7th
-  // position and every one in a sweep.
+  // In a shuffled order, every 7th position and every one in a sweep: from games kept
+  // by the shown game on its way to the far end, then from those kept by the game
+  // ahead while the player stood paused.
   std::vector<long> positions;
   for (long pass = 0; pass < rec.passes; ++pass)
     if (pass % 7 == 0 || sweeps[pass]) positions.push_back(pass + 1);
   ASSERT_GT(positions.size(), 600u);
-  EXPECT_TRUE(shows(positions.back()));
   std::shuffle(positions.begin(), positions.end(), std::mt19937(7));
-  int wrong = 0;
-  for (long position : positions)
-    if (!shows(position) && ++wrong <= 5) ADD_FAILURE() << "position " << position;
-  EXPECT_EQ(wrong, 0);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "kept ahead" : "kept on the way");
+    ASSERT_TRUE(game::OpenPlayer(player, A(), session.path, error)) << error;
+    ASSERT_EQ(player.end, rec.passes);
+    if (ahead) {
+      player.paused = true;
+      for (int frame = 0; frame < 1000 && player.ahead.played < player.end; ++frame) game::AdvancePlayer(player, A());
+      EXPECT_EQ(player.shown.played, 1);
+      EXPECT_GT(player.kept.back().pass, player.end - player.keepEvery - WipeSteps);
+    } else {
+      EXPECT_TRUE(shows(player.end));
+    }
+    int wrong = 0;
+    for (long position : positions)
+      if (!shows(position) && ++wrong <= 5) ADD_FAILURE() << "position " << position;
+    EXPECT_EQ(wrong, 0);
+  }
+  player.paused = false;
 
   // The keys: back five seconds, a minute on, a frame at a time, fast forward.
   Input in;
@@ -149,16 +166,16 @@ TEST_F(Recordings, ScrubbingShowsThePicturesOfStraightPlay) {
   };
   game::SeekPlayer(player, A(), 4000);
   press(KeyLeft);
-  EXPECT_EQ(player.played, 4000 - game::PlayerBackPasses);
+  EXPECT_EQ(player.shown.played, 4000 - game::PlayerBackPasses);
   press(KeyUp);
-  EXPECT_EQ(player.played, std::min(rec.passes, game::PassesPerMinute * 2));
+  EXPECT_EQ(player.shown.played, std::min(rec.passes, game::PassesPerMinute * 2));
   press(KeyDown);
-  EXPECT_EQ(player.played, game::PassesPerMinute);
+  EXPECT_EQ(player.shown.played, game::PassesPerMinute);
   press(KeyZ);  // pause
   ASSERT_TRUE(player.paused);
   for (int i = 0; i < 7; ++i) press(KeyRight);
-  EXPECT_EQ(player.played, game::PassesPerMinute + 7);
-  EXPECT_EQ(PictureHash(), straight.at(game::PassesPerMinute + 7));
+  EXPECT_EQ(player.shown.played, game::PassesPerMinute + 7);
+  EXPECT_EQ(drawn(), straight.at(game::PassesPerMinute + 7));
   press(KeyZ);       // plays on: one pass a frame
   press(KeyRight);   // two
   press(KeyRight);   // four
@@ -166,8 +183,8 @@ TEST_F(Recordings, ScrubbingShowsThePicturesOfStraightPlay) {
   EXPECT_EQ(player.speed, 8);
   game::AdvancePlayer(player, A());
   const long fast = game::PassesPerMinute + 7 + 1 + 2 + 4 + 8 + 8;
-  EXPECT_EQ(player.played, fast);
-  EXPECT_EQ(PictureHash(), straight.at(fast));
+  EXPECT_EQ(player.shown.played, fast);
+  EXPECT_EQ(drawn(), straight.at(fast));
   in.keyCounters[KeyX] = 1;
   EXPECT_FALSE(game::UpdatePlayer(player, in)) << "cancel leaves the player";
   game::ClosePlayer(player);
