@@ -103,16 +103,19 @@ TEST_F(Recordings, ScrubbingShowsThePicturesOfStraightPlay) {
 
   // Straight, as the program's replay plays it: the picture at every position.
   std::map<long, uint64_t> straight;
-  std::vector<bool> sweeps;  // by pass
+  std::vector<bool> sweeps;     // by pass
+  std::vector<uint64_t> states;  // the state hash by passes played
   {
     auto g = std::make_unique<Game>();
     ASSERT_TRUE(game::StartPlayback(*g, A(), rec, error)) << error;
     game::Playback playback;
+    states.push_back(game::GameStateHash(*g));
     for (long pass = 0; pass < rec.passes; ++pass) {
       ASSERT_TRUE(game::TakeRecordedPass(*g, rec, playback, pass));
       sweeps.push_back(g->wipe.step >= 0);
       ASSERT_TRUE(game::FramePass(*g, A(), playback.raw)) << pass;
       straight[pass + 1] = PictureHash();
+      states.push_back(game::GameStateHash(*g));
     }
     shell::StopMusic(g->music);
   }
@@ -146,6 +149,13 @@ TEST_F(Recordings, ScrubbingShowsThePicturesOfStraightPlay) {
       for (int frame = 0; frame < 1000 && player.ahead.played < player.end; ++frame) game::AdvancePlayer(player, A());
       EXPECT_EQ(player.shown.played, 1);
       EXPECT_GT(player.kept.back().pass, player.end - player.keepEvery - WipeSteps);
+      // Each kept game is the game of its pass played straight.
+      int compared = 0;
+      for (const game::KeptGame& k : player.kept) {
+        ++compared;
+        EXPECT_EQ(game::GameStateHash(*k.game), states.at(k.pass)) << "kept at " << k.pass;
+      }
+      EXPECT_GT(compared, 10);
     } else {
       EXPECT_TRUE(shows(player.end));
     }
