@@ -298,6 +298,21 @@ TEST_F(RecordingsList, NewestFirstAndABrokenFileIsUnreadable) {
   EXPECT_EQ(screen.cursor, 0);
   EXPECT_EQ(ask(KeyZ), game::ListAsk::Play);
   EXPECT_EQ(ask(KeyX), game::ListAsk::Leave);
+  // A pad's commands, by the pad's own assignment.
+  auto askPad = [&](int pad, int slot) {
+    int& counter = in.padCounters[pad][in.keyConfig[pad][slot]];
+    counter = 1;
+    const game::ListAsk a = game::UpdateRecordingsList(screen, in);
+    counter = 0;
+    return a;
+  };
+  EXPECT_EQ(askPad(2, SlotDown), game::ListAsk::Stay);
+  EXPECT_EQ(askPad(2, SlotDown), game::ListAsk::Stay);
+  EXPECT_EQ(screen.cursor, 2);
+  EXPECT_EQ(askPad(3, SlotUp), game::ListAsk::Stay);
+  EXPECT_EQ(screen.cursor, 1);
+  EXPECT_EQ(askPad(0, SlotDecide), game::ListAsk::Play);
+  EXPECT_EQ(askPad(1, SlotCancel), game::ListAsk::Leave);
   // The broken one does not open, and says why in one line.
   game::PlayerState player;
   EXPECT_FALSE(game::OpenPlayer(player, A(), list[0].path, error));
