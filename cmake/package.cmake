@@ -76,6 +76,35 @@ install(FILES ${made}/kolbrin.6.gz ${made}/kolbrin-sim.6.gz ${made}/kolbrin-coor
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${packaging}/copyright ${made}/changelog.gz DESTINATION ${KOLBRIN_DOC_DIR})
 
+# What software centres show: the metainfo, its release the changelog's latest entry.
+set(KOLBRIN_WEB "https://kolbrin.example.org" CACHE STRING
+    "The project's web address: the metainfo's home page, its screenshots under docs/images/")
+file(STRINGS ${packaging}/changelog.in trailers REGEX "^ -- ")
+list(GET trailers 0 latest)
+if(NOT latest MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog.in: no date in its latest entry's closing line: ${latest}")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(month_name ${CMAKE_MATCH_2})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${month_name} month)
+if(month LESS 0)
+  message(FATAL_ERROR "packaging/changelog.in: no such month as ${month_name}")
+endif()
+math(EXPR month "${month} + 1")
+string(LENGTH "${day}" day_digits)
+if(day_digits EQUAL 1)
+  set(day 0${day})
+endif()
+if(month LESS 10)
+  set(month 0${month})
+endif()
+set(KOLBRIN_RELEASE_DATE ${year}-${month}-${day})
+set(KOLBRIN_METAINFO ${made}/org.example.kolbrin.metainfo.xml)
+configure_file(${packaging}/kolbrin.metainfo.xml.in ${KOLBRIN_METAINFO} @ONLY)
+install(FILES ${KOLBRIN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kolbrin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -111,5 +140,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # run time, so no linker sees it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-noto-cjk)
+# The start-up question is SDL's X11 message box, drawn in the X server's core fonts:
+# without xfonts-base's Japanese ones its words come out as stray Latin letters. Debian
+# lets a package only recommend X fonts, since the X server may be another machine's.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "game/online_settings.h"
 #include "game/run.h"
+#include "net/direct_invite.h"
 #include "net/parse_port.h"
 #include "net/rendezvous.h"
 
@@ -23,15 +25,17 @@ constexpr const char* Help =
     "  --headless, --trace     with --replay: no window, as fast as it goes; a hash of every pass\n"
     "  --recordings            the screen of the recordings and desync reports kept, with their player\n"
     "  --host                  host an online session (--port N, --no-map: no port mapping)\n"
-    "  --join HOST[:PORT] CODE join the session with that code; --join INVITE-CODE through a coordinator\n"
+    "  --join HOST[:PORT] CODE join the session with that code\n"
+    "  --join INVITE-CODE      join by the host's invite code: XXXXXX-XXXXXX-XXXXXX straight to\n"
+    "                          the host, XXXXX-XXXXX-XXXXXX through a coordinator\n"
     "  --watch ...             as --join, but only to watch\n"
-    "  --coordinator HOST[:PORT]  where hosts register and invite codes are found\n"
+    "  --coordinator HOST[:PORT]  where hosts register and invite codes are found; remembered\n"
     "  --lang ja|en            the language of the screens; --patterns marks each seat by a pattern\n"
     "  --version, --help\n"
     "man kolbrin says more.";
 
 // Whether a typed word has the shape of an invite code, whatever its characters:
-// sixteen letters and digits, dashes anywhere.
+// sixteen (a coordinator's) or eighteen (a direct one) letters and digits, dashes anywhere.
 bool InviteShaped(const std::string& typed) {
   size_t letters = 0;
   for (char c : typed) {
@@ -39,7 +43,7 @@ bool InviteShaped(const std::string& typed) {
     if (!std::isalnum(static_cast<unsigned char>(c))) return false;
     ++letters;
   }
-  return letters == static_cast<size_t>(net::InviteCodeLength);
+  return letters == static_cast<size_t>(net::InviteCodeLength) || letters == static_cast<size_t>(net::DirectInviteLength);
 }
 
 // Without options the game runs as it always has.
@@ -69,6 +73,19 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     } else if (arg == "--join" || arg == "--watch") {
       if (!options.join.empty()) return error = "--join and --watch go once, and not together", false;
       options.watch = arg == "--watch";
+      // A direct invite code: the host's address, port and session code in one word.
+      net::DirectInvite direct;
+      const net::DirectRead read = i + 1 < argc ? net::ReadDirectInvite(argv[i + 1], direct) : net::DirectRead::NotOne;
+      if (read != net::DirectRead::NotOne && read != net::DirectRead::Ok)
+        return error = net::DirectReadLine(read, direct), false;
+      if (read == net::DirectRead::Ok) {
+        char address[16];
+        options.join = net::AddressText(direct.host.address, address);
+        options.joinPort = direct.host.port;
+        options.code = direct.code;
+        ++i;
+        continue;
+      }
       // An invite code alone, told from a host by its shape: sixteen characters of the
       // codes' alphabet (dashes anywhere), no dot and no colon.
       const std::string invite = i + 1 < argc ? net::ReadInviteCode(argv[i + 1]) : "";
@@ -121,11 +138,15 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
   if (!options.mapPort && !options.host) return error = "--no-map goes with --host", false;
   if (!options.coordinator.empty() && !online)
     return error = "--coordinator goes with --host or an invite code", false;
-  // The coordinator a player set up once; the command line's wins.
+  // Kept only when this run uses it, and only once its session has started.
+  options.rememberCoordinator = !options.coordinator.empty() && (options.host || !options.invite.empty());
+  // The coordinator a player set up once; the command line's wins, then the environment's.
   const char* fromEnvironment = std::getenv("KOLBRIN_COORDINATOR");
   if (options.coordinator.empty() && online && fromEnvironment) options.coordinator = fromEnvironment;
+  if (options.coordinator.empty() && (options.host || !options.invite.empty()))
+    options.coordinator = game::RememberedCoordinator(stderr);
   if (!options.invite.empty() && options.coordinator.empty())
-    return error = "an invite code needs a coordinator: --coordinator HOST[:PORT] or KOLBRIN_COORDINATOR", false;
+    return error = "this invite code needs a coordinator: --coordinator HOST[:PORT] or KOLBRIN_COORDINATOR", false;
   if (options.recordings && (online || !options.record.empty() || !options.replay.empty()))
     return error = "--recordings goes alone", false;
   if ((options.headless || options.trace) && options.replay.empty())

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "net/direct_invite.h"
+#include "net/port_map.h"
+#include "net/public_address.h"
 
 namespace game {
 
@@ -32,6 +35,24 @@ void MakeCorner(OnlineLink& o) {
   o.corner = "port " + std::to_string(o.port) + "  code " + o.code + "  watch code " + o.watchCode;
   if (!o.rendezvous.invite.empty()) o.corner += "; invite " + net::ShowInviteCode(o.rendezvous.invite);
   if (!o.rendezvous.watchInvite.empty()) o.corner += "; watch invite " + net::ShowInviteCode(o.rendezvous.watchInvite);
+  if (!o.directInvite.empty()) o.corner += "; invite " + net::ShowDirectInvite(o.directInvite);
+  if (!o.directWatchInvite.empty()) o.corner += "; watch invite " + net::ShowDirectInvite(o.directWatchInvite);
+}
+
+// The host is reachable at `at` from the internet: invite codes that lead straight to
+// it, said as the coordinator's are. A new address or port makes new ones.
+void TakeOutside(OnlineLink& o, const net::Endpoint& at) {
+  if (at == o.outside) return;
+  const std::string invite = net::MakeDirectInvite({at, o.code});
+  if (invite.empty()) return;
+  o.outside = at;
+  o.directInvite = invite;
+  o.directWatchInvite = net::MakeDirectInvite({at, o.watchCode});
+  std::printf("invite code %s\n", net::ShowDirectInvite(o.directInvite).c_str());
+  if (!o.directWatchInvite.empty())
+    std::printf("watch invite code %s\n", net::ShowDirectInvite(o.directWatchInvite).c_str());
+  std::fflush(stdout);
+  MakeCorner(o);
 }
 
 bool OpenHostLink(const RunOptions& options, OnlineLink& o, std::string& error) {
@@ -45,6 +66,8 @@ bool OpenHostLink(const RunOptions& options, OnlineLink& o, std::string& error) 
   std::printf("hosting on port %u, code %s, watch code %s\n", o.port, o.code.c_str(), o.watchCode.c_str());
   std::fflush(stdout);
   MakeCorner(o);
+  // No router between this machine and the internet: its own address is the way in.
+  if (const uint32_t address = net::PublicInterfaceAddress()) TakeOutside(o, {address, o.port});
   return true;
 }
 
@@ -97,6 +120,8 @@ void StartRegistration(OnlineLink& o, uint32_t now) {
 
 void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs) {
   net::Pump(o.link, s, now, waitMs);
+  if (net::Endpoint mapped; net::MappedFromOutside(mapped.address, mapped.port))
+    TakeOutside(o, mapped);
   if (!o.rendezvous.on) return;
   const std::string had = o.rendezvous.invite;
   net::StepRendezvous(o.rendezvous, o.link, now);

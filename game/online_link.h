@@ -26,6 +26,10 @@ struct OnlineLink {
   std::string route;   // a guest's way to the host
   bool registers = false;  // the host, with a coordinator to register with
   net::Endpoint coordinator;
+  // The host's public address and port, from an interface or the router's mapping, and
+  // the direct invite codes that carry them; empty while it has none.
+  net::Endpoint outside;
+  std::string directInvite, directWatchInvite;
 };
 
 // False with one line in `error`: no port, no host, no way through.
@@ -36,7 +40,8 @@ bool OpenOnlineLink(const RunOptions& options, OnlineLink& o, const std::functio
 // host that does not punch back. The invite code line comes once the coordinator
 // answers, through PumpOnlineLink.
 void StartRegistration(OnlineLink& o, uint32_t now);
-// Each pass: the transport, and the host's side of the coordinator.
+// Each pass: the transport, the host's side of the coordinator, and its direct invite
+// code once the router's mapping says where guests reach it.
 void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs);
 void CloseOnlineLink(OnlineLink& o, net::Session& s);
 

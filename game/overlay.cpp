@@ -43,7 +43,20 @@ void AgeNotice(Overlay& o) {
   if (o.noticePasses > 0) --o.noticePasses;
 }
 
-void DrawOverlay(const Overlay& o, const Game& g) {
+void DrawOnlineHint(const shell::Assets& a) {
+  const char* hint = shell::Say(shell::Text::OnlineHint, a.language);
+  SetBlend(BlendAlpha, 120);
+  DrawRect(0, 452, 640, 480, MakeColor(0, 0, 0), 1);
+  SetBlend(BlendNone, 255);
+  DrawTextF(8, 453, MakeColor(255, 255, 255), "%s", hint);
+}
+
+void DrawOverlay(const Overlay& o, const Game& g, const shell::Assets& a) {
+  if (o.hint && !o.panel && g.scene == shell::Scene::Title) DrawOnlineHint(a);
+  if (o.panel) {
+    screens::DrawOnlineMenu(*o.panel, a);
+    return;
+  }
   const unsigned white = MakeColor(255, 255, 255);
   int line = 0;
   if (o.shown && g.scene == shell::Scene::Title && !o.corner.empty()) line = OverlayClauses(line, white, o.corner);
@@ -54,7 +67,7 @@ void DrawOverlay(const Overlay& o, const Game& g) {
 }
 
 bool PassWithOverlay(Game& g, const shell::Assets& a, const shell::RawInput& raw, const Overlay& o) {
-  return FramePass(g, a, raw, [&] { DrawOverlay(o, g); });
+  return FramePass(g, a, raw, [&] { DrawOverlay(o, g, a); });
 }
 
 }  // namespace game

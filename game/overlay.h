@@ -6,6 +6,7 @@
 
 #include "game/state.h"
 #include "net/session.h"
+#include "screens/online_menu.h"
 #include "shell/assets.h"
 #include "shell/input.h"
 
@@ -19,14 +20,19 @@ struct Overlay {
   const net::Session* session = nullptr;  // who is connected, their round trips: asked for as drawn
   std::string notice;  // who left, why the session ended
   int noticePasses = 0;
+  bool hint = false;  // the line on the title that names the online screen's key
+  const screens::OnlineMenuState* panel = nullptr;  // the online screen over the game, while it is open
 };
+
+// The title's line that leads to the online screen, at the bottom of the picture.
+void DrawOnlineHint(const shell::Assets& assets);
 
 // A line for the player: on standard output at once (a failure: on standard error), and
 // over the game a while.
 void Notice(Overlay& overlay, const std::string& line, bool failure = false);
 // One pass less for the notice.
 void AgeNotice(Overlay& overlay);
-void DrawOverlay(const Overlay& overlay, const Game& game);
+void DrawOverlay(const Overlay& overlay, const Game& game, const shell::Assets& assets);
 // A pass played as a game of one machine plays it, the overlay drawn over it.
 bool PassWithOverlay(Game& game, const shell::Assets& assets, const shell::RawInput& raw, const Overlay& overlay);
 

@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "platform/kit.h"
+#include "screens/online_menu.h"
 #include "shell/music.h"
 
 namespace game {
@@ -95,7 +96,8 @@ void DrawRecordingsList(const RecordingsScreen& s, const Assets& a) {
   SetTint(70, 70, 70);
   DrawImageCentred(320, 240, 1.0, 0, a.dotsImage, 1, 0);
   SetTint(255, 255, 255);
-  DrawImageCentred(320, 50, 1.2, 0, a.recordingsImage, 1, 0);
+  // The online screen's entry that leads here, as the options' heading is the title's entry.
+  DrawImageCentred(320, 50, 1.2, 0, a.onlineEntryImages[screens::OnlineEntryRecordings], 1, 0);
   if (s.entries.empty()) {
     DrawTextF(40, 120, MakeColor(200, 200, 200), "%s", Say(Text::RecordingsEmpty, a.language));
     SetTextSize(14);

@@ -64,7 +64,7 @@ bool PlayAgainable(Online& o, Game& g, const shell::Assets& a, const net::Reques
   if (!q.show) return true;
   ClearTarget();
   DrawScene(g, a);
-  PresentPass(matchPass, [&] { DrawOverlay(o.overlay, g); });
+  PresentPass(matchPass, [&] { DrawOverlay(o.overlay, g, a); });
   return true;
 }
 

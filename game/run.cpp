@@ -1,6 +1,9 @@
 #include "game/run.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <variant>
 #include <csignal>
 #include <cinttypes>
 #include <cstdio>
@@ -20,8 +23,9 @@
 #include "game/recordings_screen.h"
 #include "game/replay.h"
 #include "game/seat_secret.h"
+#include "game/front.h"
+#include "game/online_run.h"
 #include "game/session_files.h"
-#include "game/online_link.h"
 #include "net/port_map.h"
 #include "platform/display_loss.h"
 #include "platform/kit.h"
@@ -92,21 +96,51 @@ struct LastMomentGuard {
   LastMomentGuard& operator=(const LastMomentGuard&) = delete;
 };
 
-// A host's port mapping is taken back from the router however the online run ends:
-// every return of RunOnline (a quit, Ctrl-C, SIGTERM and SIGHUP come as SDL's quit event)
-// passes this guard, and a lost display the last moment's hook.
-struct PortMapGuard {
-  explicit PortMapGuard(uint16_t port) { net::StartPortMapping(port); }
-  ~PortMapGuard() { net::EndPortMapping(); }
-  PortMapGuard(const PortMapGuard&) = delete;
-  PortMapGuard& operator=(const PortMapGuard&) = delete;
-};
-
 // The start-up question's answer.
 int AskFullScreen(shell::Language language) {
   const int answer = AskYesNo(shell::Say(shell::Text::QuestionCaption, language),
                               shell::Say(shell::Text::QuestionText, language));
   NoteQuestionAnswered();
+  return answer;
+}
+
+// A guest's knock, until the host welcomes it or the session ends (a refusal, or no
+// answer in the session's silence limit). False when it ended: its line is said, and
+// `refused` tells whether the host would not have it (or never answered).
+bool AwaitHostAnswer(OnlineRun& run, bool& refused) {
+  net::Session& s = run.online->session;
+  while (!net::HostAnswered(s)) {
+    const uint32_t now = SessionNow(run);
+    PumpOnlineLink(run.link, s, now, 10);
+    net::Tick(s, now);
+    net::Flush(run.link.link, s);
+  }
+  if (!net::SessionOver(s)) return true;
+  for (net::Event e; net::PollEvent(s, e);)
+    if (const net::Over* over = std::get_if<net::Over>(&e)) {
+      std::fprintf(stderr, "kolbrin: %s\n", over->line.c_str());
+      refused = over->why == net::Ended::Refused;
+    }
+  return false;
+}
+
+// The start-up question, while a guest already in a session keeps its link alive: the
+// box holds this thread, so another turns the link meanwhile, alone.
+int AskWhileOnline(OnlineRun& run, shell::Language language) {
+  if (run.host) return AskFullScreen(language);
+  std::atomic<bool> answered{false};
+  std::thread keepAlive([&] {
+    net::Session& s = run.online->session;
+    while (!answered) {
+      const uint32_t now = SessionNow(run);
+      PumpOnlineLink(run.link, s, now, 10);
+      net::Tick(s, now);
+      net::Flush(run.link.link, s);
+    }
+  });
+  const int answer = AskFullScreen(language);
+  answered = true;
+  keepAlive.join();
   return answer;
 }
 
@@ -147,7 +181,14 @@ int RunGame(const RunOptions& options) {
     return 1;
   }
   long passes = 0;
-  if (FirstPresent()) {
+  if (!writer.file) {
+    // Started from the desktop: the online screen is a key away.
+    std::signal(SIGPIPE, SIG_IGN);
+    EndOnHangUpAsOnTerminate();
+    SetDisplayLossHook([] { net::EndPortMapping(); });
+    if (FirstPresent()) RunFront(*game, assets, options);
+    SetDisplayLossHook(nullptr);
+  } else if (FirstPresent()) {
     FrameSource devices;
     devices.before = [](long, bool reads, shell::RawInput& raw) {
       if (reads) raw = ReadPassInput();
@@ -167,72 +208,39 @@ int RunOnline(const RunOptions& options) {
   EndOnHangUpAsOnTerminate();
   // Before anything else: the asset set sent to the others is read from the data folder.
   if (EnterDataDir(stderr) != 0) return 1;
-  auto online = std::make_unique<Online>();
-  const LastMomentGuard lastMoment(*online->reports);
-  OnlineLink link;
+  OnlineRun run;
+  const LastMomentGuard lastMoment(*run.online->reports);
   std::string error;
-  const auto start = std::chrono::steady_clock::now();
-  auto now = [&] {
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-  };
   const uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
-  if (!OpenOnlineLink(options, link, now, error)) {
+  if (!OpenOnline(run, options, error)) {
     std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
     return 1;
   }
-  const net::Identity identity = BuildIdentity();
-  online->stateDir = StateDir();
-  online->tag = std::to_string(getpid());
-  const std::string& code = link.code;
-  online->overlay.corner = link.corner;
-  online->route = link.route;
-  // On a thread of its own, while the question is answered; it only prints.
-  std::optional<PortMapGuard> mapping;
-  if (options.host && options.mapPort) mapping.emplace(link.port);
-  auto game = std::make_unique<Game>();
-  shell::Assets assets = AssetsFor(options);
-  if (!StartOrSay(*game, assets, AskFullScreen(options.language), seed)) {
-    CloseOnlineLink(link, online->session);
-    return 1;
-  }
-  // The session's clock starts once the question is answered and the kit is up.
-  if (!options.host && !options.watch) {
-    if (HoldSeat(online->seatHold, online->stateDir, link.hostName, code)) {
-      online->seatHost = link.hostName;
-      online->seatCode = code;
-      online->keptSecret = ReadSeatSecret(online->stateDir, online->seatHost, online->seatCode);
-    } else if (!online->stateDir.empty()) {
-      std::fprintf(stderr, "kolbrin: another program here has joined that session: this one's seat is not kept\n");
+  // A guest knocks before the question, so that a join that fails says so at once.
+  if (!options.host) {
+    BeginSession(run, options, seed);
+    bool refused = false;
+    if (!AwaitHostAnswer(run, refused)) {
+      CloseOnline(run);
+      return refused ? 4 : 1;
     }
   }
-  if (options.host) net::StartHost(online->session, code.c_str(), identity, seed, now(), link.watchCode.c_str());
-  else net::StartGuest(online->session, code.c_str(), identity, now(), options.watch, online->keptSecret);
-  if (!link.route.empty()) net::NoteRoute(online->session, 0, link.route);
-  StartRegistration(link, now());
-  if (FirstPresent()) {
-    FrameSource session;
-    long drawnBefore = 0;
-    session.before = [&](long, bool reads, shell::RawInput& raw) {
-      PumpOnlineLink(link, online->session, now(), 0);
-      if (online->overlay.corner != link.corner) online->overlay.corner = link.corner;  // the invite code came
-      if (reads) raw = ReadPassInput();
-      drawnBefore = KitFrameCount();
-      return true;
-    };
-    session.play = [&](const shell::RawInput& raw) { return OnlinePass(*online, *game, assets, raw, now()); };
-    const FrameObserver sender = [&](long, const Game&, const shell::RawInput*, bool goesOn) {
-      if (!goesOn) return true;
-      net::Flush(link.link, online->session);
-      // A pass that waited drew nothing: it waits for the network instead of the display.
-      if (KitFrameCount() == drawnBefore) PumpOnlineLink(link, online->session, now(), 4);
-      return true;
-    };
-    RunFrames(*game, assets, session, {sender});
+  auto game = std::make_unique<Game>();
+  shell::Assets assets = AssetsFor(options);
+  if (!StartOrSay(*game, assets, AskWhileOnline(run, options.language), seed)) {
+    CloseOnlineLink(run.link, run.online->session);
+    return 1;
   }
-  const bool refused = online->endedBy == net::Ended::Refused;
-  EndOnline(*online);
-  CloseOnlineLink(link, online->session);
+  // The host's session starts once the question is answered and the kit is up.
+  if (options.host) BeginSession(run, options, seed);
+  if (FirstPresent()) {
+    const SessionLoop loop = SessionPasses(run, *game, assets, [](shell::RawInput& raw) {
+      raw = ReadPassInput();
+      return true;
+    });
+    RunFrames(*game, assets, loop.source, {loop.sender});
+  }
+  const bool refused = CloseOnline(run);
   ShutDown();
   return refused ? 4 : 0;
 }

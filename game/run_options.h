@@ -21,7 +21,8 @@ struct RunOptions {
   int joinPort = 0;      // its port; 0: the default
   std::string code;     // upper case
   std::string invite;       // --join INVITE: the invite code's 16 characters, upper case
-  std::string coordinator;  // --coordinator HOST[:PORT], or KOLBRIN_COORDINATOR
+  std::string coordinator;  // --coordinator HOST[:PORT], or KOLBRIN_COORDINATOR, or the one remembered
+  bool rememberCoordinator = false;  // --coordinator, used: kept once the session has started
   // How this machine shows the game; it never changes what is played.
   shell::Language language = shell::Language::Japanese;  // --lang ja|en
   bool patterns = false;                                  // --patterns

@@ -101,6 +101,17 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
+// address << 16 | port of the mapping guests reach; 0: none.
+std::atomic<uint64_t> outside{0};
+
+// Says where guests reach the host, and keeps it for MappedFromOutside: after the line,
+// so that the invite code made from it comes after it too.
+void SayReachable(const std::string& address, uint16_t port) {
+  Say(ReachableLine(address, port));
+  in_addr a{};
+  if (inet_pton(AF_INET, address.c_str(), &a) == 1) outside = static_cast<uint64_t>(ntohl(a.s_addr)) << 16 | port;
+}
+
 struct Mapping {
   enum class Via { None, NatPmp, Upnp } via = Via::None;
   uint16_t localPort = 0;
@@ -361,7 +372,7 @@ void Run(Mapper& mapper, uint16_t port, uint32_t lease) {
   }
   if (!Stopping(mapper)) {
     if (!BehindAnotherRouter(m.address))
-      Say(ReachableLine(m.address, m.publicPort));
+      SayReachable(m.address, m.publicPort);
     else
       Say("the router maps " + portText + " to its port " + std::to_string(m.publicPort) + ", but its own address " +
           m.address + " is not public: another router stands beyond it");
@@ -380,13 +391,14 @@ void Run(Mapper& mapper, uint16_t port, uint32_t lease) {
     const uint16_t before = m.publicPort;
     const bool renewed = Renew(m);
     // Said with the lock let go: a reader that is slow to take the line holds up nobody.
-    if (renewed && m.publicPort != before && !BehindAnotherRouter(m.address)) Say(ReachableLine(m.address, m.publicPort));
+    if (renewed && m.publicPort != before && !BehindAnotherRouter(m.address)) SayReachable(m.address, m.publicPort);
     if (!renewed && !failing) Say("the router did not renew the mapping of " + portText + "; trying again");
     failing = !renewed;
     wait = renewed ? RenewAfter(m.lease) : RetryAfter(m.lease);
     lock.lock();
   }
   lock.unlock();
+  outside = 0;
   Remove(m);
   Release(m);
 }
@@ -411,5 +423,13 @@ void StartPortMapping(uint16_t port) {
 }
 
 void EndPortMapping() { TheMapper().End(); }
+
+bool MappedFromOutside(uint32_t& address, uint16_t& port) {
+  const uint64_t at = outside;
+  if (at == 0) return false;
+  address = static_cast<uint32_t>(at >> 16);
+  port = static_cast<uint16_t>(at & 0xffff);
+  return true;
+}
 
 }  // namespace net

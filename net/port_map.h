@@ -78,5 +78,9 @@ void StartPortMapping(uint16_t port);
 // Stops renewing and removes the mapping, waiting for that (bounded: a few seconds at
 // the very most). Safe to call more than once, and when nothing was started.
 void EndPortMapping();
+// The public address and port (host order) of the last "reachable at" line, for the
+// host's direct invite code; false before it, when the router maps none or only behind
+// another router, and once the mapping has ended. Any thread may ask.
+bool MappedFromOutside(uint32_t& address, uint16_t& port);
 
 }  // namespace net

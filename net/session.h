@@ -268,6 +268,9 @@ void Clock(Session& s, uint32_t now);
 void GameLoaded(Session& s);
 // ... or could not read it: the session is over for it, `error` saying why.
 void GameUnreadable(Session& s, const std::string& error);
+// A guest that the host has welcomed, or whose session is over (its Over event says why).
+bool HostAnswered(const Session& s);
+bool SessionOver(const Session& s);
 // Confirmed frames this machine has yet to play: one far behind (just joined) plays
 // more than one a pass until it is up with the others.
 uint32_t FramesBehind(const Session& s);

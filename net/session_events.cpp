@@ -71,4 +71,8 @@ void Clock(Session& s, uint32_t now) { s.now = now; }
 
 uint32_t FramesBehind(const Session& s) { return s.recordsEnd - s.nextRun; }
 
+bool HostAnswered(const Session& s) { return s.started || s.ended != Ended::No; }
+
+bool SessionOver(const Session& s) { return s.ended != Ended::No; }
+
 }  // namespace net

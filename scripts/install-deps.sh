@@ -14,7 +14,7 @@ packages=(
   iproute2 nftables miniupnpd-nftables miniupnpc
   clang libclang-rt-14-dev
   xvfb xfonts-base xdotool x11-utils imagemagick
-  dpkg-dev file lintian debootstrap
+  dpkg-dev file lintian debootstrap appstream
   iproute2 iptables libhiredis-dev redis-server libsodium-dev
 )
 packages+=("$@")  # more, from a script that needs them: another architecture's, say

@@ -5,7 +5,7 @@
 # matches, and whole sessions recorded by the native soak (title, options, key
 # configuration, entry, a match with every computer strength and events, tally)
 # replayed with --headless --trace, every pass's hash alike and no recorded hash missed.
-# Prints how long each side took. --full plays the long table (see the README).
+# Prints how long each side took. --full plays the long table (see docs/packaging.md).
 # Usage: test-arm64.sh [--full]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -46,8 +46,16 @@ constexpr PictureFile Menus[4] = {
     {"Image/Meny/Exit.png", "en/Image/Meny/Exit.png"},
 };
 constexpr PictureFile Select = {"Image/Meny/Select.png"};
-// The recordings screen's heading.
-constexpr PictureFile Recordings = {"Image/Meny/Recordings.png", "en/Image/Meny/Recordings.png"};
+// The online screen's heading and its entries: Host, Join, Watch, Recordings, Back.
+constexpr PictureFile OnlineTitle = {"Image/Online/Title.png", "en/Image/Online/Title.png"};
+constexpr int OnlineEntryCount = 5;
+constexpr PictureFile OnlineEntries[OnlineEntryCount] = {
+    {"Image/Online/Host.png", "en/Image/Online/Host.png"},
+    {"Image/Online/Join.png", "en/Image/Online/Join.png"},
+    {"Image/Online/Watch.png", "en/Image/Online/Watch.png"},
+    {"Image/Online/Recordings.png", "en/Image/Online/Recordings.png"},
+    {"Image/Online/Back.png", "en/Image/Online/Back.png"},
+};
 constexpr PictureFile ConfigRows[4] = {
     {"Image/Meny/Config0.png", "en/Image/Meny/Config0.png"},
     {"Image/Meny/Config1.png", "en/Image/Meny/Config1.png"},

@@ -24,7 +24,8 @@ std::vector<PictureLoad> PictureLoads(Assets& a) {
   for (int i = 0; i < 4; ++i) single(a.playerSignImages[i], files::PlayerSigns[i]);
   for (int i = 0; i < 4; ++i) single(a.menuImages[i], files::Menus[i]);
   single(a.selectImage, files::Select);
-  single(a.recordingsImage, files::Recordings);
+  single(a.onlineTitleImage, files::OnlineTitle);
+  for (int i = 0; i < files::OnlineEntryCount; ++i) single(a.onlineEntryImages[i], files::OnlineEntries[i]);
   for (int i = 0; i < 4; ++i) single(a.configRowImages[i], files::ConfigRows[i]);
   single(a.logoImage, files::Logo);
   single(a.titlePauseImage, files::TitlePause);

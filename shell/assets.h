@@ -26,7 +26,8 @@ struct Assets {
   int playerSignImages[4] = {-1, -1, -1, -1};
   int menuImages[4] = {-1, -1, -1, -1};  // GameStart, Config, Option, Exit
   int selectImage = -1;                  // highlight behind the current title menu entry
-  int recordingsImage = -1;              // the recordings screen's heading
+  int onlineTitleImage = -1;
+  int onlineEntryImages[files::OnlineEntryCount] = {-1, -1, -1, -1, -1};
   int configRowImages[4] = {-1, -1, -1, -1};
   int logoImage = -1;
   int titlePauseImage = -1;

@@ -16,7 +16,6 @@ enum class Text {
   NoticeTag,
   NoticeName0, NoticeName1, NoticeName2, NoticeName3, NoticeName4, NoticeName5,
   NoticeDetail0, NoticeDetail1, NoticeDetail2, NoticeDetail3, NoticeDetail4, NoticeDetail5,
-  RecordingsHeading,
   // Lines drawn by the screens.
   NoPad,
   SeatJoined, SeatAbsent, SeatComputer, ComWeak, ComNormal, ComStrong,
@@ -28,6 +27,11 @@ enum class Text {
   PlayerPaused, PlayerSpeed, PlayerHelp, PlayerStepHelp,
   // The start-up question.
   QuestionCaption, QuestionText,
+  // The online screen: its pictures, then its lines.
+  OnlineTitle, OnlineHost, OnlineJoin, OnlineWatch, OnlineRecordings, OnlineBack,
+  OnlineHint, OnlineLooking, OnlineTypeCode, OnlineGameRow, OnlineUnderway, OnlineWaiting,
+  OnlineCodeHelp, OnlineCodeKeysHelp, OnlineConnecting, OnlineCancelHelp, OnlineInvite, OnlineNoInvite,
+  OnlinePanelHelp, OnlineResume, OnlineLeave, OnlineDelete, OnlineEnter, OnlineWatchHeading, OnlineJoinHeading,
   Count
 };
 
@@ -63,7 +67,6 @@ constexpr Words TextTable[] = {
     {Text::NoticeDetail3, "全員に新しい拠点が生まれる！", "A new base for everyone!"},
     {Text::NoticeDetail4, "リーダーの足もとが自分の色に！", "Leaders paint where they stand!"},
     {Text::NoticeDetail5, "リーダーの居場所が入れかわる！", "The leaders trade places!"},
-    {Text::RecordingsHeading, "リプレイ", "Recordings"},
     {Text::NoPad, "ジョイパッドが接続されていません", "No joypad is connected"},
     {Text::SeatJoined, "%dP 参加", "%dP in"},
     {Text::SeatAbsent, "%dP 不参加", "%dP not playing"},
@@ -83,7 +86,7 @@ constexpr Words TextTable[] = {
     {Text::EventsOff, "OFF", "OFF"},
     {Text::PadButton, "ボタン%d", "Button %d"},
     {Text::KeyConfigHelp, "ボタン１で変更、ボタン２で決定！", "Button 1 to change, button 2 to finish!"},
-    {Text::RecordingsEmpty, "リプレイはまだありません", "No recordings yet"},
+    {Text::RecordingsEmpty, "録画はまだありません", "No recordings yet"},
     {Text::RecordingsHelp, "↑↓で選ぶ　決定で再生　キャンセルで戻る", "Up/down: choose   Decide: play   Cancel: back"},
     {Text::RecordingReport, "ずれ報告", "desync"},
     {Text::RecordingSumming, "しらべ中…", "reading..."},
@@ -100,6 +103,31 @@ constexpr Words TextTable[] = {
      "Decide: play  Right: one frame  Left: back 5 s  Up/Down: next/last minute  Cancel: list"},
     {Text::QuestionCaption, "スクリーン設定", "Screen settings"},
     {Text::QuestionText, "フルスクリーンモードで起動しますか？", "Start in full screen mode?"},
+    {Text::OnlineTitle, "オンライン", "Online"},
+    {Text::OnlineHost, "ホストになる", "Host a game"},
+    {Text::OnlineJoin, "参加する", "Join a game"},
+    {Text::OnlineWatch, "観戦する", "Watch a game"},
+    {Text::OnlineRecordings, "録画を見る", "Recordings"},
+    {Text::OnlineBack, "もどる", "Back"},
+    {Text::OnlineHint, "Oキー・パッドのSTART：オンライン", "O key or pad Start: online"},
+    {Text::OnlineLooking, "このネットワークのゲームをさがしています…", "Looking for games on this network..."},
+    {Text::OnlineTypeCode, "招待コードを入力する", "Type an invite code"},
+    {Text::OnlineGameRow, "%s　あき%d席　%s", "%s  %d seats free  %s"},
+    {Text::OnlineUnderway, "対戦中", "match under way"},
+    {Text::OnlineWaiting, "受付中", "waiting"},
+    {Text::OnlineCodeHelp, "キーで打つ・Ctrl+Vで貼る・パッドで選ぶ", "Type it, paste it (Ctrl+V) or pick it with the pad"},
+    {Text::OnlineCodeKeysHelp, "Enter・決定：入力　BackSpace・キャンセル：1字消す", "Return or decide: enter  Backspace or cancel: delete"},
+    {Text::OnlineConnecting, "接続しています…", "Connecting..."},
+    {Text::OnlineCancelHelp, "キャンセル：もどる", "Cancel: back"},
+    {Text::OnlineInvite, "招待コード", "Invite code"},
+    {Text::OnlineNoInvite, "同じネットワークの人は「参加する」から入れます", "On this network, friends join from \"Join a game\""},
+    {Text::OnlinePanelHelp, "Oキー・START：ゲームにもどる", "O key or Start: back to the game"},
+    {Text::OnlineResume, "ゲームにもどる", "Back to the game"},
+    {Text::OnlineLeave, "セッションから抜ける", "Leave the session"},
+    {Text::OnlineDelete, "消す", "DEL"},
+    {Text::OnlineEnter, "決定", "OK"},
+    {Text::OnlineWatchHeading, "観戦するゲーム", "A game to watch"},
+    {Text::OnlineJoinHeading, "参加するゲーム", "A game to join"},
 };
 
 constexpr int TextCount = static_cast<int>(Text::Count);

@@ -71,9 +71,8 @@ TEST(AssetFiles, EveryPictureWithWordsExistsInBothLanguages) {
     const std::string bytesJa{std::istreambuf_iterator<char>(a), {}}, bytesEn{std::istreambuf_iterator<char>(b), {}};
     EXPECT_NE(bytesJa, bytesEn) << "the English picture is the Japanese one";
   }
-  // The prompt, four menu entries, the recordings' heading, four row labels, the banner,
-  // two verdicts, six notices.
-  EXPECT_EQ(twins, 1 + 4 + 1 + 4 + 1 + 2 + 6);
+  // The prompt, four menu entries, four row labels, the banner, two verdicts, six notices.
+  EXPECT_EQ(twins, 1 + 4 + 4 + 1 + 2 + 6);
 }
 
 TEST(AssetFiles, StripsHaveTheirFrameLayoutAndNoEmptyFrame) {
@@ -115,7 +114,6 @@ TEST(AssetFiles, PicturesFitWhereTheyAreDrawn) {
       {"Image/Meny/Config.png", 80, 270, 20, 58, true},
       {"Image/Meny/Option.png", 80, 270, 20, 58, true},
       {"Image/Meny/Exit.png", 80, 270, 20, 58, true},
-      {"Image/Meny/Recordings.png", 80, 270, 20, 58, true},  // drawn as the options' heading is
       {"Image/Meny/Select.png", 280, 280, 60, 60, true},
       // Row labels left of the key table, in 25-pixel rows.
       {"Image/Meny/Config0.png", 16, 70, 10, 24, true},

@@ -65,6 +65,9 @@ TEST(CommandLine, InviteCodesAndCoordinatorsAreCheckedBeforeAnythingStarts) {
     int status;
     const char* said;  // in the first line
   };
+  // No coordinator remembered from the player's own runs.
+  const fs::path config = fs::temp_directory_path() / ("kolbrin-config-" + std::to_string(getpid()));
+  fs::create_directories(config);
   for (const Case& c : {Case{"--join abcde-fghjk-mnpqrs", 2, "needs a coordinator"},
                         Case{"--join ABCDEFGHJKMNPQR", 2, "--join needs HOST[:PORT]"},  // fifteen: a host name
                         // A character that codes never use, read for one that they do.
@@ -74,9 +77,12 @@ TEST(CommandLine, InviteCodesAndCoordinatorsAreCheckedBeforeAnythingStarts) {
                         Case{"--coordinator c:7778", 2, "--coordinator goes with"},
                         Case{"--coordinator c:0 --join ABCDE-FGHJK-MNPQRS", 2, "--coordinator takes HOST or HOST:PORT"},
                         Case{"--coordinator :7778 --host", 2, "--coordinator takes HOST or HOST:PORT"},
-                        Case{"--coordinator '' --host", 2, "--coordinator needs"}}) {
-    const std::string command = "env -u KOLBRIN_COORDINATOR '" KOLBRIN_BINARY "' " + std::string(c.args) + " 2>'" +
-                                err.string() + "' >/dev/null";
+                        Case{"--coordinator '' --host", 2, "--coordinator needs"},
+                        // A direct invite: eighteen characters, its check wrong or a look-alike in it.
+                        Case{"--join ABCDEF-GHJKLM-NPQRST", 2, "the invite code does not add up"},
+                        Case{"--watch abcdef-ghjklm-npqrs0", 2, "0 is not used in codes: it may be a Q or a D"}}) {
+    const std::string command = "env -u KOLBRIN_COORDINATOR XDG_CONFIG_HOME='" + config.string() + "' '" KOLBRIN_BINARY
+                                "' " + std::string(c.args) + " 2>'" + err.string() + "' >/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.args;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
@@ -85,6 +91,24 @@ TEST(CommandLine, InviteCodesAndCoordinatorsAreCheckedBeforeAnythingStarts) {
     std::getline(in, first);
     EXPECT_NE(first.find(c.said), std::string::npos) << c.args << ": " << first;
   }
+  // A coordinator refused before anything started is not remembered.
+  EXPECT_TRUE(fs::is_empty(config));
+  // A broken settings file is said in one line and ignored.
+  fs::create_directories(config / "kolbrin");
+  std::ofstream(config / "kolbrin" / "online.conf") << "coordinator=c:0\n";
+  const std::string command = "env -u KOLBRIN_COORDINATOR XDG_CONFIG_HOME='" + config.string() + "' '" KOLBRIN_BINARY
+                              "' --join abcde-fghjk-mnpqrs 2>'" + err.string() + "' >/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::ifstream in(err);
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ(first.rfind("kolbrin: the settings '" + (config / "kolbrin" / "online.conf").string() + "', line 1", 0), 0u)
+      << first;
+  EXPECT_NE(second.find("needs a coordinator"), std::string::npos) << second;
+  fs::remove_all(config);
   fs::remove(err);
 }
 

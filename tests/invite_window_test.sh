@@ -12,6 +12,8 @@ source "$(dirname "$0")/../scripts/xsession.sh"
 source "$(dirname "$0")/wait_line.sh"
 start_xvfb
 export XDG_STATE_HOME="$work/state"
+# Nothing remembered from the player's own runs, nor kept for them.
+export XDG_CONFIG_HOME="$work/config"
 # Above the system's ephemeral ports, apart from the ports other tests take.
 cport=$(( 61000 + $$ % 1300 * 3 )) hport=$(( 61001 + $$ % 1300 * 3 ))
 "$coordinator" --port "$cport" >"$work/coordinator.log" 2>&1 &
@@ -25,8 +27,9 @@ game_pid=$!
 box=$(wait_window "スクリーン設定")
 answer_box "$box" Escape
 wait_window "Kolbrin" >/dev/null
-wait_line "$work/host.out" 10 "^invite code " || fail "no invite code: $(cat "$work/host.out")"
-code=$(sed -n 's/^invite code //p' "$work/host.out")
+# The coordinator's: a machine with a public address gives a direct one too.
+wait_line "$work/host.out" 10 "^invite code [A-Z2-9]\{5\}-" || fail "no invite code: $(cat "$work/host.out")"
+code=$(sed -n 's/^invite code \([A-Z2-9]\{5\}-.*\)$/\1/p' "$work/host.out" | head -1)
 echo "host: $(tr '\n' '|' <"$work/host.out")"
 [[ "$code" =~ ^[A-Z2-9]{5}-[A-Z2-9]{5}-[A-Z2-9]{6}$ ]] || fail "the invite code '$code'"
 [ "${code:12}" = "$(sed -n 's/^hosting on port [0-9]*, code \([A-Z2-9]*\),.*$/\1/p' "$work/host.out")" ] ||

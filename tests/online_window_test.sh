@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two real programs on one display and the loopback: a host whose standard output goes
 # to a pipe that is closed after its first line, and a guest with a wrong code. The
-# guest is refused (status 4) and the host plays on: a closed pipe is no reason to end.
+# guest is refused (status 4) before it asks its start-up question, and the host plays
+# on: a closed pipe is no reason to end.
 # The host does not ask this machine's router for a port mapping (--no-map): tests
 # reach no network beyond this machine (port_map_netns_test.sh tries mapping).
 # Usage: online_window_test.sh GAME DATA_DIR
@@ -13,6 +14,8 @@ source "$(dirname "$0")/wait_line.sh"
 start_xvfb
 port=$(( 20000 + $$ % 20000 ))
 export XDG_STATE_HOME="$work/state"
+# Nothing remembered from the player's own runs, nor kept for them.
+export XDG_CONFIG_HOME="$work/config"
 
 # The pipe's reader takes the first line and goes.
 (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --host --port "$port" --no-map 2>"$work/stderr" | head -1 >"$work/first") &
@@ -29,13 +32,12 @@ wrong=$([ "$code" = "ZZZZZZ" ] && echo YYYYYY || echo ZZZZZZ)
 
 (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --join "127.0.0.1:$port" "$wrong" >"$work/guest.out" 2>"$work/guest.err") &
 guest_pid=$!
-for _ in $(seq 200); do
-  box=$(find_window "スクリーン設定") && break
+# Refused before its question: a join that fails says so before anything else is asked.
+for _ in $(seq 400); do
+  kill -0 "$guest_pid" 2>/dev/null || break
+  find_window "スクリーン設定" >/dev/null && fail "the refused guest asks its question first"
   sleep 0.05
 done
-[ -n "$box" ] || fail "no question for the guest"
-answer_box "$box" Escape
-for _ in $(seq 200); do kill -0 "$guest_pid" 2>/dev/null || break; sleep 0.05; done
 wait "$guest_pid"
 guest_status=$?
 [ "$guest_status" -eq 4 ] || fail "the refused guest exits $guest_status: $(cat "$work/guest.out" "$work/guest.err")"

@@ -39,14 +39,19 @@ for dep in libc6 libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-t
   grep -q "^ *$dep\b" <<<"$depends" || fail "Depends lacks $dep: $(field Depends)"
 done
 echo "Depends: $(field Depends)"
+# The X server's Japanese core fonts, which the start-up question is drawn in.
+grep -qw xfonts-base <<<"$(field Recommends)" || fail "Recommends lacks xfonts-base: $(field Recommends)"
 
 dpkg-deb -x "$work/deb/$deb" "$work/files"
 cd "$work/files" || fail "no unpacked package"
 for path in usr/games/kolbrin usr/games/kolbrin-sim usr/share/games/kolbrin/Image usr/share/games/kolbrin/SE \
             usr/share/games/kolbrin/BGM usr/share/man/man6/kolbrin.6.gz usr/share/man/man6/kolbrin-sim.6.gz \
-            usr/share/doc/kolbrin/copyright usr/share/doc/kolbrin/changelog.gz; do
+            usr/share/doc/kolbrin/copyright usr/share/doc/kolbrin/changelog.gz \
+            usr/share/metainfo/org.example.kolbrin.metainfo.xml; do
   [ -e "$path" ] || fail "the package lacks /$path"
 done
+appstreamcli validate --no-net usr/share/metainfo/org.example.kolbrin.metainfo.xml >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log"; fail "appstreamcli finds fault with the package's metainfo"; }
 grep -qx 'Exec=/usr/games/kolbrin' usr/share/applications/kolbrin.desktop || fail "desktop entry: wrong or no Exec"
 grep -qx 'Icon=kolbrin' usr/share/applications/kolbrin.desktop || fail "desktop entry: wrong or no Icon"
 for size in 32 48 64 128 256; do

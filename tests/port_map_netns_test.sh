@@ -65,6 +65,7 @@ lease=4  # seconds: the host renews every 2 s (KOLBRIN_MAP_LEASE)
 
 source "$(dirname "$0")/../scripts/xsession.sh"
 source "$(dirname "$0")/wait_line.sh"
+export XDG_CONFIG_HOME="$work/config"  # no coordinator remembered from the player's own runs
 guest_pid=""
 upnpd_pid=""
 stun_pid=""

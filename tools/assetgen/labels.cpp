@@ -260,7 +260,18 @@ void AddWordPictures(std::vector<Picture>& out, Language language) {
   }
   for (int i = 0; i < 4; ++i)
     out.push_back({path(files::Menus[i]), MenuLabel(shell::Say(shell::Nth(Text::MenuStart, i), language))});
-  out.push_back({path(files::Recordings), MenuLabel(shell::Say(Text::RecordingsHeading, language))});
+  {
+    TextStyle st;
+    st.size = 44;
+    st.top = {255, 250, 225};
+    st.bottom = {255, 200, 90};
+    st.outline = 4;
+    st.outlineColour = Navy;
+    st.shadow = 3;
+    out.push_back({path(files::OnlineTitle), Fit(RenderText(shell::Say(Text::OnlineTitle, language), st), 420, 70)});
+  }
+  for (int i = 0; i < files::OnlineEntryCount; ++i)
+    out.push_back({path(files::OnlineEntries[i]), MenuLabel(shell::Say(shell::Nth(Text::OnlineHost, i), language))});
   for (int i = 0; i < 4; ++i)
     out.push_back({path(files::ConfigRows[i]), RowLabel(shell::Say(shell::Nth(Text::RowDecide, i), language))});
   out.push_back({path(files::GameFinish), Ribbon(shell::Say(Text::Finish, language), {235, 60, 60}, 54, 420)});

@@ -1,0 +1,316 @@
+#include "game/front.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "game/frame_loop.h"
+#include "game/game.h"
+#include "game/online_run.h"
+#include "game/overlay.h"
+#include "game/online_settings.h"
+#include "net/direct_invite.h"
+#include "net/rendezvous.h"
+#include "platform/clipboard.h"
+#include "platform/kit.h"
+#include "screens/online_menu.h"
+
+namespace game {
+
+namespace {
+
+using screens::OnlineChoice;
+using screens::OnlinePage;
+
+constexpr int KeyO = 0x18, KeyReturn = 0x1C, KeyBackspace = 0x0E, KeyV = 0x2F, KeyLeftCtrl = 0x1D,
+              KeyRightCtrl = 0x9D;
+constexpr int PadStartBit = 0x2000;  // button 10, which no command can be given
+
+// The keys as characters, for typing codes: scan codes are places on the keyboard.
+constexpr std::pair<int, char> TypedKeys[] = {
+    {0x02, '1'}, {0x03, '2'}, {0x04, '3'}, {0x05, '4'}, {0x06, '5'}, {0x07, '6'}, {0x08, '7'}, {0x09, '8'},
+    {0x0A, '9'}, {0x0B, '0'}, {0x10, 'Q'}, {0x11, 'W'}, {0x12, 'E'}, {0x13, 'R'}, {0x14, 'T'}, {0x15, 'Y'},
+    {0x16, 'U'}, {0x17, 'I'}, {0x18, 'O'}, {0x19, 'P'}, {0x1E, 'A'}, {0x1F, 'S'}, {0x20, 'D'}, {0x21, 'F'},
+    {0x22, 'G'}, {0x23, 'H'}, {0x24, 'J'}, {0x25, 'K'}, {0x26, 'L'}, {0x2C, 'Z'}, {0x2D, 'X'}, {0x2E, 'C'},
+    {0x2F, 'V'}, {0x30, 'B'}, {0x31, 'N'}, {0x32, 'M'},
+};
+
+enum class Mode { Local, Screen, Session, Quit };
+
+// What this machine's own keys did this pass beyond the game's keys.
+struct Typing {
+  std::string typed;
+  bool backspace = false, enter = false, online = false;
+};
+
+struct Front {
+  RunOptions options;  // how the program was started: the language, the coordinator
+  screens::OnlineMenuState menu;
+  shell::Input input;  // the online screen's own counters: the game's are the game's
+  std::array<char, 256> keysBefore{};
+  int padsBefore[shell::PadSlots] = {};
+  std::unique_ptr<OnlineRun> run;
+  bool panelOpen = false;
+  bool leave = false;
+  FrontHook beforePass;
+};
+
+shell::RawInput ReadPass(Front& f, const Game& game, bool onScreen) {
+  if (f.beforePass) f.beforePass(FrontView{game, f.menu, onScreen, f.run ? f.run->online.get() : nullptr});
+  return ReadPassInput();
+}
+
+// The keyboard and the pads' Start, pressed this pass. Keys held down stay unread.
+Typing ReadTyping(Front& f, const shell::RawInput& raw) {
+  std::array<char, 256> keys{};
+  ReadKeyboard(keys.data());
+  auto pressed = [&](int k) { return keys[k] && !f.keysBefore[k]; };
+  Typing t;
+  const bool ctrl = keys[KeyLeftCtrl] || keys[KeyRightCtrl];
+  for (auto [key, c] : TypedKeys)
+    if (pressed(key) && !ctrl) t.typed += c;
+  if (ctrl && pressed(KeyV)) {
+    for (char c : ClipboardText(256))
+      if (std::isalnum(static_cast<unsigned char>(c))) t.typed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  t.backspace = pressed(KeyBackspace);
+  t.enter = pressed(KeyReturn);
+  t.online = pressed(KeyO);
+  for (int p = 0; p < shell::PadSlots; ++p) {
+    if ((raw.pads[p] & PadStartBit) && !(f.padsBefore[p] & PadStartBit)) t.online = true;
+    f.padsBefore[p] = raw.pads[p];
+  }
+  f.keysBefore = keys;
+  return t;
+}
+
+// The screen's sounds; it asks for nothing else.
+void PlaySounds(const shell::Effects& out) {
+  for (int i = 0; i < out.count; ++i)
+    if (out.list[i].kind == shell::EffectKind::Sound) StartSound(out.list[i].a, PlayOnce, 1);
+}
+
+OnlineChoice UpdateMenu(Front& f, const shell::RawInput& raw, const Typing& t, const shell::Assets& a) {
+  shell::TakeInput(f.input, raw);
+  shell::Effects out;
+  std::string typed = t.typed;
+  if (f.menu.page == OnlinePage::Code) {
+    const std::string lookAlike = net::LookAlikeLine(typed);
+    if (!lookAlike.empty()) f.menu.message = lookAlike;
+  }
+  const OnlineChoice choice = screens::UpdateOnlineMenu(f.menu, f.input, typed, t.backspace, t.enter, a, out);
+  PlaySounds(out);
+  return choice;
+}
+
+// The local game, with the line on its title that names the online screen.
+Mode PlayLocal(Front& f, Game& game, const shell::Assets& a) {
+  bool toScreen = false;
+  FrameSource devices;
+  devices.before = [&](long, bool reads, shell::RawInput& raw) {
+    if (!reads) return true;
+    raw = ReadPass(f, game, false);
+    const Typing t = ReadTyping(f, raw);
+    if (t.online && game.scene == shell::Scene::Title && !raw.quit) {
+      toScreen = true;
+      return false;
+    }
+    return true;
+  };
+  devices.play = [&](const shell::RawInput& raw) {
+    return FramePass(game, a, raw, [&] {
+      if (game.scene == shell::Scene::Title) DrawOnlineHint(a);
+    });
+  };
+  RunFrames(game, a, devices, {});
+  if (!toScreen) return Mode::Quit;
+  OpenOnlinePage(f.menu, OnlinePage::Main);
+  return Mode::Screen;
+}
+
+// The coordinator named on the command line, else in KOLBRIN_COORDINATOR, else the
+// one this machine last used.
+std::string CoordinatorOf(const RunOptions& options) {
+  if (!options.coordinator.empty()) return options.coordinator;
+  const char* named = std::getenv("KOLBRIN_COORDINATOR");
+  return named && *named ? named : RememberedCoordinator(stderr);
+}
+
+// A typed code as the command line takes it: a direct invite, which needs nobody
+// between, or a coordinator's. False with the reason in `why`.
+bool ReadTypedCode(const std::string& typed, RunOptions& options, std::string& why) {
+  net::DirectInvite direct;
+  const net::DirectRead read = net::ReadDirectInvite(typed, direct);
+  if (read == net::DirectRead::Ok) {
+    char address[16];
+    options.join = net::AddressText(direct.host.address, address);
+    options.joinPort = direct.host.port;
+    options.code = direct.code;
+    return true;
+  }
+  if (read != net::DirectRead::NotOne) return why = net::DirectReadLine(read, direct), false;
+  const std::string invite = net::ReadInviteCode(typed);
+  if (invite.empty()) {
+    const std::string lookAlike = net::LookAlikeLine(typed);
+    why = lookAlike.empty() ? "an invite code has " + std::to_string(net::InviteCodeLength) + " or " +
+                                  std::to_string(net::DirectInviteLength) + " characters"
+                            : lookAlike;
+    return false;
+  }
+  options.invite = invite;
+  options.code = invite.substr(net::InviteIdLength);
+  options.coordinator = CoordinatorOf(options);
+  if (options.coordinator.empty())
+    return why = "that invite code needs a coordinator: start once with --coordinator HOST[:PORT]", false;
+  return true;
+}
+
+// A session begun from the screen's choice; false with the reason on the screen.
+bool StartSession(Front& f, Game& game, const shell::Assets& a, OnlineChoice choice) {
+  RunOptions options = f.options;
+  options.host = choice == OnlineChoice::Host;
+  options.watch = !options.host && f.menu.watching;
+  if (options.host) options.coordinator = CoordinatorOf(f.options);
+  if (choice == OnlineChoice::JoinCode && !ReadTypedCode(f.menu.code, options, f.menu.message)) return false;
+  // The connecting page shows while a coordinator is asked the way.
+  ClearTarget();
+  OpenOnlinePage(f.menu, OnlinePage::Connecting);
+  DrawOnlineMenu(f.menu, a);
+  PresentPass(false);
+  f.run = std::make_unique<OnlineRun>();
+  std::string error;
+  if (!OpenOnline(*f.run, options, error)) {
+    std::fprintf(stderr, "kolbrin: %s\n", error.c_str());
+    f.run.reset();
+    OpenOnlinePage(f.menu, options.host ? OnlinePage::Main : OnlinePage::Find);
+    f.menu.message = error;
+    return false;
+  }
+  const uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
+  // Every machine of a session starts as the program does; a guest is sent the host's game.
+  RestartGame(game, a, seed);
+  BeginSession(*f.run, options, seed);
+  f.menu.hosting = options.host;
+  f.panelOpen = false;
+  f.leave = false;
+  return true;
+}
+
+// The online screen on its own, until a choice takes this machine elsewhere.
+Mode RunScreen(Front& f, Game& game, const shell::Assets& a) {
+  for (;;) {
+    const shell::RawInput raw = ReadPass(f, game, true);
+    if (raw.quit) return Mode::Quit;
+    const Typing t = ReadTyping(f, raw);
+    const OnlineChoice choice = UpdateMenu(f, raw, t, a);
+    if (ClearTarget() != 0) return Mode::Quit;
+    DrawOnlineMenu(f.menu, a);
+    if (!PresentPass(false)) return Mode::Quit;
+    switch (choice) {
+      case OnlineChoice::Close: return Mode::Local;
+      case OnlineChoice::Host:
+      case OnlineChoice::JoinCode:
+        if (StartSession(f, game, a, choice)) return Mode::Session;
+        break;
+      default: break;
+    }
+  }
+}
+
+// The panel's lines: who is connected, as the session says it.
+std::vector<std::string> StatusLines(const net::Session& s) {
+  std::vector<std::string> lines;
+  const std::string all = net::StatusLine(s);
+  for (size_t at = 0; at < all.size(); at += 2) {
+    const size_t end = std::min(all.find("; ", at), all.size());
+    lines.push_back(all.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
+  OnlineRun& run = *f.run;
+  Online& online = *run.online;
+  online.overlay.hint = true;
+  // A guest shows the connecting page until its host has answered and sent the game.
+  const bool guest = !run.host;
+  if (guest) OpenOnlinePage(f.menu, OnlinePage::Connecting);
+  SessionLoop loop = SessionPasses(run, game, a, [&](shell::RawInput& raw) {
+    const bool connecting = guest && !online.begun && online.active;
+    raw = ReadPass(f, game, connecting || f.panelOpen);
+    const Typing t = ReadTyping(f, raw);
+    if (!connecting && t.online) {
+      f.panelOpen = !f.panelOpen;
+      if (f.panelOpen) OpenOnlinePage(f.menu, OnlinePage::Panel);
+    }
+    if (!connecting && !f.panelOpen) return true;
+    if (f.panelOpen) {
+      f.menu.invite = !run.link.directInvite.empty() ? net::ShowDirectInvite(run.link.directInvite)
+                                                     : net::ShowInviteCode(run.link.rendezvous.invite);
+      f.menu.status = StatusLines(online.session);
+    }
+    const OnlineChoice choice = UpdateMenu(f, raw, t, a);
+    if (choice == OnlineChoice::Close) f.panelOpen = false;
+    if (choice == OnlineChoice::Leave || choice == OnlineChoice::StopConnecting) {
+      f.leave = true;
+      return false;
+    }
+    // The game goes on meanwhile, without this machine's keys and pads.
+    const bool quit = raw.quit;
+    raw = shell::RawInput{};
+    raw.quit = quit;
+    return true;
+  });
+  const auto play = loop.source.play;
+  loop.source.play = [&, play](const shell::RawInput& raw) {
+    online.overlay.panel = f.panelOpen ? &f.menu : nullptr;
+    const bool goesOn = play(raw);
+    if (goesOn && guest && !online.begun && online.active) {
+      ClearTarget();
+      DrawOnlineMenu(f.menu, a);
+      return PresentPass(false);
+    }
+    return goesOn;
+  };
+  RunFrames(game, a, loop.source, {loop.sender});
+  online.overlay.panel = nullptr;
+  const std::string why = online.overlay.notice;
+  const bool refused = CloseOnline(run);
+  f.run.reset();
+  if (refused) {
+    OpenOnlinePage(f.menu, OnlinePage::Find);
+    f.menu.message = why;
+    return Mode::Screen;
+  }
+  if (!f.leave) return Mode::Quit;
+  // Back to this machine's own game, as the program starts it.
+  RestartGame(game, a, static_cast<uint32_t>(std::time(nullptr)));
+  OpenOnlinePage(f.menu, OnlinePage::Main);
+  return Mode::Screen;
+}
+
+}  // namespace
+
+void RunFront(Game& game, shell::Assets& assets, const RunOptions& options, const FrontHook& beforePass) {
+  Front f;
+  f.options = options;
+  f.beforePass = beforePass;
+  f.menu.alphabet = net::CodeAlphabet;
+  shell::ResetKeyConfig(f.input);
+  Mode mode = Mode::Local;
+  while (mode != Mode::Quit) {
+    switch (mode) {
+      case Mode::Local: mode = PlayLocal(f, game, assets); break;
+      case Mode::Screen: mode = RunScreen(f, game, assets); break;
+      case Mode::Session: mode = PlaySession(f, game, assets); break;
+      case Mode::Quit: break;
+    }
+  }
+}
+
+}  // namespace game
