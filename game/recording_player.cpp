@@ -238,11 +238,11 @@ void DrawPlayer(const PlayerState& p, const Assets& a) {
   const unsigned white = MakeColor(255, 255, 255);
   const std::string at = PassesAsTime(p.shown.played), end = PassesAsTime(p.end);
   DrawTextF(10, Height - 50, white, "%s / %s", at.c_str(), end.c_str());
-  DrawTextF(190, Height - 50, MakeColor(160, 160, 160), "%ld", p.shown.played);
+  DrawTextF(160, Height - 50, MakeColor(160, 160, 160), Say(Text::PlayerFrame, a.language), p.shown.played);
   if (p.paused)
-    DrawTextF(300, Height - 50, MakeColor(255, 255, 100), "%s", Say(Text::PlayerPaused, a.language));
+    DrawTextF(330, Height - 50, MakeColor(255, 255, 100), "%s", Say(Text::PlayerPaused, a.language));
   else if (p.speed > 1)
-    DrawTextF(300, Height - 50, MakeColor(100, 255, 100), Say(Text::PlayerSpeed, a.language), p.speed);
+    DrawTextF(330, Height - 50, MakeColor(100, 255, 100), Say(Text::PlayerSpeed, a.language), p.speed);
   SetTextSize(14);
   DrawTextF(10, Height - 22, MakeColor(200, 200, 200), "%s",
             Say(p.paused ? Text::PlayerStepHelp : Text::PlayerHelp, a.language));

@@ -106,6 +106,10 @@ void DrawRecordingsList(const RecordingsScreen& s, const Assets& a) {
   const int rows = std::min<int>(ListRowsShown, static_cast<int>(s.entries.size()) - s.top);
   for (int i = 0; i < rows; ++i)
     DrawRow(s.entries[s.top + i], 96 + RowHeight * i, s.top + i == s.cursor, a.language);
+  // More above or below the rows shown.
+  const unsigned more = MakeColor(200, 200, 200);
+  if (s.top > 0) DrawTextF(600, 70, more, "▲");
+  if (s.top + rows < static_cast<int>(s.entries.size())) DrawTextF(600, 96 + RowHeight * ListRowsShown - 8, more, "▼");
   SetTextSize(14);
   if (!s.entries.empty()) {
     const RecordingEntry& e = s.entries[s.cursor];

@@ -24,7 +24,7 @@ enum class Text {
   PadButton, KeyConfigHelp,
   RecordingsEmpty, RecordingsHelp, RecordingReport, RecordingSumming, RecordingUnreadable,
   RecordingWon, RecordingNoResult, RecordingCutOff, RecordingComputer,
-  PlayerPaused, PlayerSpeed, PlayerHelp, PlayerStepHelp,
+  PlayerPaused, PlayerSpeed, PlayerFrame, PlayerHelp, PlayerStepHelp,
   // The start-up question.
   QuestionCaption, QuestionText,
   // The online screen: its pictures, then its lines.
@@ -97,6 +97,7 @@ constexpr Words TextTable[] = {
     {Text::RecordingComputer, "COM", "COM"},
     {Text::PlayerPaused, "一時停止", "paused"},
     {Text::PlayerSpeed, "%d倍速", "x%d"},
+    {Text::PlayerFrame, "%ldコマ目", "frame %ld"},
     {Text::PlayerHelp, "決定:一時停止 →:早送り ←:5秒戻る ↑↓:次/前の分 キャンセル:一覧へ",
      "Decide: pause  Right: faster  Left: back 5 s  Up/Down: next/last minute  Cancel: list"},
     {Text::PlayerStepHelp, "決定:再生 →:1コマ進む ←:5秒戻る ↑↓:次/前の分 キャンセル:一覧へ",
