@@ -16,6 +16,10 @@ namespace {
 
 constexpr int RowHeight = 44;
 
+bool Held(const RawInput& raw) {
+  return raw.keys != 0 || std::any_of(std::begin(raw.pads), std::end(raw.pads), [](int pad) { return pad != 0; });
+}
+
 bool PressedOnce(const Input& in, int slot, int key) {
   for (int pad = 0; pad < PadSlots; ++pad)
     if (PadSlotCounter(in, pad, slot) == 1) return true;
@@ -133,8 +137,10 @@ bool RunRecordingsScreen(Game& game, const Assets& a, const std::string& dir) {
   StartSummaries(worker, s.entries, a);
   ::HaltSound(game.music.musicHandle);
   bool goesOn = true;
+  // What is held as the screen opens (the decide that chose it) is no press here.
+  RawInput raw = ReadPassInput();
+  TakeInput(s.input, raw);
   for (;;) {
-    const RawInput raw = ReadPassInput();
     if (raw.quit) {
       goesOn = false;
       break;
@@ -162,6 +168,15 @@ bool RunRecordingsScreen(Game& game, const Assets& a, const std::string& dir) {
       goesOn = false;
       break;
     }
+    raw = ReadPassInput();
+  }
+  // Nor is what left it a press on the caller's screen: it returns once that is let go
+  // (or after a second).
+  for (int frame = 0; goesOn && frame < 60 && Held(raw); ++frame) {
+    DrawRecordingsList(s, a);
+    if (PresentFrame() != 0) goesOn = false;
+    raw = ReadPassInput();
+    if (raw.quit) goesOn = false;
   }
   ClosePlayer(*s.player);
   StopSummaries(worker, false);

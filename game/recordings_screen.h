@@ -37,8 +37,10 @@ ListAsk UpdateRecordingsList(RecordingsScreen& screen, const shell::Input& input
 void DrawRecordingsList(const RecordingsScreen& screen, const shell::Assets& assets);
 
 // Runs the screen until it is left: the list, and the player from it. `game` lends its
-// key configuration and has its music halted meanwhile, resumed at the end. False when
-// the program is to end (the window closed, or the present failed).
+// key configuration and has its music halted meanwhile, resumed at the end; its counters
+// are left alone: what is held as the screen opens counts as no press in it, and it
+// returns once the key or button that left it is let go. False when the program is to
+// end (the window closed, or the present failed).
 bool RunRecordingsScreen(Game& game, const shell::Assets& assets, const std::string& dir);
 
 }  // namespace game
