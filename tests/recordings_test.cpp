@@ -27,9 +27,10 @@ uint64_t PictureHash() {
   return h;
 }
 
-// One session for the whole program, recorded as the game records: the options twice
-// (the second sweep brings in the picture kept from the first), the entry with 3P and a
-// computer, a one-minute match through its tally, the title again.
+// One session for the whole program, recorded as the game records: the options left with
+// Esc, then twice more (the second sweep brings in the picture kept from the
+// first), the entry with 3P and a computer, a one-minute match through its tally, the
+// title again.
 struct Session {
   std::string path;
   long passes = 0;
@@ -48,6 +49,10 @@ class Recordings : public SceneTest {
     Tape t;
     tape = &t;
     OpenTitleMenu();
+    ChooseOnTitle(EntryOption);
+    Frames(20);
+    Press(KeyEsc);
+    EXPECT_EQ(G().scene, Scene::Title);
     for (int visit = 0; visit < 2; ++visit) {
       ChooseOnTitle(EntryOption);
       if (visit == 0) {
