@@ -106,8 +106,18 @@ TEST_F(Recordings, ScrubbingShowsThePicturesOfStraightPlay) {
   std::string error;
   ASSERT_TRUE(game::ReadRecording(session.path, rec, error)) << error;
 
-  // Straight, as the program's replay plays it: the picture at every position.
-  std::map<long, uint64_t> straight;
+  // The positions looked at: every so many, every one inside a sweep, and those the keys
+  // reach below. Under the sanitizers a pass costs many times more: fewer of them.
+#ifdef KOLBRIN_SANITIZED
+  constexpr long Every = 31, EveryInSweeps = 4;
+#else
+  constexpr long Every = 7, EveryInSweeps = 1;
+#endif
+  const long stepped = game::PassesPerMinute + 7, fast = stepped + 1 + 2 + 4 + 8 + 8;
+  auto looked = [&](long pass, bool sweep) { return pass % Every == 0 || (sweep && pass % EveryInSweeps == 0); };
+
+  // Straight, as the program's replay plays it.
+  std::map<long, uint64_t> straight;  // the picture by position
   std::vector<bool> sweeps;     // by pass
   std::vector<uint64_t> states;  // the state hash by passes played
   {
@@ -119,7 +129,8 @@ TEST_F(Recordings, ScrubbingShowsThePicturesOfStraightPlay) {
       ASSERT_TRUE(game::TakeRecordedPass(*g, rec, playback, pass));
       sweeps.push_back(g->wipe.step >= 0);
       ASSERT_TRUE(game::FramePass(*g, A(), playback.raw)) << pass;
-      straight[pass + 1] = PictureHash();
+      if (looked(pass, sweeps.back()) || pass + 1 == stepped || pass + 1 == fast || pass + 1 == rec.passes)
+        straight[pass + 1] = PictureHash();
       states.push_back(game::GameStateHash(*g));
     }
     shell::StopMusic(g->music);
@@ -137,13 +148,13 @@ TEST_F(Recordings, ScrubbingShowsThePicturesOfStraightPlay) {
     EXPECT_EQ(player.shown.played, position);
     return drawn() == straight.at(position);
   };
-  // In a shuffled order, every 7th position and every one in a sweep: from games kept
+  // In a shuffled order: from games kept
   // by the shown game on its way to the far end, then from those kept by the game
   // ahead while the player stood paused.
   std::vector<long> positions;
   for (long pass = 0; pass < rec.passes; ++pass)
-    if (pass % 7 == 0 || sweeps[pass]) positions.push_back(pass + 1);
-  ASSERT_GT(positions.size(), 600u);
+    if (looked(pass, sweeps[pass])) positions.push_back(pass + 1);
+  ASSERT_GT(positions.size(), 150u);
   std::shuffle(positions.begin(), positions.end(), std::mt19937(7));
   for (const bool ahead : {false, true}) {
     SCOPED_TRACE(ahead ? "kept ahead" : "kept on the way");
@@ -189,15 +200,14 @@ TEST_F(Recordings, ScrubbingShowsThePicturesOfStraightPlay) {
   press(KeyZ);  // pause
   ASSERT_TRUE(player.paused);
   for (int i = 0; i < 7; ++i) press(KeyRight);
-  EXPECT_EQ(player.shown.played, game::PassesPerMinute + 7);
-  EXPECT_EQ(drawn(), straight.at(game::PassesPerMinute + 7));
+  EXPECT_EQ(player.shown.played, stepped);
+  EXPECT_EQ(drawn(), straight.at(stepped));
   press(KeyZ);       // plays on: one pass a frame
   press(KeyRight);   // two
   press(KeyRight);   // four
   press(KeyRight);   // eight
   EXPECT_EQ(player.speed, 8);
   game::AdvancePlayer(player, A());
-  const long fast = game::PassesPerMinute + 7 + 1 + 2 + 4 + 8 + 8;
   EXPECT_EQ(player.shown.played, fast);
   EXPECT_EQ(drawn(), straight.at(fast));
   in.keyCounters[KeyX] = 1;
