@@ -1,6 +1,7 @@
 #include "game/front.h"
 
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include "game/game.h"
 #include "game/online_run.h"
 #include "game/overlay.h"
+#include "game/nearby_list.h"
 #include "game/online_settings.h"
 #include "net/direct_invite.h"
+#include "net/nearby.h"
 #include "net/rendezvous.h"
 #include "platform/clipboard.h"
 #include "platform/kit.h"
@@ -27,7 +30,7 @@ using screens::OnlineChoice;
 using screens::OnlinePage;
 
 constexpr int KeyO = 0x18, KeyReturn = 0x1C, KeyBackspace = 0x0E, KeyV = 0x2F, KeyLeftCtrl = 0x1D,
-              KeyRightCtrl = 0x9D;
+              KeyRightCtrl = 0x9D, KeyLeftShift = 0x2A, KeyRightShift = 0x36, KeySemicolon = 0x27;
 constexpr int PadStartBit = 0x2000;  // button 10, which no command can be given
 
 // The keys as characters, for typing codes: scan codes are places on the keyboard.
@@ -36,7 +39,7 @@ constexpr std::pair<int, char> TypedKeys[] = {
     {0x0A, '9'}, {0x0B, '0'}, {0x10, 'Q'}, {0x11, 'W'}, {0x12, 'E'}, {0x13, 'R'}, {0x14, 'T'}, {0x15, 'Y'},
     {0x16, 'U'}, {0x17, 'I'}, {0x18, 'O'}, {0x19, 'P'}, {0x1E, 'A'}, {0x1F, 'S'}, {0x20, 'D'}, {0x21, 'F'},
     {0x22, 'G'}, {0x23, 'H'}, {0x24, 'J'}, {0x25, 'K'}, {0x26, 'L'}, {0x2C, 'Z'}, {0x2D, 'X'}, {0x2E, 'C'},
-    {0x2F, 'V'}, {0x30, 'B'}, {0x31, 'N'}, {0x32, 'M'},
+    {0x2F, 'V'}, {0x30, 'B'}, {0x31, 'N'}, {0x32, 'M'}, {0x34, '.'}, {0x0C, '-'},
 };
 
 enum class Mode { Local, Screen, Session, Quit };
@@ -57,7 +60,36 @@ struct Front {
   bool panelOpen = false;
   bool leave = false;
   FrontHook beforePass;
+  net::NearbyScan scan;  // while the list of games on this network shows
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
+
+uint32_t FrontNow(const Front& f) {
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - f.start).count());
+}
+
+// The games on this network, looked for while the list shows and only then.
+void LookNearby(Front& f) {
+  if (f.menu.page != OnlinePage::Find) {
+    if (f.scan.on) net::EndNearbyScan(f.scan);
+    f.menu.nearby.clear();
+    return;
+  }
+  std::string error;
+  if (!f.scan.on && !net::StartNearbyScan(f.scan, FrontNow(f), error)) {
+    f.menu.message = error;
+    return;
+  }
+  net::StepNearbyScan(f.scan, FrontNow(f));
+  for (const net::NearbyGame& g : f.scan.fresh) std::printf("%s\n", NearbyLine(g).c_str());
+  if (!f.scan.fresh.empty()) std::fflush(stdout);
+  f.menu.nearby.clear();
+  for (const net::NearbyGame& g : f.scan.games) {
+    if (f.menu.nearby.size() >= static_cast<size_t>(screens::MostNearbyRows)) break;
+    f.menu.nearby.push_back({g.name, g.seats, g.underway});
+  }
+}
 
 shell::RawInput ReadPass(Front& f, const Game& game, bool onScreen) {
   if (f.beforePass) f.beforePass(FrontView{game, f.menu, onScreen, f.run ? f.run->online.get() : nullptr});
@@ -71,11 +103,14 @@ Typing ReadTyping(Front& f, const shell::RawInput& raw) {
   auto pressed = [&](int k) { return keys[k] && !f.keysBefore[k]; };
   Typing t;
   const bool ctrl = keys[KeyLeftCtrl] || keys[KeyRightCtrl];
+  const bool shift = keys[KeyLeftShift] || keys[KeyRightShift];
   for (auto [key, c] : TypedKeys)
     if (pressed(key) && !ctrl) t.typed += c;
+  if (pressed(KeySemicolon) && shift) t.typed += ':';
   if (ctrl && pressed(KeyV)) {
     for (char c : ClipboardText(256))
-      if (std::isalnum(static_cast<unsigned char>(c))) t.typed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '-')
+        t.typed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   t.backspace = pressed(KeyBackspace);
   t.enter = pressed(KeyReturn);
@@ -176,6 +211,16 @@ bool StartSession(Front& f, Game& game, const shell::Assets& a, OnlineChoice cho
   options.watch = !options.host && f.menu.watching;
   if (options.host) options.coordinator = CoordinatorOf(f.options);
   if (choice == OnlineChoice::JoinCode && !ReadTypedCode(f.menu.code, options, f.menu.message)) return false;
+  if (choice == OnlineChoice::JoinNearby) {
+    // The list as it was drawn: the row picked is that game.
+    if (f.menu.picked >= static_cast<int>(f.scan.games.size())) return false;
+    const net::NearbyGame& picked = f.scan.games[f.menu.picked];
+    char address[16];
+    options.join = net::AddressText(picked.address, address);
+    options.joinPort = picked.port;
+    options.nearby = true;
+  }
+  if (f.scan.on) net::EndNearbyScan(f.scan);
   // The connecting page shows while a coordinator is asked the way.
   ClearTarget();
   OpenOnlinePage(f.menu, OnlinePage::Connecting);
@@ -200,20 +245,40 @@ bool StartSession(Front& f, Game& game, const shell::Assets& a, OnlineChoice cho
   return true;
 }
 
+// The coordinator typed on the screen, kept for the next runs; empty: none.
+void SetCoordinator(Front& f) {
+  const std::string& typed = f.menu.coordinatorTyped;
+  if (!typed.empty() && !CoordinatorShaped(typed)) {
+    f.menu.message = typed;
+    f.menu.message.append(" is no NAME or NAME:PORT");
+    return;
+  }
+  RememberCoordinator(typed, stderr);
+  f.options.coordinator = typed;
+  f.menu.coordinator = CoordinatorOf(f.options);
+  OpenOnlinePage(f.menu, OnlinePage::Find);
+}
+
 // The online screen on its own, until a choice takes this machine elsewhere.
 Mode RunScreen(Front& f, Game& game, const shell::Assets& a) {
+  f.menu.coordinator = CoordinatorOf(f.options);
   for (;;) {
     const shell::RawInput raw = ReadPass(f, game, true);
     if (raw.quit) return Mode::Quit;
     const Typing t = ReadTyping(f, raw);
     const OnlineChoice choice = UpdateMenu(f, raw, t, a);
+    LookNearby(f);
     if (ClearTarget() != 0) return Mode::Quit;
     DrawOnlineMenu(f.menu, a);
     if (!PresentPass(false)) return Mode::Quit;
     switch (choice) {
-      case OnlineChoice::Close: return Mode::Local;
+      case OnlineChoice::Close:
+        if (f.scan.on) net::EndNearbyScan(f.scan);
+        return Mode::Local;
+      case OnlineChoice::SetCoordinator: SetCoordinator(f); break;
       case OnlineChoice::Host:
       case OnlineChoice::JoinCode:
+      case OnlineChoice::JoinNearby:
         if (StartSession(f, game, a, choice)) return Mode::Session;
         break;
       default: break;
@@ -221,15 +286,25 @@ Mode RunScreen(Front& f, Game& game, const shell::Assets& a) {
   }
 }
 
-// The panel's lines: who is connected, as the session says it.
-std::vector<std::string> StatusLines(const net::Session& s) {
+// The panel's lines: each machine as the session says it (its round trip), with the
+// seats its devices play in the match; then how the unusual ones came.
+std::vector<std::string> StatusLines(const net::Session& s, const Game& game) {
   std::vector<std::string> lines;
   const std::string all = net::StatusLine(s);
-  for (size_t at = 0; at < all.size(); at += 2) {
-    const size_t end = std::min(all.find("; ", at), all.size());
-    lines.push_back(all.substr(at, end - at));
+  const size_t ways = std::min(all.find("; "), all.size());
+  for (size_t at = 0; at < ways; at += 2) {
+    const size_t end = std::min(all.find("  ", at), ways);
+    std::string line = all.substr(at, end - at);
+    // "2 guest 31ms", or the count of those watching.
+    const int machine = line.find("watching") == std::string::npos ? std::atoi(line.c_str()) - 1 : -1;
+    std::string seats;
+    for (int seat = 0; seat < match::SeatCount && machine >= 0; ++seat)
+      if (game.seating.playedBy[seat] >> machine & 1) seats.append(" ").append(std::to_string(seat + 1)).append("P");
+    if (!seats.empty()) line.append("  seats").append(seats);
+    lines.push_back(line);
     at = end;
   }
+  if (ways < all.size()) lines.push_back(all.substr(ways + 2));
   return lines;
 }
 
@@ -252,7 +327,7 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
     if (f.panelOpen) {
       f.menu.invite = !run.link.directInvite.empty() ? net::ShowDirectInvite(run.link.directInvite)
                                                      : net::ShowInviteCode(run.link.rendezvous.invite);
-      f.menu.status = StatusLines(online.session);
+      f.menu.status = StatusLines(online.session, game);
     }
     const OnlineChoice choice = UpdateMenu(f, raw, t, a);
     if (choice == OnlineChoice::Close) f.panelOpen = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/online_settings.h"
+#include "game/nearby_list.h"
 #include "game/run.h"
 #include "net/direct_invite.h"
 #include "net/parse_port.h"
@@ -15,8 +16,8 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]] [--recordings]\n"
-    "               [--host [--port N] [--no-map]] [--join HOST[:PORT] CODE] [--watch HOST[:PORT] CODE]\n"
-    "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]]\n"
+    "               [--host [--port N] [--no-map]] [--join HOST[:PORT] [CODE]] [--watch HOST[:PORT] [CODE]]\n"
+    "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]] [--nearby]\n"
     "               [--lang ja|en] [--patterns] [--help]";
 
 constexpr const char* Help =
@@ -28,6 +29,8 @@ constexpr const char* Help =
     "  --join HOST[:PORT] CODE join the session with that code\n"
     "  --join INVITE-CODE      join by the host's invite code: XXXXXX-XXXXXX-XXXXXX straight to\n"
     "                          the host, XXXXX-XXXXX-XXXXXX through a coordinator\n"
+    "  --join HOST[:PORT]      join a host on this machine's own network, without a code\n"
+    "  --nearby                list the games on this machine's own networks for 3 seconds\n"
     "  --watch ...             as --join, but only to watch\n"
     "  --coordinator HOST[:PORT]  where hosts register and invite codes are found; remembered\n"
     "  --lang ja|en            the language of the screens; --patterns marks each seat by a pattern\n"
@@ -98,12 +101,16 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       // Nothing after it: an invite code read wrong rather than a host.
       if (i + 2 >= argc && i + 1 < argc && InviteShaped(argv[i + 1]) && !net::LookAlikeLine(argv[i + 1]).empty())
         return error = net::LookAlikeLine(argv[i + 1]), false;
-      if (i + 2 >= argc || argv[i + 1][0] == '\0')
+      if (i + 1 >= argc || argv[i + 1][0] == '\0')
         return error = arg + " needs HOST[:PORT] and the session code, or an invite code", false;
       options.join = argv[++i];
-      options.code = argv[++i];
-      if (const std::string line = net::LookAlikeLine(options.code); !line.empty()) return error = line, false;
-      if (options.code.size() != 6) return error = "a session code has six characters", false;
+      // No code after the host (no word, or the next option): a host nearby.
+      options.nearby = i + 1 >= argc || argv[i + 1][0] == '-';
+      if (!options.nearby) {
+        options.code = argv[++i];
+        if (const std::string line = net::LookAlikeLine(options.code); !line.empty()) return error = line, false;
+        if (options.code.size() != 6) return error = "a session code has six characters", false;
+      }
       // HOST or HOST:PORT; an address with more colons is a name of its own.
       const size_t colon = options.join.rfind(':');
       if (colon != std::string::npos && options.join.find(':') == colon) {
@@ -112,9 +119,11 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
           return error = arg + " takes HOST or HOST:PORT, the port 1 to 65535", false;
         options.joinPort = port;
         options.join.resize(colon);
-        if (options.join.empty()) return error = arg + " needs HOST[:PORT] and the session code", false;
+        if (options.join.empty()) return error = arg + " needs HOST[:PORT]", false;
       }
       for (char& c : options.code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (arg == "--nearby") {
+      options.listNearby = true;
     } else if (arg == "--coordinator") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return error = "--coordinator needs HOST[:PORT]", false;
       options.coordinator = argv[++i];
@@ -129,6 +138,7 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       return error = "unknown option '" + arg + "'", false;
     }
   }
+  if (options.listNearby && (argc != 2)) return error = "--nearby goes alone", false;
   if (!options.record.empty() && !options.replay.empty()) return error = "--record and --replay exclude each other", false;
   const bool online = options.host || !options.join.empty();
   if (options.host && !options.join.empty()) return error = "--host and --join exclude each other", false;
@@ -176,6 +186,7 @@ int main(int argc, char** argv) {
   // The files named on the command line are the caller's, wherever the data is.
   for (std::string* path : {&options.record, &options.replay})
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
+  if (options.listNearby) return game::ListNearby();
   if (options.host || !options.join.empty()) return game::RunOnline(options);
   if (options.recordings) return game::RunRecordings(options);
   return options.replay.empty() ? game::RunGame(options) : game::RunReplay(options);

@@ -12,11 +12,13 @@ namespace game {
 
 namespace {
 
-void Say(net::Rendezvous& r) {
-  for (const std::string& line : r.lines) std::printf("%s\n", line.c_str());
-  if (!r.lines.empty()) std::fflush(stdout);
-  r.lines.clear();
+void Say(std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  if (!lines.empty()) std::fflush(stdout);
+  lines.clear();
 }
+
+void Say(net::Rendezvous& r) { Say(r.lines); }
 
 // A guest before its session: the transport is only turned for the coordinator's
 // datagrams, until `done` or `limitMs` have passed.
@@ -68,6 +70,7 @@ bool OpenHostLink(const RunOptions& options, OnlineLink& o, std::string& error) 
   MakeCorner(o);
   // No router between this machine and the internet: its own address is the way in.
   if (const uint32_t address = net::PublicInterfaceAddress()) TakeOutside(o, {address, o.port});
+  net::StartNearbyAnswerer(o.nearby, o.link, net::MachineName(), o.port, 0);
   return true;
 }
 
@@ -78,7 +81,10 @@ bool OpenGuestLink(const RunOptions& options, OnlineLink& o, const std::function
     o.port = static_cast<uint16_t>(options.joinPort != 0 ? options.joinPort : net::DefaultPort);
     o.hostName = options.join + ":" + std::to_string(o.port);
     if (!net::OpenGuest(o.link, options.join, o.port, error)) return false;
-    std::printf("%s %s port %u\n", options.watch ? "watching" : "joining", options.join.c_str(), o.port);
+    // Without a code only a direct way is let in: the host's answer shows this one works.
+    if (options.nearby) o.route = "direct";
+    std::printf("%s %s port %u%s\n", options.watch ? "watching" : "joining", options.join.c_str(), o.port,
+                options.nearby ? " as a machine nearby" : "");
     std::fflush(stdout);
     return true;
   }
@@ -122,6 +128,10 @@ void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitM
   net::Pump(o.link, s, now, waitMs);
   if (net::Endpoint mapped; net::MappedFromOutside(mapped.address, mapped.port))
     TakeOutside(o, mapped);
+  if (o.nearby.on) {
+    net::StepNearbyAnswerer(o.nearby, o.link, now);
+    Say(o.nearby.lines);
+  }
   if (!o.rendezvous.on) return;
   const std::string had = o.rendezvous.invite;
   net::StepRendezvous(o.rendezvous, o.link, now);
@@ -131,6 +141,7 @@ void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitM
 
 void CloseOnlineLink(OnlineLink& o, net::Session& s) {
   net::EndRendezvous(o.rendezvous, o.link);
+  net::EndNearbyAnswerer(o.nearby, o.link);
   net::Flush(o.link, s);
   net::Close(o.link);
 }

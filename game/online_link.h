@@ -10,6 +10,7 @@
 
 #include "game/run_options.h"
 #include "net/enet_link.h"
+#include "net/nearby.h"
 #include "net/rendezvous.h"
 #include "net/session.h"
 
@@ -18,6 +19,7 @@ namespace game {
 struct OnlineLink {
   net::EnetLink link;
   net::Rendezvous rendezvous;
+  net::NearbyAnswerer nearby;  // the host's, for machines on its own networks that look for games
   std::string code;    // the session code
   std::string watchCode;  // the host's code for machines that only watch
   std::string hostName;   // a guest's host as it was asked for: its seat's secret is kept by it
@@ -40,8 +42,8 @@ bool OpenOnlineLink(const RunOptions& options, OnlineLink& o, const std::functio
 // host that does not punch back. The invite code line comes once the coordinator
 // answers, through PumpOnlineLink.
 void StartRegistration(OnlineLink& o, uint32_t now);
-// Each pass: the transport, the host's side of the coordinator, and its direct invite
-// code once the router's mapping says where guests reach it.
+// Each pass: the transport, the host's side of the coordinator, its answers to machines
+// nearby, and its direct invite code once the router's mapping says where guests reach it.
 void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs);
 void CloseOnlineLink(OnlineLink& o, net::Session& s);
 

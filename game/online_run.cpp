@@ -55,7 +55,8 @@ void BeginSession(OnlineRun& run, const RunOptions& options, uint32_t seed) {
   if (options.host)
     net::StartHost(online.session, code.c_str(), identity, seed, SessionNow(run), link.watchCode.c_str());
   else
-    net::StartGuest(online.session, code.c_str(), identity, SessionNow(run), options.watch, online.keptSecret);
+    net::StartGuest(online.session, options.nearby ? nullptr : code.c_str(), identity, SessionNow(run), options.watch,
+                    online.keptSecret);
   if (!link.route.empty()) net::NoteRoute(online.session, 0, link.route);
   StartRegistration(link, SessionNow(run));
 }
@@ -64,8 +65,9 @@ SessionLoop SessionPasses(OnlineRun& run, Game& game, const shell::Assets& asset
                           const std::function<bool(shell::RawInput& raw)>& read) {
   auto drawnBefore = std::make_shared<long>(0);
   SessionLoop loop;
-  loop.source.before = [&run, read, drawnBefore](long, bool reads, shell::RawInput& raw) {
+  loop.source.before = [&run, &game, read, drawnBefore](long, bool reads, shell::RawInput& raw) {
     Online& online = *run.online;
+    if (run.host) net::SetNearbyState(run.link.nearby, net::FreePlaces(online.session), game.scene == shell::Scene::Match);
     PumpOnlineLink(run.link, online.session, SessionNow(run), 0);
     if (online.overlay.corner != run.link.corner) online.overlay.corner = run.link.corner;  // the invite code came
     if (reads && !read(raw)) return false;

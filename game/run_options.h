@@ -16,7 +16,9 @@ struct RunOptions {
   bool host = false;     // --host [--port N] [--no-map]
   int port = 0;          // 0: the default
   bool mapPort = true;   // the host asks the home router to map its port
+  bool listNearby = false;  // --nearby: lists the games on this machine's networks
   std::string join;      // --join or --watch HOST[:PORT] CODE: the host
+  bool nearby = false;   // --join or --watch HOST[:PORT] without a code: a host nearby
   bool watch = false;    // --watch: this machine only watches
   int joinPort = 0;      // its port; 0: the default
   std::string code;     // upper case

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "net/link_taps.h"
+#include "net/local_subnets.h"
+
 namespace net {
 
 namespace {
@@ -159,7 +162,11 @@ void Pump(EnetLink& link, Session& s, uint32_t now, uint32_t waitMs) {
             break;
           }
           event.peer->data = reinterpret_cast<void*>(static_cast<intptr_t>(link.nextPeerId++));
-          NoteRoute(s, PeerId(event.peer), RouteOf(link, event.peer->address));
+          const std::string route = RouteOf(link, event.peer->address);
+          NoteRoute(s, PeerId(event.peer), route);
+          // Straight from this machine's own network: it may join without a code.
+          if (route == "direct" && OnAttachedSubnet(AttachedSubnets(), ENET_NET_TO_HOST_32(event.peer->address.host)))
+            NotePeerNearby(s, PeerId(event.peer));
           link.connectedAt[IndexOf(link, event.peer)] = now;
           link.joined[IndexOf(link, event.peer)] = false;
         }
@@ -224,6 +231,7 @@ void Flush(EnetLink& link, Session& s) {
 
 void Close(EnetLink& link) {
   if (!link.host) return;
+  Untap(link);
   for (size_t i = 0; i < link.host->peerCount; ++i)
     if (link.host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_later(&link.host->peers[i], 0);
   enet_host_flush(link.host);

@@ -29,7 +29,12 @@ void StartReconnecting(Session& s, uint32_t now) {
 void GuestReceive(Session& s, Message& m) {
   switch (TypeOf(m)) {
     case MsgType::Refuse: {
-      const char* said = WordsFor(std::get<Refuse>(m.body).reason).guest;
+      const uint8_t reason = std::get<Refuse>(m.body).reason;
+      // Without a code the host lets in only machines straight from its own networks.
+      const char* said = s.guest.nearby && reason == static_cast<uint8_t>(RefuseReason::WrongCode)
+                             ? "the session code is wrong: without one, only a machine on the host's own network "
+                               "may join (ask for the code)"
+                             : WordsFor(reason).guest;
       if (s.guest.reconnecting) {
         EndSession(s, Ended::HostGone, std::string("the host would not take this machine back: ") +
                                            (said ? said : "no reason given") + "; playing on alone");
@@ -125,7 +130,8 @@ void TickGuest(Session& s, uint32_t now) {
   }
   if (!s.started || s.guest.reconnecting) {
     if (now - s.guest.lastHelloMs >= ResendMs) {
-      Hello hello{.assetSet = s.id.assetSet, .rules = s.id.rules, .watch = s.guest.watching, .secret = s.guest.secret};
+      Hello hello{.assetSet = s.id.assetSet, .rules = s.id.rules, .watch = s.guest.watching, .secret = s.guest.secret,
+                  .nearby = s.guest.nearby};
       std::memcpy(hello.code, s.code, CodeLength);
       Send(s, 0, Message{.body = hello});
       s.guest.lastHelloMs = now;

@@ -19,6 +19,10 @@ bool SameCode(const char* a, const char* b) {
   return differ == 0;
 }
 
+bool NearbyPeer(const Session& s, int peer) {
+  return std::find(s.host.nearbyPeers.begin(), s.host.nearbyPeers.end(), peer) != s.host.nearbyPeers.end();
+}
+
 bool RefusedLately(const Session& s, int peer) {
   return std::find(std::begin(s.host.refusedPeers), std::end(s.host.refusedPeers), peer) != std::end(s.host.refusedPeers);
 }
@@ -265,6 +269,12 @@ bool SendFrames(Session& s, int peer, uint32_t first, uint32_t joinFrame, uint32
 
 }  // namespace
 
+int FreePlaces(const Session& s) {
+  int free = MaxMachines - s.machines;
+  for (int j = 1; j < s.machines; ++j) free += s.host.members[j].left && !s.host.members[j].away;
+  return free;
+}
+
 // `m` is the receiver's to fill in: frames said to hold the base are filled here.
 void HostReceive(Session& s, int peer, Message& m) {
   if (RefusedLately(s, peer)) {
@@ -276,9 +286,11 @@ void HostReceive(Session& s, int peer, Message& m) {
     if (m.version != ProtocolVersion) no.reason = static_cast<uint8_t>(RefuseReason::Version);
     else if (hello->assetSet != s.id.assetSet) no.reason = static_cast<uint8_t>(RefuseReason::AssetSet);
     else if (hello->rules != s.id.rules) no.reason = static_cast<uint8_t>(RefuseReason::Rules);
-    else if (!SameCode(hello->code, s.code) && !(s.watchCode[0] != 0 && SameCode(hello->code, s.watchCode)))
+    else if (hello->nearby ? !NearbyPeer(s, peer)
+                           : !SameCode(hello->code, s.code) && !(s.watchCode[0] != 0 && SameCode(hello->code, s.watchCode)))
       no.reason = static_cast<uint8_t>(RefuseReason::WrongCode);
-    else if (!hello->watch && !SameCode(hello->code, s.code)) no.reason = static_cast<uint8_t>(RefuseReason::WatchOnly);
+    else if (!hello->nearby && !hello->watch && !SameCode(hello->code, s.code))
+      no.reason = static_cast<uint8_t>(RefuseReason::WatchOnly);
     if (no.reason == 0 && (MemberOf(s, peer) >= 0 || WatcherOf(s, peer) >= 0)) return;  // a copy: the start is on its way again
     // Its own place, from whatever connection it comes now; the one it had is let go.
     if (const int own = no.reason == 0 && !hello->watch ? PlaceOf(s, hello->secret) : -1; own >= 0) {

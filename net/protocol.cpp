@@ -90,6 +90,7 @@ bool Put(ByteWriter& w, const Message& m, const Hello& h) {
   if (m.version >= 3) w.U32(h.rules);  // earlier builds ended their hello with the code
   if (m.version >= 4) w.U8(h.watch ? 1 : 0);
   if (m.version >= 5) w.U64(h.secret);
+  if (m.version >= 6) w.U8(h.nearby ? 1 : 0);
   return true;
 }
 bool Put(ByteWriter& w, const Message& m, const Start& s) {
@@ -168,6 +169,11 @@ Decoded Get(ByteReader& r, Message& m, Hello& h) {
     h.watch = watch == 1;
   }
   if (m.version >= 5) h.secret = r.U64();
+  if (m.version >= 6) {
+    const uint8_t nearby = r.U8();
+    if (!r.shortRead && nearby > 1) return Decoded::OutOfRange;
+    h.nearby = nearby == 1;
+  }
   return Decoded::Ok;
 }
 Decoded Get(ByteReader& r, Message& m, Start& s) {

@@ -12,7 +12,7 @@
 namespace net {
 
 constexpr uint32_t Magic = 0x4e424c4b;  // "KLBN" little-endian
-constexpr uint8_t ProtocolVersion = 5;
+constexpr uint8_t ProtocolVersion = 6;
 constexpr int MaxMachines = 4;
 constexpr int MaxFramesPerPacket = 32;  // a round trip of 250 ms and some jitter
 constexpr int MaxPacketBytes = 1200;  // one datagram on any path
@@ -48,7 +48,8 @@ struct MachineInput {
 // Each message type's own fields, as they go on the wire, with their bounds: the
 // decoder accepts nothing outside them.
 
-// guest → host: the asset set, code, rules it plays by and its seat's secret if it has one.
+// guest → host: the asset set, code, rules it plays by and its seat's secret if it has one;
+// `nearby`: it found the host on its own network and has no code.
 // Its layout grew with the versions and each version's is still read, so that a build
 // that differs is told so.
 struct Hello {
@@ -57,6 +58,7 @@ struct Hello {
   uint32_t rules = 0;   // a fingerprint of the rules this build plays by; from version 3 on
   bool watch = false;   // it only watches; from version 4 on
   uint64_t secret = 0;  // the secret of the seat it had (0: none); from version 5 on
+  bool nearby = false;  // from version 6 on
   bool operator==(const Hello&) const = default;
 };
 

@@ -14,38 +14,9 @@ namespace net {
 
 namespace {
 
-// The transport calls back with no word of whose link it is: a few taps, by host.
-struct Tap {
-  ENetHost* host = nullptr;
-  Rendezvous* r = nullptr;
-};
-Tap taps[4];
+void Listen(Rendezvous& r, EnetLink& link) { Tap(link, TapKind::Coordinator, &r.inbox); }
 
-int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
-  if (!IsCoordPacket(host->receivedData, host->receivedDataLength)) return 0;
-  for (Tap& t : taps) {
-    if (t.host != host) continue;
-    if (t.r->inbox.size() < InboxLimit && host->receivedDataLength <= CoordMaxBytes)
-      t.r->inbox.push_back({{ntohl(host->receivedAddress.host), host->receivedAddress.port},
-                            std::vector<uint8_t>(host->receivedData, host->receivedData + host->receivedDataLength)});
-    return 1;
-  }
-  return 1;  // ours, but nobody listens any more
-}
-
-void Listen(Rendezvous& r, EnetLink& link) {
-  for (Tap& t : taps)
-    if (t.host == nullptr || t.host == link.host) {
-      t = {link.host, &r};
-      link.host->intercept = Intercept;
-      return;
-    }
-}
-
-void StopListening(EnetLink& link) {
-  for (Tap& t : taps)
-    if (t.host == link.host) t = Tap{};
-}
+void StopListening(EnetLink& link) { Tap(link, TapKind::Coordinator, nullptr); }
 
 // A fresh nonce from the kernel. Without one the coordinator is not asked at all (a
 // nonce a stranger could guess lets it answer in the coordinator's place): the guest

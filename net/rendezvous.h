@@ -10,6 +10,7 @@
 
 #include "net/coordinator_protocol.h"
 #include "net/enet_link.h"
+#include "net/link_taps.h"
 #include "net/session.h"
 
 namespace net {
@@ -28,12 +29,6 @@ constexpr uint32_t BindEveryMs = 200;
 constexpr uint32_t JoinGiveUpMs = 15000;
 constexpr int InviteCodeLength = InviteIdLength + CodeLength;
 constexpr size_t MaxIntroduced = 16;
-constexpr size_t InboxLimit = 256;  // datagrams kept between steps; a flood loses the rest
-
-struct Datagram {
-  Endpoint from;
-  std::vector<uint8_t> bytes;
-};
 
 // A guest the coordinator introduced to this host.
 struct Introduced {

@@ -151,7 +151,8 @@ void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, 
   s.role = Role::Guest;
   s.guest.watching = watch;
   s.guest.secret = watch ? 0 : secret;
-  std::memcpy(s.code, code, CodeLength);
+  s.guest.nearby = code == nullptr;
+  if (code) std::memcpy(s.code, code, CodeLength);
   s.id = id;
   s.now = s.guest.lastHeardMs = now;
   s.guest.lastHelloMs = now - ResendMs;
@@ -196,6 +197,12 @@ void NoteRoute(Session& s, int peer, const std::string& route) {
   std::erase_if(s.routes, [&](const auto& r) { return r.first == peer; });
   if (s.routes.size() >= 64) s.routes.erase(s.routes.begin());  // strangers that never joined
   s.routes.emplace_back(peer, route);
+}
+
+void NotePeerNearby(Session& s, int peer) {
+  if (std::find(s.host.nearbyPeers.begin(), s.host.nearbyPeers.end(), peer) != s.host.nearbyPeers.end()) return;
+  if (s.host.nearbyPeers.size() >= 64) s.host.nearbyPeers.erase(s.host.nearbyPeers.begin());  // as the routes
+  s.host.nearbyPeers.push_back(peer);
 }
 
 void PeerGone(Session& s, int peer) {

@@ -138,12 +138,16 @@ struct Host {
   bool refusalTold = false;
   int refusedPeers[RememberedRefusals] = {};
   int refusedNext = 0;
+  // Peers that came straight from this machine's own networks: they may join without a
+  // code, as a guest that found the host nearby does.
+  std::vector<int> nearbyPeers;
 };
 
 // A guest's own part of a session: its host, the game it was sent on joining, and how it
 // checks its game against the host's.
 struct Guest {
   bool watching = false;  // it plays the confirmed frames and sends no input
+  bool nearby = false;    // it found the host on its own network and knocks without a code
   uint64_t secret = 0;    // of its seat, as the host gave it; shown in every hello
   // The host went silent: it knocks again with its secret until welcomed or ReconnectForMs.
   bool reconnecting = false;
@@ -220,12 +224,18 @@ struct Session {
 void StartHost(Session& s, const char* code, const Identity& id, uint32_t seed, uint32_t now,
                const char* watchCode = nullptr);
 // `secret`: of the seat this machine had in the session, kept from before it was
-// started again; 0 for none.
+// started again; 0 for none. `code` nullptr: it knocks as a machine nearby, without one.
 void StartGuest(Session& s, const char* code, const Identity& id, uint32_t now, bool watch = false,
                 uint64_t secret = 0);
 void Receive(Session& s, int peer, const uint8_t* data, size_t size, uint32_t now);
 // How a peer reached this machine, for the lines the player reads.
 void NoteRoute(Session& s, int peer, const std::string& route);
+// The peer's connection came straight from one of this machine's own networks (the
+// transport knows its address).
+void NotePeerNearby(Session& s, int peer);
+// How many more machines could join the host's session to play: what it tells machines
+// nearby that ask.
+int FreePlaces(const Session& s);
 // The transport lost a peer for good.
 void PeerGone(Session& s, int peer);
 // Whether the peer plays in this session (a guest: the host). The transport lets go of

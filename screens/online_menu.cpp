@@ -1,6 +1,7 @@
 #include "screens/online_menu.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/kit.h"
 #include "shell/code_glyphs.h"
@@ -36,7 +37,7 @@ bool Direction(const Input& in, int slot, int key) {
 int Rows(const OnlineMenuState& m) {
   switch (m.page) {
     case OnlinePage::Main: return files::OnlineEntryCount;
-    case OnlinePage::Find: return static_cast<int>(std::min<size_t>(m.nearby.size(), MostNearbyRows)) + 1;
+    case OnlinePage::Find: return static_cast<int>(std::min<size_t>(m.nearby.size(), MostNearbyRows)) + 2;
     case OnlinePage::Panel: return PanelEntries;
     default: return 1;
   }
@@ -52,13 +53,22 @@ void MoveCursor(OnlineMenuState& m, const Input& in, const Assets& a, Effects& o
   PlaySound(out, a.cursorSound);
 }
 
-// The on-screen keyboard: the alphabet in rows of eight, then delete and enter.
-int KeyCount(const OnlineMenuState& m) { return static_cast<int>(m.alphabet.size()) + 2; }
-int DeleteKey(const OnlineMenuState& m) { return static_cast<int>(m.alphabet.size()); }
+// The on-screen keyboard: the page's characters in rows of eight, then delete and enter.
+// The code page types codes; the coordinator page a host name or address and a port.
+const std::string& Keys(const OnlineMenuState& m) {
+  static const std::string coordinatorKeys = CoordinatorKeys;
+  return m.page == OnlinePage::Coordinator ? coordinatorKeys : m.alphabet;
+}
+std::string& Typing(OnlineMenuState& m) { return m.page == OnlinePage::Coordinator ? m.coordinatorTyped : m.code; }
+const std::string& Typing(const OnlineMenuState& m) {
+  return m.page == OnlinePage::Coordinator ? m.coordinatorTyped : m.code;
+}
+int KeyCount(const OnlineMenuState& m) { return static_cast<int>(Keys(m).size()) + 2; }
+int DeleteKey(const OnlineMenuState& m) { return static_cast<int>(Keys(m).size()); }
 int EnterKey(const OnlineMenuState& m) { return DeleteKey(m) + 1; }
 
 void MoveKeyCursor(OnlineMenuState& m, const Input& in) {
-  const int letters = static_cast<int>(m.alphabet.size());
+  const int letters = static_cast<int>(Keys(m).size());
   const int rows = (letters + CodeKeyColumns - 1) / CodeKeyColumns;
   int row = m.keyCursor < letters ? m.keyCursor / CodeKeyColumns : rows;
   int column = m.keyCursor < letters ? m.keyCursor % CodeKeyColumns : (m.keyCursor == DeleteKey(m) ? 0 : 4);
@@ -73,14 +83,18 @@ void MoveKeyCursor(OnlineMenuState& m, const Input& in) {
 }
 
 void Type(OnlineMenuState& m, char c) {
-  if (m.code.size() < MostCodeChars) m.code.push_back(c);
+  std::string& text = Typing(m);
+  if (text.size() < (m.page == OnlinePage::Coordinator ? MostCoordinatorChars : MostCodeChars)) text.push_back(c);
   m.message.clear();
 }
 
 OnlineChoice UpdateCode(OnlineMenuState& m, const Input& in, const std::string& typed, bool backspace, bool enter,
                         const Assets& a, Effects& out) {
-  for (char c : typed)
-    if (m.alphabet.find(c) != std::string::npos) Type(m, c);
+  const std::string& keys = Keys(m);
+  for (char c : typed) {
+    const char k = m.page == OnlinePage::Coordinator ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
+    if (keys.find(k) != std::string::npos) Type(m, k);
+  }
   const int before = m.keyCursor;
   MoveKeyCursor(m, in);
   if (m.keyCursor != before) PlaySound(out, a.cursorSound);
@@ -90,23 +104,25 @@ OnlineChoice UpdateCode(OnlineMenuState& m, const Input& in, const std::string& 
   if (PadPressed(in, SlotDecide)) {
     if (m.keyCursor == EnterKey(m)) enters = true;
     else if (m.keyCursor == DeleteKey(m)) deletes = true;
-    else Type(m, m.alphabet[m.keyCursor]);
+    else Type(m, keys[m.keyCursor]);
     PlaySound(out, a.decideSound);
   }
+  std::string& text = Typing(m);
   if (PadPressed(in, SlotCancel)) {
-    if (m.code.empty()) {
+    if (text.empty()) {
       OpenOnlinePage(m, OnlinePage::Find);
       PlaySound(out, a.cancelSound);
       return OnlineChoice::None;
     }
     deletes = true;
   }
-  if (deletes && !m.code.empty()) {
-    m.code.pop_back();
+  if (deletes && !text.empty()) {
+    text.pop_back();
     m.message.clear();
   }
-  if (enters && !m.code.empty()) return OnlineChoice::JoinCode;
-  return OnlineChoice::None;
+  if (!enters) return OnlineChoice::None;
+  if (m.page == OnlinePage::Coordinator) return OnlineChoice::SetCoordinator;
+  return text.empty() ? OnlineChoice::None : OnlineChoice::JoinCode;
 }
 
 OnlineChoice Decide(OnlineMenuState& m, const Assets& a, Effects& out) {
@@ -124,11 +140,16 @@ OnlineChoice Decide(OnlineMenuState& m, const Assets& a, Effects& out) {
         default: return OnlineChoice::Close;
       }
     case OnlinePage::Find:
-      if (m.cursor < Rows(m) - 1) {
+      if (m.cursor < Rows(m) - 2) {
         m.picked = m.cursor;
         return OnlineChoice::JoinNearby;
       }
-      OpenOnlinePage(m, OnlinePage::Code);
+      if (m.cursor == Rows(m) - 2) {
+        OpenOnlinePage(m, OnlinePage::Code);
+      } else {
+        OpenOnlinePage(m, OnlinePage::Coordinator);
+        m.coordinatorTyped = m.coordinator;
+      }
       return OnlineChoice::None;
     case OnlinePage::Panel: return m.cursor == 0 ? OnlineChoice::Close : OnlineChoice::Leave;
     default: return OnlineChoice::None;
@@ -189,51 +210,66 @@ void DrawMain(const OnlineMenuState& m, const Assets& a) {
 void DrawFind(const OnlineMenuState& m, const Assets& a) {
   const unsigned white = MakeColor(255, 255, 255);
   Band(RowTop - 36, white, Say(m.watching ? Text::OnlineWatchHeading : Text::OnlineJoinHeading, a.language));
-  const int games = Rows(m) - 1;
-  for (int i = 0; i <= games; ++i) {
-    const int y = RowTop + i * RowStep;
+  const int games = Rows(m) - 2;
+  for (int i = 0; i < Rows(m); ++i) {
+    const int y = RowTop + i * RowStep + (i >= games && games == 0 ? RowStep : 0);
     if (i == m.cursor) Highlight(40, y, 600, y + RowStep - 4);
     if (i < games) {
       const NearbyRow& row = m.nearby[i];
       DrawTextF(56, y + 6, white, Say(Text::OnlineGameRow, a.language), row.name.c_str(), row.freeSeats,
                 Say(row.underway ? Text::OnlineUnderway : Text::OnlineWaiting, a.language));
-    } else {
+    } else if (i == games) {
       DrawTextF(56, y + 6, white, "%s", Say(Text::OnlineTypeCode, a.language));
+    } else {
+      DrawTextF(56, y + 6, white, Say(Text::OnlineCoordinatorRow, a.language),
+                m.coordinator.empty() ? Say(Text::OnlineNoCoordinator, a.language) : m.coordinator.c_str());
     }
   }
-  if (games == 0) DrawTextF(56, RowTop + RowStep + 10, MakeColor(200, 220, 255), "%s", Say(Text::OnlineLooking, a.language));
+  if (games == 0) DrawTextF(56, RowTop + 6, MakeColor(200, 220, 255), "%s", Say(Text::OnlineLooking, a.language));
 }
 
 void DrawCodePage(const OnlineMenuState& m, const Assets& a) {
   const unsigned white = MakeColor(255, 255, 255);
-  Band(RowTop - 36, white, Say(Text::OnlineCodeHelp, a.language));
+  const bool coordinator = m.page == OnlinePage::Coordinator;
+  Band(RowTop - 36, white, Say(coordinator ? Text::OnlineCoordinatorHelp : Text::OnlineCodeHelp, a.language));
   SetBlend(BlendAlpha, 170);
   DrawRect(16, 118, 624, 196, MakeColor(0, 0, 40), 1);
   SetBlend(BlendNone, 255);
   const bool blink = m.frames / 30 % 2 == 0;
-  // Grouped as invite codes are shown, for reading back.
-  std::string shown;
-  for (size_t i = 0; i < m.code.size(); ++i) {
-    // Three groups: five, five and six for a coordinator's code, six each for a direct one.
-    const size_t group = m.code.size() > 16 ? 6 : 5;
-    if (i == group || i == 2 * group) shown.push_back('-');
-    shown.push_back(m.code[i]);
+  const std::string& text = Typing(m);
+  if (coordinator) {
+    DrawTextF(32, 142, MakeColor(255, 250, 200), "%s%s", text.c_str(), blink ? "_" : "");
+  } else {
+    // Grouped as invite codes are shown, for reading back.
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+      // Three groups: five, five and six for a coordinator's code, six each for a direct one.
+      const size_t group = text.size() > 16 ? 6 : 5;
+      if (i == group || i == 2 * group) shown.push_back('-');
+      shown.push_back(text[i]);
+    }
+    DrawCode(136, 6, shown + (blink && text.size() < MostCodeChars ? "_" : " "), MakeColor(255, 250, 200));
   }
-  DrawCode(136, 6, shown + (blink && m.code.size() < MostCodeChars ? "_" : " "), MakeColor(255, 250, 200));
-  const int letters = static_cast<int>(m.alphabet.size());
+  const std::string& keys = Keys(m);
+  const int letters = static_cast<int>(keys.size());
+  const int rows = (letters + CodeKeyColumns - 1) / CodeKeyColumns;
+  const int keyHeight = rows > 4 ? 30 : KeyHeight;
   for (int k = 0; k < KeyCount(m); ++k) {
     const bool letter = k < letters;
-    const int row = letter ? k / CodeKeyColumns : (letters + CodeKeyColumns - 1) / CodeKeyColumns;
+    const int row = letter ? k / CodeKeyColumns : rows;
     const int x = KeyLeft + (letter ? k % CodeKeyColumns : (k == DeleteKey(m) ? 0 : 4)) * KeyWidth;
     const int w = letter ? KeyWidth : KeyWidth * 4;
-    const int y = KeyTop + row * KeyHeight;
+    const int y = KeyTop + row * keyHeight;
     SetBlend(BlendAlpha, 170);
-    DrawRect(x + 2, y + 2, x + w - 2, y + KeyHeight - 2, k == m.keyCursor ? MakeColor(255, 170, 40) : MakeColor(20, 30, 70), 1);
+    DrawRect(x + 2, y + 2, x + w - 2, y + keyHeight - 2, k == m.keyCursor ? MakeColor(255, 170, 40) : MakeColor(20, 30, 70), 1);
     SetBlend(BlendNone, 255);
-    if (letter)
-      DrawCodeText(x + (w - CodeTextWidth(std::string(1, m.alphabet[k]), 3)) / 2, y + 8, 3, white, std::string(1, m.alphabet[k]));
+    const std::string key(letter ? 1 : 0, letter ? keys[k] : ' ');
+    if (letter && !coordinator)
+      DrawCodeText(x + (w - CodeTextWidth(key, 3)) / 2, y + 8, 3, white, key);
+    else if (letter)
+      DrawTextF(x + w / 2 - 6, y + 1, white, "%s", key.c_str());
     else
-      DrawTextF(x + w / 2 - 24, y + 6, white, "%s", Say(k == DeleteKey(m) ? Text::OnlineDelete : Text::OnlineEnter, a.language));
+      DrawTextF(x + w / 2 - 24, y + keyHeight / 2 - 14, white, "%s", Say(k == DeleteKey(m) ? Text::OnlineDelete : Text::OnlineEnter, a.language));
   }
 }
 
@@ -282,7 +318,8 @@ OnlineChoice UpdateOnlineMenu(OnlineMenuState& m, const Input& in, const std::st
     PlaySound(out, a.cancelSound);
     return m.page == OnlinePage::Connecting ? OnlineChoice::StopConnecting : OnlineChoice::Close;
   }
-  if (m.page == OnlinePage::Code) return UpdateCode(m, in, typed, backspace, enter, a, out);
+  if (m.page == OnlinePage::Code || m.page == OnlinePage::Coordinator)
+    return UpdateCode(m, in, typed, backspace, enter, a, out);
   MoveCursor(m, in, a, out);
   if (m.page != OnlinePage::Connecting && (AnyDecidePressed(in) || enter)) return Decide(m, a, out);
   if (AnyCancelPressed(in)) return Cancel(m, a, out);
@@ -297,12 +334,14 @@ void DrawOnlineMenu(const OnlineMenuState& m, const Assets& a) {
     switch (m.page) {
       case OnlinePage::Main: DrawMain(m, a); break;
       case OnlinePage::Find: DrawFind(m, a); break;
-      case OnlinePage::Code: DrawCodePage(m, a); break;
+      case OnlinePage::Code:
+      case OnlinePage::Coordinator: DrawCodePage(m, a); break;
       default: Band(200, MakeColor(255, 255, 255), Say(Text::OnlineConnecting, a.language)); break;
     }
   }
   const Text help = m.page == OnlinePage::Panel ? Text::OnlinePanelHelp
-                    : m.page == OnlinePage::Code ? Text::OnlineCodeKeysHelp : Text::OnlineCancelHelp;
+                    : m.page == OnlinePage::Code || m.page == OnlinePage::Coordinator ? Text::OnlineCodeKeysHelp
+                                                                                       : Text::OnlineCancelHelp;
   if (!m.message.empty()) Band(408, MakeColor(255, 220, 120), m.message);
   Band(444, MakeColor(200, 220, 255), Say(help, a.language));
 }

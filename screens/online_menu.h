@@ -1,5 +1,6 @@
 // The online screen, beside the title: host, join or watch a game (one on this network,
-// or by invite code, typed, pasted or picked on an on-screen keyboard with a pad),
+// or by invite code, typed, pasted or picked on an on-screen keyboard with a pad; the
+// coordinator that invite codes go through),
 // the recordings, and back. During a session the same screen is a panel over the game:
 // the invite code, who is connected, back to the game or leave. Only this machine
 // sees it: nothing it does is part of the game that is played.
@@ -15,7 +16,7 @@
 
 namespace screens {
 
-enum class OnlinePage : uint8_t { Main, Find, Code, Connecting, Panel };
+enum class OnlinePage : uint8_t { Main, Find, Code, Coordinator, Connecting, Panel };
 enum OnlineEntry { OnlineEntryHost = 0, OnlineEntryJoin, OnlineEntryWatch, OnlineEntryRecordings, OnlineEntryBack };
 
 // What a pass of the screen asks the game to do.
@@ -25,6 +26,7 @@ enum class OnlineChoice : uint8_t {
   Host,
   JoinNearby,  // the game `picked` in `nearby`
   JoinCode,    // the invite code in `code`
+  SetCoordinator,  // the one typed in `coordinatorTyped` (empty: none)
   Recordings,
   StopConnecting,
   Leave,       // the session this machine is in
@@ -40,6 +42,9 @@ struct NearbyRow {
 constexpr int CodeKeyColumns = 8;
 constexpr int MostNearbyRows = 6;
 constexpr size_t MostCodeChars = 24;
+constexpr size_t MostCoordinatorChars = 64;
+// What a coordinator's name is typed with on the on-screen keyboard.
+constexpr const char* CoordinatorKeys = "abcdefghijklmnopqrstuvwxyz0123456789.-:";
 
 struct OnlineMenuState {
   OnlinePage page = OnlinePage::Main;
@@ -50,6 +55,8 @@ struct OnlineMenuState {
   int keyCursor = 0;      // on the on-screen keyboard: the alphabet, then delete and enter
   std::vector<NearbyRow> nearby;
   int picked = 0;         // the row chosen with JoinNearby
+  std::string coordinator;       // the one this machine uses, as the list shows it
+  std::string coordinatorTyped;  // on the coordinator page
   std::string message;    // a failure or a hint, one line
   // The panel during a session.
   bool hosting = false;

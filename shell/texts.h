@@ -32,6 +32,7 @@ enum class Text {
   OnlineHint, OnlineLooking, OnlineTypeCode, OnlineGameRow, OnlineUnderway, OnlineWaiting,
   OnlineCodeHelp, OnlineCodeKeysHelp, OnlineConnecting, OnlineCancelHelp, OnlineInvite, OnlineNoInvite,
   OnlinePanelHelp, OnlineResume, OnlineLeave, OnlineDelete, OnlineEnter, OnlineWatchHeading, OnlineJoinHeading,
+  OnlineCoordinatorRow, OnlineNoCoordinator, OnlineCoordinatorHelp,
   Count
 };
 
@@ -129,6 +130,9 @@ constexpr Words TextTable[] = {
     {Text::OnlineEnter, "決定", "OK"},
     {Text::OnlineWatchHeading, "観戦するゲーム", "A game to watch"},
     {Text::OnlineJoinHeading, "参加するゲーム", "A game to join"},
+    {Text::OnlineCoordinatorRow, "コーディネーター：%s", "Coordinator: %s"},
+    {Text::OnlineNoCoordinator, "なし", "none"},
+    {Text::OnlineCoordinatorHelp, "招待コードを仲介するサーバー（名前:ポート）", "The server invite codes go through (NAME:PORT)"},
 };
 
 constexpr int TextCount = static_cast<int>(Text::Count);

@@ -71,8 +71,9 @@ TEST(AssetFiles, EveryPictureWithWordsExistsInBothLanguages) {
     const std::string bytesJa{std::istreambuf_iterator<char>(a), {}}, bytesEn{std::istreambuf_iterator<char>(b), {}};
     EXPECT_NE(bytesJa, bytesEn) << "the English picture is the Japanese one";
   }
-  // The prompt, four menu entries, four row labels, the banner, two verdicts, six notices.
-  EXPECT_EQ(twins, 1 + 4 + 4 + 1 + 2 + 6);
+  // The prompt, four menu entries, four row labels, the banner, two verdicts, six notices,
+  // the online screen's heading and five entries.
+  EXPECT_EQ(twins, 1 + 4 + 4 + 1 + 2 + 6 + 1 + 5);
 }
 
 TEST(AssetFiles, StripsHaveTheirFrameLayoutAndNoEmptyFrame) {

@@ -18,7 +18,10 @@ TEST(CommandLine, BadPortsAndAddressesAreRefused) {
   for (const char* args : {"--host --port 0", "--host --port 65536", "--host --port 12ab", "--join h:0 ABCDEF",
                            "--join h:99999 ABCDEF", "--join h:x ABCDEF", "--join h: ABCDEF", "--join :7777 ABCDEF",
                            "--join h:7777 ABCDEF --port 7778", "--watch h:0 ABCDEF", "--watch h ABC",
-                           "--join h ABCDEF --watch h ABCDEF", "--no-map", "--join h:7777 ABCDEF --no-map"}) {
+                           "--join h ABCDEF --watch h ABCDEF", "--no-map", "--join h:7777 ABCDEF --no-map",
+                           // Without a code: a host nearby, its port checked the same.
+                           "--join h:0", "--watch h:x --lang en", "--join :7777", "--join h --port 7778",
+                           "--nearby --host", "--lang en --nearby", "--nearby --nearby", "--join h --nearby"}) {
     const std::string command = "'" KOLBRIN_BINARY "' " + std::string(args) + " 2>'" + err.string() + "' >/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << args;
@@ -69,7 +72,9 @@ TEST(CommandLine, InviteCodesAndCoordinatorsAreCheckedBeforeAnythingStarts) {
   const fs::path config = fs::temp_directory_path() / ("kolbrin-config-" + std::to_string(getpid()));
   fs::create_directories(config);
   for (const Case& c : {Case{"--join abcde-fghjk-mnpqrs", 2, "needs a coordinator"},
-                        Case{"--join ABCDEFGHJKMNPQR", 2, "--join needs HOST[:PORT]"},  // fifteen: a host name
+                        // Fifteen: a host name, nearby.
+                        Case{"--join ABCDEFGHJKMNPQR --port 7778", 2, "--port goes with --host"},
+                        Case{"--join", 2, "--join needs HOST[:PORT]"},
                         // A character that codes never use, read for one that they do.
                         Case{"--join ABCDEFGHJKMNPQRI", 2, "I is not used in codes: it may be a J, an L or a 7"},
                         Case{"--watch ymmso-abcde-fghjkl", 2, "O is not used in codes: it may be a Q or a D"},
@@ -125,7 +130,7 @@ TEST(CommandLine, HelpPrintsTheUsageAndEndsWell) {
     text << in.rdbuf();
     EXPECT_EQ(text.str().rfind("usage: kolbrin", 0), 0u) << args << ": " << text.str();
     for (const char* option : {"--record", "--replay", "--host", "--join", "--watch", "--coordinator", "--lang",
-                               "--patterns", "--recordings", "--version"})
+                               "--patterns", "--version", "--nearby", "--recordings"})
       EXPECT_NE(text.str().find(option), std::string::npos) << option;
   }
   fs::remove(out);

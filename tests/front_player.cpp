@@ -46,9 +46,10 @@ int OnScreen(const screens::OnlineMenuState& m, const std::string& invite) {
   switch (m.page) {
     case OnlinePage::Main: return m.cursor != screens::OnlineEntryJoin ? Down : netscript::DecideBit;
     case OnlinePage::Find: {
-      // Below the games found, the row that types a code: up from the top wraps to it.
-      const int rows = static_cast<int>(std::min<size_t>(m.nearby.size(), screens::MostNearbyRows)) + 1;
-      return m.cursor != rows - 1 ? Up : netscript::DecideBit;
+      // Below the games found, the row that types a code, then the coordinator's: up from
+      // the top wraps to them.
+      const int rows = static_cast<int>(std::min<size_t>(m.nearby.size(), screens::MostNearbyRows)) + 2;
+      return m.cursor != rows - 2 ? Up : netscript::DecideBit;
     }
     case OnlinePage::Code: {
       const int letters = static_cast<int>(m.alphabet.size());

@@ -95,11 +95,14 @@ struct Golden {
 std::vector<Golden> GoldenPackets() {
   std::vector<Golden> all;
   auto hello = [](uint8_t version) {
-    Hello h{.assetSet = 0xa1b2c3d4, .rules = 0x5e6f7081, .watch = true, .secret = 0x8877665544332211ull};
+    Hello h{.assetSet = 0xa1b2c3d4, .rules = 0x5e6f7081, .watch = true, .secret = 0x8877665544332211ull,
+            .nearby = true};
     std::memcpy(h.code, "K7QX2M", CodeLength);
     return Message{.version = version, .body = h};
   };
   all.push_back({"hello", hello(ProtocolVersion),
+                 "4b4c424e0601d4c3b2a14b375158324d81706f5e01112233445566778801"});
+  all.push_back({"hello of version 5", hello(5),
                  "4b4c424e0501d4c3b2a14b375158324d81706f5e011122334455667788"});
   all.push_back({"hello of version 2", hello(2),
                  "4b4c424e0201d4c3b2a14b375158324d"});
@@ -111,13 +114,13 @@ std::vector<Golden> GoldenPackets() {
             .body = Start{
                 .seed = 0x11223344, .frame = 0x00345678, .you = 2, .machines = 3, .secret = 0xfedcba9876543210ull}};
   all.push_back({"start", m,
-                 "4b4c424e050204030201443322117856340002031032547698badcfe"});
+                 "4b4c424e060204030201443322117856340002031032547698badcfe"});
   m.body = Start{.seed = 0x11223344, .frame = 0x00345678, .you = Watcher, .machines = 4};
   all.push_back({"start of a watcher", m,
-                 "4b4c424e0502040302014433221178563400ff040000000000000000"});
+                 "4b4c424e0602040302014433221178563400ff040000000000000000"});
   m = {.body = Refuse{static_cast<uint8_t>(RefuseReason::WatchOnly)}};
   all.push_back({"refuse", m,
-                 "4b4c424e050307"});
+                 "4b4c424e060307"});
   m = {.version = 4, .body = Refuse{static_cast<uint8_t>(RefuseReason::Version)}};
   all.push_back({"refuse of version 4", m,
                  "4b4c424e040303"});
@@ -126,7 +129,7 @@ std::vector<Golden> GoldenPackets() {
   in.frames[4] = Input(0x100000, 3, {0, 0, 0x8});
   m = {.epoch = 300, .body = in};
   all.push_back({"inputs", m,
-                 "4b4c424e0504ac02c5c604c80105110282a505020134128180804003040800"});
+                 "4b4c424e0604ac02c5c604c80105110282a505020134128180804003040800"});
   m = {.epoch = 5,
        .body = Frames{.ack = 1000, .first = 77777, .count = 4, .machines = 3, .depth = 40, .notWaited = true}};
   Frames& fr = std::get<Frames>(m.body);
@@ -135,35 +138,35 @@ std::vector<Golden> GoldenPackets() {
   fr.frames[3][0] = Input(0, 1, {});
   for (int f = 0; f < 4; ++f) fr.frames[f][1] = Input(0x40 + f, 4, {0x1, 0x2, 0x4, 0x8}, f == 3);
   all.push_back({"frames", m,
-                 "4b4c424e050505e807d1df04040328010182070101ff3f810001008140040f01000200040008008141040f0100020004"
+                 "4b4c424e060505e807d1df04040328010182070101ff3f810001008140040f01000200040008008141040f0100020004"
                  "0008008142040f01000200040008008143840f010002000400080004"});
   m = {.epoch = 9, .body = Hash{.frame = 767, .hash = 0x0123456789abcdefull}};
   all.push_back({"hash", m,
-                 "4b4c424e050609000000ff020000efcdab8967452301"});
+                 "4b4c424e060609000000ff020000efcdab8967452301"});
   m = {.epoch = 10,
        .body = Desynced{.frame = 1199, .hash = 0x1111222233334444ull, .otherHash = 0x5555666677778888ull, .machine = 2}};
   all.push_back({"desync", m,
-                 "4b4c424e05070a000000af0400004444333322221111888877776666555502"});
+                 "4b4c424e06070a000000af0400004444333322221111888877776666555502"});
   m = {.body = Leaving{3}};
   all.push_back({"leave", m,
-                 "4b4c424e050803"});
+                 "4b4c424e060803"});
   m = {.body = Ping{0x89abcdef}};
   all.push_back({"ping", m,
-                 "4b4c424e0509efcdab89"});
+                 "4b4c424e0609efcdab89"});
   m = {.body = Pong{0x01234567}};
   all.push_back({"pong", m,
-                 "4b4c424e050a67452301"});
+                 "4b4c424e060a67452301"});
   State state{{.frame = 4321, .total = 2100, .offset = 2 * StateChunkBytes, .length = 52}};
   for (int i = 0; i < state.piece.length; ++i) state.piece.chunk[i] = static_cast<uint8_t>(i * 7 + 3);
   m = {.epoch = 11, .body = state};
   all.push_back({"state", m,
-                 "4b4c424e050b0b000000e110000034080000000800003400030a11181f262d343b424950575e656c737a81888f969da4"
+                 "4b4c424e060b0b000000e110000034080000000800003400030a11181f262d343b424950575e656c737a81888f969da4"
                  "abb2b9c0c7ced5dce3eaf1f8ff060d141b222930373e454c535a6168"});
   Game game{{.frame = 5000, .total = 20, .offset = 0, .length = 20}};
   for (int i = 0; i < game.piece.length; ++i) game.piece.chunk[i] = static_cast<uint8_t>(0xf0 - i);
   m = {.epoch = 12, .body = game};
   all.push_back({"game", m,
-                 "4b4c424e050c0c0000008813000014000000000000001400f0efeeedecebeae9e8e7e6e5e4e3e2e1e0dfdedd"});
+                 "4b4c424e060c0c0000008813000014000000000000001400f0efeeedecebeae9e8e7e6e5e4e3e2e1e0dfdedd"});
   return all;
 }
 
@@ -248,6 +251,8 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
     return b;
   };
   const size_t total = 14, offset = 18, length = 22;
+  std::vector<uint8_t> nearbyTwo = Bytes(EveryKind()[0]);
+  nearbyTwo.back() = 2;  // a hello ends with whether it comes from nearby
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -269,6 +274,7 @@ TEST(NetProtocol, HostilePacketsAreRefusedWhole) {
       {"a run of no frames", with(firstRun, 0x80), Decoded::OutOfRange},
       {"a run past the packet's frames", with(firstRun, 0x80 | 17), Decoded::OutOfRange},
       {"a later run that repeats the base", with(secondRun, 0x01), Decoded::OutOfRange},
+      {"a hello neither nearby nor not", nearbyTwo, Decoded::OutOfRange},
       {"trailing bytes", trailing, Decoded::TrailingBytes},
       {"oversized", std::vector<uint8_t>(MaxPacketBytes + 1, 0), Decoded::Oversized},
       {"a saved game larger than any", stateWith(total + 2, 0x10), Decoded::OutOfRange},

@@ -112,6 +112,31 @@ TEST(NetSession, RefusalsAreOneClearLineOnBothSides) {
   EXPECT_NE(m[0].lines.back().find("full"), std::string::npos) << m[0].lines.back();
 }
 
+// A machine that found the host on its own network knocks without a code: it is let in,
+// to play or to watch, only when the transport said its connection came straight from
+// the host's networks; any other codeless knock is a wrong code, and a connection from
+// nearby gets no further with a wrong code than any other.
+TEST(NetSession, ACodelessKnockIsLetInOnlyFromNearby) {
+  Machines m;
+  m.Add("");
+  m.Add(nullptr);                // from afar
+  m.Add(nullptr);                // nearby
+  m.Add(nullptr, 42, 5, true);   // nearby, to watch
+  m.Add("ABCDEX");               // nearby, with a wrong code
+  for (int peer : {2, 3, 4}) NotePeerNearby(m[0], peer);
+  EXPECT_EQ(FreePlaces(m[0]), MaxMachines - 1);
+  m.Steps(30);
+  EXPECT_EQ(m[1].ended, Ended::Refused);
+  EXPECT_NE(m[1].endLine.find("session code is wrong: without one, only a machine on the host's own network"),
+            std::string::npos)
+      << m[1].endLine;
+  EXPECT_TRUE(m[2].started && m[2].me == 1 && m[2].ended == Ended::No);
+  EXPECT_TRUE(m[3].started && m[3].guest.watching && m[3].ended == Ended::No);
+  EXPECT_EQ(m[4].ended, Ended::Refused);
+  EXPECT_EQ(m[0].machines, 2);
+  EXPECT_EQ(FreePlaces(m[0]), MaxMachines - 2);
+}
+
 // A host that leaves says so to those that watch as to those that play: both hear it in
 // the same words at once, not as a silence long after.
 TEST(NetSession, AHostThatLeavesTellsWatchersAsItTellsPlayers) {

@@ -1,31 +1,26 @@
 #!/usr/bin/env bash
 # Two real programs started as the desktop starts them, without options, reach one
-# match through the online screen with keys alone: the host presses O and "Host a game"
-# and shows its invite code; the guest presses O, "Join a game", "Type an invite code",
-# types the code and Return. Then the host starts a match, each takes a keyboard seat,
-# and both play it with the same game. The coordinator comes from KOLBRIN_COORDINATOR.
+# match through the online screen with keys alone: the host presses O and "Host a game";
+# the guest presses O and "Join a game", and once the host's game is in the list, picks
+# it with one press, no code. Then the host starts a match, each takes a keyboard seat,
+# and both play it with the same game. No coordinator: none is needed on one network.
 # Everything runs in a network namespace of the test's own with only its loopback:
 # the host's port mapping finds no router, and nothing leaves this machine.
-# Usage: online_screen_keys_test.sh GAME COORDINATOR DATA_DIR (root; skipped, status 77, otherwise)
+# Usage: online_screen_keys_test.sh GAME DATA_DIR (root; skipped, status 77, otherwise)
 set -uo pipefail
 game=$(readlink -f "$1")
-coordinator=$(readlink -f "$2")
-data=$3
+data=$2
 [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: a network namespace needs root"; exit 77; }
 command -v ip >/dev/null || { echo "SKIPPED: no ip (iproute2)"; exit 77; }
 source "$(dirname "$0")/../scripts/xsession.sh"
 source "$(dirname "$0")/wait_line.sh"
 ns="kolbrin-keys-$$"
-guest_pid="" coordinator_pid=""
-trap 'kill $coordinator_pid $guest_pid 2>/dev/null; cleanup; ip netns del "$ns" 2>/dev/null' EXIT
+guest_pid=""
+trap 'kill $guest_pid 2>/dev/null; cleanup; ip netns del "$ns" 2>/dev/null' EXIT
 ip netns add "$ns" || fail "cannot make a network namespace"
 ip -n "$ns" link set lo up
 start_xvfb
 export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
-export KOLBRIN_COORDINATOR="127.0.0.1:7778"
-ip netns exec "$ns" "$coordinator" >"$work/coordinator.log" 2>&1 &
-coordinator_pid=$!
-wait_line "$work/coordinator.log" 10 "listening" || fail "the coordinator did not start"
 
 windows() { xwininfo -root -tree 2>/dev/null | awk 'index($0, "\"Kolbrin\":") {print $1}'; }
 # Starts the program as the desktop does; sets $win to its window.
@@ -52,22 +47,17 @@ game_pid=$host_pid
 host_win=$win
 sleep 1
 press "$host_win" o z
-wait_line "$work/host.out" 20 "^invite code " || fail "the host shows no invite code: $(cat "$work/host.out" "$work/host.err")"
-code=$(sed -n 's/^invite code //p' "$work/host.out")
+wait_line "$work/host.out" 20 "^hosting on port " || fail "the host does not host: $(cat "$work/host.out" "$work/host.err")"
 echo "host: $(tr '\n' '|' <"$work/host.out")"
 
 start guest
 game_pid=$host_pid
 guest_win=$win
 sleep 1
-press "$guest_win" o Down z Up z
-# The code as a player types it, dashes and all.
-keys=()
-for ((i = 0; i < ${#code}; i++)); do
-  c=${code:i:1}
-  [ "$c" = "-" ] && keys+=(minus) || keys+=("${c,,}")
-done
-press "$guest_win" "${keys[@]}" Return
+press "$guest_win" o Down z
+wait_line "$work/guest.out" 10 "^nearby .* at 127.0.0.1:7777, 3 seats free, waiting" ||
+  fail "the guest does not list the host: $(cat "$work/guest.out" "$work/guest.err")"
+press "$guest_win" z
 wait_line "$work/guest.out" 20 "^reached the host" ||
   fail "the guest did not reach the host: $(cat "$work/guest.out" "$work/guest.err")"
 echo "guest: $(tr '\n' '|' <"$work/guest.out")"
