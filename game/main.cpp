@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]]\n"
+    "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]] [--recordings]\n"
     "               [--host [--port N] [--no-map]] [--join HOST[:PORT] [CODE]] [--watch HOST[:PORT] [CODE]]\n"
     "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]] [--nearby]\n"
     "               [--lang ja|en] [--patterns] [--help]";
@@ -24,6 +24,7 @@ constexpr const char* Help =
     "Without options: the game at one screen, as always.\n"
     "  --record FILE           record what is played; --replay FILE plays a recording back\n"
     "  --headless, --trace     with --replay: no window, as fast as it goes; a hash of every pass\n"
+    "  --recordings            the screen of the recordings and desync reports kept, with their player\n"
     "  --host                  host an online session (--port N, --no-map: no port mapping)\n"
     "  --join HOST[:PORT] CODE join the session with that code\n"
     "  --join INVITE-CODE      join by the host's invite code: XXXXXX-XXXXXX-XXXXXX straight to\n"
@@ -56,6 +57,8 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       options.headless = true;
     } else if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--recordings") {
+      options.recordings = true;
     } else if (arg == "--lang") {
       const std::string language = i + 1 < argc ? argv[++i] : "";
       if (language != "ja" && language != "en") return error = "--lang takes ja or en", false;
@@ -154,6 +157,8 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     options.coordinator = game::RememberedCoordinator(stderr);
   if (!options.invite.empty() && options.coordinator.empty())
     return error = "this invite code needs a coordinator: --coordinator HOST[:PORT] or KOLBRIN_COORDINATOR", false;
+  if (options.recordings && (online || !options.record.empty() || !options.replay.empty()))
+    return error = "--recordings goes alone", false;
   if ((options.headless || options.trace) && options.replay.empty())
     return error = "--headless and --trace go with --replay", false;
   return true;
@@ -183,5 +188,6 @@ int main(int argc, char** argv) {
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
   if (options.listNearby) return game::ListNearby();
   if (options.host || !options.join.empty()) return game::RunOnline(options);
+  if (options.recordings) return game::RunRecordings(options);
   return options.replay.empty() ? game::RunGame(options) : game::RunReplay(options);
 }

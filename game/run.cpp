@@ -20,10 +20,12 @@
 #include "game/build_identity.h"
 #include "game/online.h"
 #include "game/playback.h"
+#include "game/recordings_screen.h"
 #include "game/replay.h"
 #include "game/seat_secret.h"
 #include "game/front.h"
 #include "game/online_run.h"
+#include "game/session_files.h"
 #include "net/port_map.h"
 #include "platform/display_loss.h"
 #include "platform/kit.h"
@@ -316,6 +318,16 @@ int RunReplay(const RunOptions& options) {
     return 1;
   }
   return status;
+}
+
+int RunRecordings(const RunOptions& options) {
+  if (EnterDataDir(stderr) != 0) return 1;
+  auto game = std::make_unique<Game>();
+  shell::Assets assets = AssetsFor(options);
+  if (!StartOrSay(*game, assets, AskFullScreen(options.language), static_cast<uint32_t>(std::time(nullptr)))) return 1;
+  if (FirstPresent()) RunRecordingsScreen(*game, assets, StateDir());
+  ShutDown();
+  return 0;
 }
 
 }  // namespace game

@@ -19,5 +19,7 @@ int RunOnline(const RunOptions& options);
 // Plays a recording back: 0 when it came out as recorded, 1 as for RunGame, 2 for a
 // file that is no intact recording, 3 when the game parts from the recorded hashes.
 int RunReplay(const RunOptions& options);
+// The recordings screen on its own (--recordings), from the question on; 1 as for RunGame.
+int RunRecordings(const RunOptions& options);
 
 }  // namespace game

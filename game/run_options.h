@@ -12,6 +12,7 @@ struct RunOptions {
   std::string replay;  // --replay FILE
   bool headless = false;
   bool trace = false;
+  bool recordings = false;  // --recordings: the recordings screen
   bool host = false;     // --host [--port N] [--no-map]
   int port = 0;          // 0: the default
   bool mapPort = true;   // the host asks the home router to map its port

@@ -43,7 +43,8 @@ TEST(CommandLine, OnlyJapaneseAndEnglishAreSpoken) {
   // A language the game speaks is taken, so the next mistake is the one named.
   for (const Case& c : {Case{"--lang fr", "--lang"}, Case{"--lang EN", "--lang"}, Case{"--lang", "--lang"},
                         Case{"--lang ''", "--lang"}, Case{"--patterns --lang", "--lang"},
-                        Case{"--lang en --headless", "--headless"}, Case{"--patterns --lang ja --trace", "--trace"}}) {
+                        Case{"--lang en --headless", "--headless"}, Case{"--patterns --lang ja --trace", "--trace"},
+                        Case{"--recordings --replay x", "--recordings"}, Case{"--host --recordings", "--recordings"}}) {
     const std::string command = "'" KOLBRIN_BINARY "' " + std::string(c.args) + " 2>'" + err.string() + "' >/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.args;
@@ -129,7 +130,7 @@ TEST(CommandLine, HelpPrintsTheUsageAndEndsWell) {
     text << in.rdbuf();
     EXPECT_EQ(text.str().rfind("usage: kolbrin", 0), 0u) << args << ": " << text.str();
     for (const char* option : {"--record", "--replay", "--host", "--join", "--watch", "--coordinator", "--lang",
-                               "--patterns", "--version", "--nearby"})
+                               "--patterns", "--version", "--nearby", "--recordings"})
       EXPECT_NE(text.str().find(option), std::string::npos) << option;
   }
   fs::remove(out);
