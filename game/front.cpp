@@ -13,6 +13,8 @@
 #include "game/game.h"
 #include "game/online_run.h"
 #include "game/overlay.h"
+#include "game/recordings_screen.h"
+#include "game/session_files.h"
 #include "game/nearby_list.h"
 #include "game/online_settings.h"
 #include "net/direct_invite.h"
@@ -60,6 +62,9 @@ struct Front {
   bool panelOpen = false;
   bool leave = false;
   FrontHook beforePass;
+  // The game gets no keys or pads until those that left the screen are let go: a decide
+  // or an Esc held on would count as pressed in the game.
+  bool untilReleased = false;
   net::NearbyScan scan;  // while the list of games on this network shows
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
@@ -89,6 +94,22 @@ void LookNearby(Front& f) {
     if (f.menu.nearby.size() >= static_cast<size_t>(screens::MostNearbyRows)) break;
     f.menu.nearby.push_back({g.name, g.seats, g.underway});
   }
+}
+
+// The game's input for a pass, held back while keys from the screen are still down.
+void HoldBack(Front& f, shell::RawInput& raw) {
+  if (!f.untilReleased) return;
+  bool down = raw.keys != 0;
+  for (int p = 0; p < shell::PadSlots; ++p) down |= raw.pads[p] != 0;
+  if (!down) {
+    f.untilReleased = false;
+    return;
+  }
+  const shell::RawInput held = raw;
+  raw = shell::RawInput{};
+  raw.quit = held.quit;
+  raw.padCount = held.padCount;
+  raw.padSlotsUsed = held.padSlotsUsed;
 }
 
 shell::RawInput ReadPass(Front& f, const Game& game, bool onScreen) {
@@ -154,6 +175,7 @@ Mode PlayLocal(Front& f, Game& game, const shell::Assets& a) {
       toScreen = true;
       return false;
     }
+    HoldBack(f, raw);
     return true;
   };
   devices.play = [&](const shell::RawInput& raw) {
@@ -274,12 +296,19 @@ Mode RunScreen(Front& f, Game& game, const shell::Assets& a) {
     switch (choice) {
       case OnlineChoice::Close:
         if (f.scan.on) net::EndNearbyScan(f.scan);
+        f.untilReleased = true;
         return Mode::Local;
       case OnlineChoice::SetCoordinator: SetCoordinator(f); break;
+      case OnlineChoice::Recordings:
+        if (!RunRecordingsScreen(game, a, StateDir())) return Mode::Quit;
+        break;
       case OnlineChoice::Host:
       case OnlineChoice::JoinCode:
       case OnlineChoice::JoinNearby:
-        if (StartSession(f, game, a, choice)) return Mode::Session;
+        if (StartSession(f, game, a, choice)) {
+          f.untilReleased = true;
+          return Mode::Session;
+        }
         break;
       default: break;
     }
@@ -323,7 +352,10 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
       f.panelOpen = !f.panelOpen;
       if (f.panelOpen) OpenOnlinePage(f.menu, OnlinePage::Panel);
     }
-    if (!connecting && !f.panelOpen) return true;
+    if (!connecting && !f.panelOpen) {
+      HoldBack(f, raw);
+      return true;
+    }
     if (f.panelOpen) {
       f.menu.invite = !run.link.directInvite.empty() ? net::ShowDirectInvite(run.link.directInvite)
                                                      : net::ShowInviteCode(run.link.rendezvous.invite);
@@ -331,6 +363,7 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
     }
     const OnlineChoice choice = UpdateMenu(f, raw, t, a);
     if (choice == OnlineChoice::Close) f.panelOpen = false;
+    f.untilReleased = true;
     if (choice == OnlineChoice::Leave || choice == OnlineChoice::StopConnecting) {
       f.leave = true;
       return false;

@@ -54,7 +54,8 @@ start guest
 game_pid=$host_pid
 guest_win=$win
 sleep 1
-press "$guest_win" o Down z
+# Esc leaves the screen for the title, and is no Esc on the title (which would quit).
+press "$guest_win" o Escape o Down z
 wait_line "$work/guest.out" 10 "^nearby .* at 127.0.0.1:7777, 3 seats free, waiting" ||
   fail "the guest does not list the host: $(cat "$work/guest.out" "$work/guest.err")"
 press "$guest_win" z
