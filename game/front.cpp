@@ -1,9 +1,6 @@
 #include "game/front.h"
 
-#include <array>
 #include <chrono>
-#include <cctype>
-#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -11,16 +8,15 @@
 
 #include "game/frame_loop.h"
 #include "game/game.h"
+#include "game/online_choice.h"
 #include "game/online_run.h"
+#include "game/typing.h"
 #include "game/overlay.h"
 #include "game/recordings_screen.h"
 #include "game/session_files.h"
 #include "game/nearby_list.h"
-#include "game/online_settings.h"
-#include "net/direct_invite.h"
 #include "net/nearby.h"
 #include "net/rendezvous.h"
-#include "platform/clipboard.h"
 #include "platform/kit.h"
 #include "screens/online_menu.h"
 
@@ -31,33 +27,13 @@ namespace {
 using screens::OnlineChoice;
 using screens::OnlinePage;
 
-constexpr int KeyO = 0x18, KeyReturn = 0x1C, KeyBackspace = 0x0E, KeyV = 0x2F, KeyLeftCtrl = 0x1D,
-              KeyRightCtrl = 0x9D, KeyLeftShift = 0x2A, KeyRightShift = 0x36, KeySemicolon = 0x27;
-constexpr int PadStartBit = 0x2000;  // button 10, which no command can be given
-
-// The keys as characters, for typing codes: scan codes are places on the keyboard.
-constexpr std::pair<int, char> TypedKeys[] = {
-    {0x02, '1'}, {0x03, '2'}, {0x04, '3'}, {0x05, '4'}, {0x06, '5'}, {0x07, '6'}, {0x08, '7'}, {0x09, '8'},
-    {0x0A, '9'}, {0x0B, '0'}, {0x10, 'Q'}, {0x11, 'W'}, {0x12, 'E'}, {0x13, 'R'}, {0x14, 'T'}, {0x15, 'Y'},
-    {0x16, 'U'}, {0x17, 'I'}, {0x18, 'O'}, {0x19, 'P'}, {0x1E, 'A'}, {0x1F, 'S'}, {0x20, 'D'}, {0x21, 'F'},
-    {0x22, 'G'}, {0x23, 'H'}, {0x24, 'J'}, {0x25, 'K'}, {0x26, 'L'}, {0x2C, 'Z'}, {0x2D, 'X'}, {0x2E, 'C'},
-    {0x2F, 'V'}, {0x30, 'B'}, {0x31, 'N'}, {0x32, 'M'}, {0x34, '.'}, {0x0C, '-'},
-};
-
 enum class Mode { Local, Screen, Session, Quit };
-
-// What this machine's own keys did this pass beyond the game's keys.
-struct Typing {
-  std::string typed;
-  bool backspace = false, enter = false, online = false;
-};
 
 struct Front {
   RunOptions options;  // how the program was started: the language, the coordinator
   screens::OnlineMenuState menu;
   shell::Input input;  // the online screen's own counters: the game's are the game's
-  std::array<char, 256> keysBefore{};
-  int padsBefore[shell::PadSlots] = {};
+  KeysTyped keys;
   std::unique_ptr<OnlineRun> run;
   bool panelOpen = false;
   bool leave = false;
@@ -117,33 +93,6 @@ shell::RawInput ReadPass(Front& f, const Game& game, bool onScreen) {
   return ReadPassInput();
 }
 
-// The keyboard and the pads' Start, pressed this pass. Keys held down stay unread.
-Typing ReadTyping(Front& f, const shell::RawInput& raw) {
-  std::array<char, 256> keys{};
-  ReadKeyboard(keys.data());
-  auto pressed = [&](int k) { return keys[k] && !f.keysBefore[k]; };
-  Typing t;
-  const bool ctrl = keys[KeyLeftCtrl] || keys[KeyRightCtrl];
-  const bool shift = keys[KeyLeftShift] || keys[KeyRightShift];
-  for (auto [key, c] : TypedKeys)
-    if (pressed(key) && !ctrl) t.typed += c;
-  if (pressed(KeySemicolon) && shift) t.typed += ':';
-  if (ctrl && pressed(KeyV)) {
-    for (char c : ClipboardText(256))
-      if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '-')
-        t.typed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  t.backspace = pressed(KeyBackspace);
-  t.enter = pressed(KeyReturn);
-  t.online = pressed(KeyO);
-  for (int p = 0; p < shell::PadSlots; ++p) {
-    if ((raw.pads[p] & PadStartBit) && !(f.padsBefore[p] & PadStartBit)) t.online = true;
-    f.padsBefore[p] = raw.pads[p];
-  }
-  f.keysBefore = keys;
-  return t;
-}
-
 // The screen's sounds; it asks for nothing else.
 void PlaySounds(const shell::Effects& out) {
   for (int i = 0; i < out.count; ++i)
@@ -170,7 +119,7 @@ Mode PlayLocal(Front& f, Game& game, const shell::Assets& a) {
   devices.before = [&](long, bool reads, shell::RawInput& raw) {
     if (!reads) return true;
     raw = ReadPass(f, game, false);
-    const Typing t = ReadTyping(f, raw);
+    const Typing t = ReadTyping(f.keys, raw);
     if (t.online && game.scene == shell::Scene::Title && !raw.quit) {
       toScreen = true;
       return false;
@@ -187,43 +136,6 @@ Mode PlayLocal(Front& f, Game& game, const shell::Assets& a) {
   if (!toScreen) return Mode::Quit;
   OpenOnlinePage(f.menu, OnlinePage::Main);
   return Mode::Screen;
-}
-
-// The coordinator named on the command line, else in KOLBRIN_COORDINATOR, else the
-// one this machine last used.
-std::string CoordinatorOf(const RunOptions& options) {
-  if (!options.coordinator.empty()) return options.coordinator;
-  const char* named = std::getenv("KOLBRIN_COORDINATOR");
-  return named && *named ? named : RememberedCoordinator(stderr);
-}
-
-// A typed code as the command line takes it: a direct invite, which needs nobody
-// between, or a coordinator's. False with the reason in `why`.
-bool ReadTypedCode(const std::string& typed, RunOptions& options, std::string& why) {
-  net::DirectInvite direct;
-  const net::DirectRead read = net::ReadDirectInvite(typed, direct);
-  if (read == net::DirectRead::Ok) {
-    char address[16];
-    options.join = net::AddressText(direct.host.address, address);
-    options.joinPort = direct.host.port;
-    options.code = direct.code;
-    return true;
-  }
-  if (read != net::DirectRead::NotOne) return why = net::DirectReadLine(read, direct), false;
-  const std::string invite = net::ReadInviteCode(typed);
-  if (invite.empty()) {
-    const std::string lookAlike = net::LookAlikeLine(typed);
-    why = lookAlike.empty() ? "an invite code has " + std::to_string(net::InviteCodeLength) + " or " +
-                                  std::to_string(net::DirectInviteLength) + " characters"
-                            : lookAlike;
-    return false;
-  }
-  options.invite = invite;
-  options.code = invite.substr(net::InviteIdLength);
-  options.coordinator = CoordinatorOf(options);
-  if (options.coordinator.empty())
-    return why = "that invite code needs a coordinator: start once with --coordinator HOST[:PORT]", false;
-  return true;
 }
 
 // A session begun from the screen's choice; false with the reason on the screen.
@@ -269,14 +181,7 @@ bool StartSession(Front& f, Game& game, const shell::Assets& a, OnlineChoice cho
 
 // The coordinator typed on the screen, kept for the next runs; empty: none.
 void SetCoordinator(Front& f) {
-  const std::string& typed = f.menu.coordinatorTyped;
-  if (!typed.empty() && !CoordinatorShaped(typed)) {
-    f.menu.message = typed;
-    f.menu.message.append(" is no NAME or NAME:PORT");
-    return;
-  }
-  RememberCoordinator(typed, stderr);
-  f.options.coordinator = typed;
+  if (!ChooseCoordinator(f.menu.coordinatorTyped, f.options, f.menu.message)) return;
   f.menu.coordinator = CoordinatorOf(f.options);
   OpenOnlinePage(f.menu, OnlinePage::Find);
 }
@@ -287,7 +192,7 @@ Mode RunScreen(Front& f, Game& game, const shell::Assets& a) {
   for (;;) {
     const shell::RawInput raw = ReadPass(f, game, true);
     if (raw.quit) return Mode::Quit;
-    const Typing t = ReadTyping(f, raw);
+    const Typing t = ReadTyping(f.keys, raw);
     const OnlineChoice choice = UpdateMenu(f, raw, t, a);
     LookNearby(f);
     if (ClearTarget() != 0) return Mode::Quit;
@@ -347,7 +252,7 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
   SessionLoop loop = SessionPasses(run, game, a, [&](shell::RawInput& raw) {
     const bool connecting = guest && !online.begun && online.active;
     raw = ReadPass(f, game, connecting || f.panelOpen);
-    const Typing t = ReadTyping(f, raw);
+    const Typing t = ReadTyping(f.keys, raw);
     if (!connecting && t.online) {
       f.panelOpen = !f.panelOpen;
       if (f.panelOpen) OpenOnlinePage(f.menu, OnlinePage::Panel);
@@ -357,8 +262,7 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
       return true;
     }
     if (f.panelOpen) {
-      f.menu.invite = !run.link.directInvite.empty() ? net::ShowDirectInvite(run.link.directInvite)
-                                                     : net::ShowInviteCode(run.link.rendezvous.invite);
+      f.menu.invite = InviteOf(run.link);
       f.menu.status = StatusLines(online.session, game);
     }
     const OnlineChoice choice = UpdateMenu(f, raw, t, a);

@@ -146,4 +146,9 @@ void CloseOnlineLink(OnlineLink& o, net::Session& s) {
   net::Close(o.link);
 }
 
+std::string InviteOf(const OnlineLink& o) {
+  if (!o.directInvite.empty()) return net::ShowDirectInvite(o.directInvite);
+  return o.rendezvous.invite.empty() ? "" : net::ShowInviteCode(o.rendezvous.invite);
+}
+
 }  // namespace game

@@ -46,5 +46,8 @@ void StartRegistration(OnlineLink& o, uint32_t now);
 // nearby, and its direct invite code once the router's mapping says where guests reach it.
 void PumpOnlineLink(OnlineLink& o, net::Session& s, uint32_t now, uint32_t waitMs);
 void CloseOnlineLink(OnlineLink& o, net::Session& s);
+// The host's invite code as it is shown: the direct one, else the coordinator's; empty
+// while it has none.
+std::string InviteOf(const OnlineLink& o);
 
 }  // namespace game

@@ -25,7 +25,11 @@ try() {
   # Recorded only to see how far it has played: a loaded machine plays fewer passes a second.
   (cd "$data" && exec env SDL_AUDIODRIVER=dummy "$game" --record "$rec" >"$work/stdout" 2>"$work/stderr") &
   game_pid=$!
-  answer_box "$(wait_window "スクリーン設定")" Escape
+  # A box that never shows ends the test at once (fail inside $(...) ends only that
+  # shell); a loaded machine may take a while to show it.
+  local box
+  box=$(wait_window "スクリーン設定" 60) || exit 1
+  answer_box "$box" Escape
   win=$(wait_window "Kolbrin")
   passes 150  # the white fade
   case $at in
