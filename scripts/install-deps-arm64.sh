@@ -9,5 +9,5 @@ cd "$(dirname "$0")/.."
 exec ./scripts/install-deps.sh \
   crossbuild-essential-arm64 qemu-user \
   libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-mixer-dev:arm64 libsdl2-ttf-dev:arm64 \
-  libfontconfig-dev:arm64 libx11-dev:arm64 libenet-dev:arm64 libnatpmp-dev:arm64 libminiupnpc-dev:arm64 libavahi-client-dev:arm64 libhiredis-dev:arm64 libsodium-dev:arm64 \
+  libfontconfig-dev:arm64 libx11-dev:arm64 libenet-dev:arm64 libnatpmp-dev:arm64 libminiupnpc-dev:arm64 libavahi-client-dev:arm64 libwebsockets-dev:arm64 libqrencode-dev:arm64 libhiredis-dev:arm64 libsodium-dev:arm64 \
   libjack-jackd2-dev:arm64

@@ -10,7 +10,7 @@ packages=(
   libfontconfig-dev fonts-noto-cjk libx11-dev
   libvorbis-dev libmp3lame-dev libmpg123-dev libpng-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libenet-dev libnatpmp-dev libminiupnpc-dev libavahi-client-dev
+  libenet-dev libnatpmp-dev libminiupnpc-dev libavahi-client-dev libwebsockets-dev libqrencode-dev
   iproute2 nftables miniupnpd-nftables miniupnpc
   clang libclang-rt-14-dev
   xvfb xfonts-base xdotool x11-utils imagemagick

@@ -1,0 +1,261 @@
+#include "platform/phone_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <libwebsockets.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace phones {
+
+namespace {
+
+// The page may run only its own script and style and talk only to where it came from.
+constexpr const char* PagePolicy =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+struct Knock {
+  uint32_t address = 0;
+  std::chrono::steady_clock::time_point since;
+  int count = 0;
+};
+
+struct Connection {
+  int phone = -1;  // the phone it is, once its WebSocket is up
+  bool hello = false;
+};
+
+}  // namespace
+
+struct PhoneServer {
+  PhoneServerSettings settings;
+  lws_context* context = nullptr;
+  std::thread thread;
+  std::atomic<bool> stopping{false};
+  mutable std::mutex mutex;  // what follows, between the server's thread and the game's
+  PhoneView views[MostPhones];
+  lws* sockets[MostPhones] = {};
+  std::deque<ToPhone> outbox[MostPhones];
+  std::vector<Knock> knocks;
+  std::atomic<long> refusals{0};
+  uint16_t port = 0;
+};
+
+namespace {
+
+// At most NewConnectionsPerSecond from one address in any second.
+bool Welcome(PhoneServer& s, uint32_t address) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(s.mutex);
+  for (Knock& k : s.knocks) {
+    if (k.address != address) continue;
+    if (now - k.since >= std::chrono::seconds(1)) k = Knock{address, now, 0};
+    return ++k.count <= NewConnectionsPerSecond;
+  }
+  std::erase_if(s.knocks, [&](const Knock& k) { return now - k.since >= std::chrono::seconds(1); });
+  if (s.knocks.size() >= 256) return false;  // a flood from many addresses waits its second
+  s.knocks.push_back({address, now, 1});
+  return true;
+}
+
+bool OnTheSecretPath(PhoneServer& s, lws* wsi) {
+  char uri[128] = {};
+  if (lws_hdr_total_length(wsi, WSI_TOKEN_GET_URI) >= static_cast<int>(sizeof uri)) return false;
+  if (lws_hdr_copy(wsi, uri, sizeof uri, WSI_TOKEN_GET_URI) < 0) return false;
+  return uri[0] == '/' && s.settings.secret == uri + 1;
+}
+
+int ServePage(PhoneServer& s, lws* wsi) {
+  unsigned char head[LWS_PRE + 1024];
+  unsigned char *start = head + LWS_PRE, *p = start, *end = head + sizeof head - 1;
+  if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, "text/html; charset=utf-8", s.settings.page.size(), &p, end) ||
+      lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char*>("content-security-policy:"),
+                                  reinterpret_cast<const unsigned char*>(PagePolicy),
+                                  static_cast<int>(std::strlen(PagePolicy)), &p, end) ||
+      lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char*>("cache-control:"),
+                                  reinterpret_cast<const unsigned char*>("no-store"), 8, &p, end) ||
+      lws_finalize_write_http_header(wsi, start, &p, end))
+    return -1;
+  lws_callback_on_writable(wsi);
+  return 0;
+}
+
+void Received(PhoneServer& s, Connection& c, const uint8_t* data, size_t size) {
+  FromPhone message;
+  if (!DecodeFromPhone(data, size, message)) return;
+  std::lock_guard lock(s.mutex);
+  PhoneView& v = s.views[c.phone];
+  if (const PhoneHello* hello = std::get_if<PhoneHello>(&message)) {
+    std::memcpy(v.secret, hello->secret, PhoneSecretBytes);
+    c.hello = v.on = true;
+    return;
+  }
+  const PhoneState& state = std::get<PhoneState>(message);
+  if (!c.hello || !Newer(state.sequence, v.sequence)) return;
+  v.sequence = state.sequence;
+  v.buttons = state.buttons;
+}
+
+int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
+  lws_context* context = lws_get_context(wsi);
+  PhoneServer* s = context ? static_cast<PhoneServer*>(lws_context_user(context)) : nullptr;
+  Connection* c = static_cast<Connection*>(user);
+  if (!s) return lws_callback_http_dummy(wsi, reason, user, in, len);
+  switch (reason) {
+    case LWS_CALLBACK_FILTER_NETWORK_CONNECTION: {
+      sockaddr_in peer{};
+      socklen_t size = sizeof peer;
+      const int fd = static_cast<int>(reinterpret_cast<intptr_t>(in));
+      if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET ||
+          !Welcome(*s, ntohl(peer.sin_addr.s_addr))) {
+        ++s->refusals;
+        return 1;
+      }
+      return 0;
+    }
+    case LWS_CALLBACK_HTTP:
+      if (!OnTheSecretPath(*s, wsi)) {
+        ++s->refusals;
+        return -1;  // closed at once: nothing else is served
+      }
+      return ServePage(*s, wsi);
+    case LWS_CALLBACK_HTTP_WRITEABLE: {
+      std::vector<unsigned char> body(LWS_PRE + s->settings.page.size());
+      std::memcpy(body.data() + LWS_PRE, s->settings.page.data(), s->settings.page.size());
+      if (lws_write(wsi, body.data() + LWS_PRE, s->settings.page.size(), LWS_WRITE_HTTP_FINAL) < 0) return -1;
+      return lws_http_transaction_completed(wsi) ? -1 : 0;
+    }
+    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: {
+      if (!OnTheSecretPath(*s, wsi)) {
+        ++s->refusals;
+        return 1;
+      }
+      std::lock_guard lock(s->mutex);
+      for (int k = 0; k < MostPhones; ++k)
+        if (!s->sockets[k]) return 0;
+      ++s->refusals;
+      return 1;  // as many phones as there can be
+    }
+    case LWS_CALLBACK_ESTABLISHED: {
+      std::lock_guard lock(s->mutex);
+      for (int k = 0; k < MostPhones && c->phone < 0; ++k)
+        if (!s->sockets[k]) {
+          s->sockets[k] = wsi;
+          s->views[k] = PhoneView{};
+          s->outbox[k].clear();
+          c->phone = k;
+        }
+      return c->phone < 0 ? -1 : 0;
+    }
+    case LWS_CALLBACK_RECEIVE:
+      // One whole binary message of a known size, or the phone is let go.
+      if (c->phone < 0 || !lws_frame_is_binary(wsi) || !lws_is_first_fragment(wsi) || !lws_is_final_fragment(wsi) ||
+          len > PhoneMessageMaxBytes) {
+        ++s->refusals;
+        return -1;
+      }
+      Received(*s, *c, static_cast<const uint8_t*>(in), len);
+      return 0;
+    case LWS_CALLBACK_SERVER_WRITEABLE: {
+      if (c->phone < 0) return 0;
+      ToPhone message;
+      {
+        std::lock_guard lock(s->mutex);
+        if (s->outbox[c->phone].empty()) return 0;
+        message = s->outbox[c->phone].front();
+        s->outbox[c->phone].pop_front();
+        if (!s->outbox[c->phone].empty()) lws_callback_on_writable(wsi);
+      }
+      unsigned char bytes[LWS_PRE + PhoneMessageMaxBytes];
+      const size_t size = EncodeToPhone(message, bytes + LWS_PRE);
+      return lws_write(wsi, bytes + LWS_PRE, size, LWS_WRITE_BINARY) < static_cast<int>(size) ? -1 : 0;
+    }
+    case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
+      std::lock_guard lock(s->mutex);
+      for (int k = 0; k < MostPhones; ++k)
+        if (s->sockets[k] && !s->outbox[k].empty()) lws_callback_on_writable(s->sockets[k]);
+      return 0;
+    }
+    case LWS_CALLBACK_CLOSED: {
+      if (c->phone < 0) return 0;
+      std::lock_guard lock(s->mutex);
+      s->sockets[c->phone] = nullptr;
+      s->views[c->phone] = PhoneView{};
+      s->outbox[c->phone].clear();
+      c->phone = -1;
+      return 0;
+    }
+    default: return lws_callback_http_dummy(wsi, reason, user, in, len);
+  }
+}
+
+const lws_protocols Protocols[] = {
+    {"kolbrin-pad", Callback, sizeof(Connection), PhoneMessageMaxBytes, 0, nullptr, 0},
+    {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+};
+
+}  // namespace
+
+PhoneServer* StartPhoneServer(const PhoneServerSettings& settings, std::string& error) {
+  auto* s = new PhoneServer;
+  s->settings = settings;
+  lws_set_log_level(LLL_ERR, nullptr);
+  lws_context_creation_info info{};
+  info.iface = s->settings.address.c_str();  // an address, not only a name, is taken here
+  info.port = settings.port;  // 0: the system picks one
+  info.protocols = Protocols;
+  info.user = s;
+  info.options = LWS_SERVER_OPTION_DISABLE_IPV6 | LWS_SERVER_OPTION_VALIDATE_UTF8;
+  info.max_http_header_data = 1024;
+  info.timeout_secs = 10;
+  s->context = lws_create_context(&info);
+  if (!s->context) {
+    error = "the phones' server cannot listen on " + settings.address + ":" + std::to_string(settings.port);
+    delete s;
+    return nullptr;
+  }
+  lws_vhost* vhost = lws_get_vhost_by_name(s->context, "default");
+  s->port = static_cast<uint16_t>(vhost ? lws_get_vhost_listen_port(vhost) : settings.port);
+  s->thread = std::thread([s] {
+    while (!s->stopping) lws_service(s->context, 0);
+  });
+  return s;
+}
+
+void StopPhoneServer(PhoneServer* s) {
+  if (!s) return;
+  s->stopping = true;
+  lws_cancel_service(s->context);
+  s->thread.join();
+  lws_context_destroy(s->context);
+  delete s;
+}
+
+uint16_t PhonePort(const PhoneServer& s) { return s.port; }
+
+PhoneView ReadPhone(const PhoneServer& s, int phone) {
+  std::lock_guard lock(s.mutex);
+  return phone >= 0 && phone < MostPhones ? s.views[phone] : PhoneView{};
+}
+
+void TellPhone(PhoneServer& s, int phone, const ToPhone& message) {
+  {
+    std::lock_guard lock(s.mutex);
+    if (phone < 0 || phone >= MostPhones || !s.sockets[phone] || s.outbox[phone].size() >= 16) return;
+    s.outbox[phone].push_back(message);
+  }
+  lws_cancel_service(s.context);
+}
+
+long PhoneRefusals(const PhoneServer& s) { return s.refusals; }
+
+}  // namespace phones
