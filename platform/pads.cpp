@@ -1,7 +1,15 @@
 // Joypads: up to four, each bound on connect to the first free slot and keeping it
 // until unplugged, so the other players' pads never shift. A pad plugged while all four
-// slots are taken waits, and takes the next slot that frees up.
+// slots are taken waits, and takes the next slot that frees up. A phone whose pad page
+// is open is a pad as well: it comes and goes with its page, and one that comes back
+// (its page keeps the secret it was given) takes its own slot again if it is still free.
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "platform/kit.h"
+#include "platform/phone_pads.h"
 #include "platform/system_internal.h"
 
 namespace {
@@ -12,11 +20,17 @@ constexpr int TriggerPressed = 16384;  // half of the trigger's travel
 constexpr int RawButtonLimit = 27;
 
 struct PadSlot {
-  SDL_JoystickID id = -1;                  // -1: free
+  SDL_JoystickID id = -1;                  // -1: no device
   SDL_GameController* controller = nullptr;  // a pad SDL knows the layout of
   SDL_Joystick* joystick = nullptr;        // one without a mapping: raw buttons
+  int phone = -1;                          // or the phone the server knows by this number
+  uint8_t secret[phones::PhoneSecretBytes] = {};  // the last phone's here: it may come back
 };
 PadSlot slots[Slots];
+bool Free(const PadSlot& p) { return p.id < 0 && p.phone < 0; }
+
+phones::PhoneServer* phoneServer = nullptr;
+std::vector<int> waitingPhones;  // in the order they came
 
 // Device buttons 0..9 of the state word.
 constexpr SDL_GameControllerButton ButtonOrder[] = {
@@ -35,7 +49,11 @@ int SlotOf(SDL_JoystickID id) {
   return -1;
 }
 
-int FreeSlot() { return SlotOf(-1); }
+int FreeSlot() {
+  for (int s = 0; s < Slots; ++s)
+    if (Free(slots[s])) return s;
+  return -1;
+}
 
 void Bind(int deviceIndex) {
   const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
@@ -139,16 +157,81 @@ void PadsClose() {
 
 int PadCount() {
   int count = 0;
-  for (const PadSlot& p : slots) count += p.id >= 0;
+  for (const PadSlot& p : slots) count += !Free(p);
   return count;
 }
 
 int ReadPad(int pad) {
   if (pad < 1 || pad > Slots) return 0;
   const PadSlot& p = slots[pad - 1];
+  if (p.phone >= 0) return phoneServer ? phones::ReadPhone(*phoneServer, p.phone).buttons : 0;
   if (p.controller) return ControllerState(p.controller);
   if (p.joystick) return JoystickState(p.joystick);
   return 0;
 }
 
-int IsPadConnected(int pad) { return pad >= 1 && pad <= Slots && slots[pad - 1].id >= 0 ? 1 : 0; }
+int IsPadConnected(int pad) { return pad >= 1 && pad <= Slots && !Free(slots[pad - 1]) ? 1 : 0; }
+
+namespace {
+
+int SlotOfPhone(int phone) {
+  for (int s = 0; s < Slots; ++s)
+    if (slots[s].phone == phone) return s;
+  return -1;
+}
+
+// A phone takes its own slot back if it is free, else the first free one; it is told
+// which, and the secret that brings it back there.
+void BindPhone(int phone, const phones::PhoneView& view) {
+  int slot = -1;
+  static const uint8_t none[phones::PhoneSecretBytes] = {};
+  if (std::memcmp(view.secret, none, sizeof none) != 0)
+    for (int s = 0; s < Slots && slot < 0; ++s)
+      if (Free(slots[s]) && std::memcmp(slots[s].secret, view.secret, sizeof none) == 0) slot = s;
+  if (slot < 0) slot = FreeSlot();
+  if (slot < 0) return;
+  PadSlot& p = slots[slot];
+  p.phone = phone;
+  phones::PhoneSeat seat{static_cast<uint8_t>(slot + 1), static_cast<uint8_t>(slot + 1), {}};
+  if (std::memcmp(view.secret, none, sizeof none) != 0 && std::memcmp(view.secret, p.secret, sizeof none) == 0) {
+    std::memcpy(seat.secret, p.secret, sizeof none);
+  } else {
+    static std::random_device random;
+    for (uint8_t& b : seat.secret) b = static_cast<uint8_t>(random());
+    std::memcpy(p.secret, seat.secret, sizeof none);
+  }
+  phones::TellPhone(*phoneServer, phone, seat);
+}
+
+}  // namespace
+
+void KitUsePhones(phones::PhoneServer* server) {
+  for (PadSlot& p : slots) p.phone = -1;
+  waitingPhones.clear();
+  phoneServer = server;
+}
+
+void PadsFollowPhones() {
+  if (!phoneServer) return;
+  for (int k = 0; k < phones::MostPhones; ++k) {
+    const phones::PhoneView view = phones::ReadPhone(*phoneServer, k);
+    const int slot = SlotOfPhone(k);
+    const bool waiting = std::find(waitingPhones.begin(), waitingPhones.end(), k) != waitingPhones.end();
+    if (!view.on) {
+      if (waiting) std::erase(waitingPhones, k);
+      if (slot >= 0) {
+        slots[slot].phone = -1;  // its secret stays: the phone may come back
+        SeatWaitingPads(-1);
+      }
+    } else if (slot < 0 && !waiting) {
+      waitingPhones.push_back(k);
+      phones::TellPhone(*phoneServer, k, phones::PhoneSeat{});  // it waits for a slot
+    }
+  }
+  // Pads plugged first, then phones, in the order they came.
+  while (!waitingPhones.empty() && FreeSlot() >= 0) {
+    const int phone = waitingPhones.front();
+    waitingPhones.erase(waitingPhones.begin());
+    BindPhone(phone, phones::ReadPhone(*phoneServer, phone));
+  }
+}

@@ -29,9 +29,11 @@ struct Knock {
   int count = 0;
 };
 
+// lws zeroes a connection's record rather than constructing it: 0 is "no phone".
 struct Connection {
-  int phone = -1;  // the phone it is, once its WebSocket is up
-  bool hello = false;
+  int number;  // the phone it is plus one, once its WebSocket is up
+  bool hello;
+  int Phone() const { return number - 1; }
 };
 
 }  // namespace
@@ -93,7 +95,7 @@ void Received(PhoneServer& s, Connection& c, const uint8_t* data, size_t size) {
   FromPhone message;
   if (!DecodeFromPhone(data, size, message)) return;
   std::lock_guard lock(s.mutex);
-  PhoneView& v = s.views[c.phone];
+  PhoneView& v = s.views[c.Phone()];
   if (const PhoneHello* hello = std::get_if<PhoneHello>(&message)) {
     std::memcpy(v.secret, hello->secret, PhoneSecretBytes);
     c.hello = v.on = true;
@@ -147,18 +149,19 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
     }
     case LWS_CALLBACK_ESTABLISHED: {
       std::lock_guard lock(s->mutex);
-      for (int k = 0; k < MostPhones && c->phone < 0; ++k)
+      *c = Connection{0, false};
+      for (int k = 0; k < MostPhones && c->number == 0; ++k)
         if (!s->sockets[k]) {
           s->sockets[k] = wsi;
           s->views[k] = PhoneView{};
           s->outbox[k].clear();
-          c->phone = k;
+          c->number = k + 1;
         }
-      return c->phone < 0 ? -1 : 0;
+      return c->number == 0 ? -1 : 0;
     }
     case LWS_CALLBACK_RECEIVE:
       // One whole binary message of a known size, or the phone is let go.
-      if (c->phone < 0 || !lws_frame_is_binary(wsi) || !lws_is_first_fragment(wsi) || !lws_is_final_fragment(wsi) ||
+      if (c->number == 0 || !lws_frame_is_binary(wsi) || !lws_is_first_fragment(wsi) || !lws_is_final_fragment(wsi) ||
           len > PhoneMessageMaxBytes) {
         ++s->refusals;
         return -1;
@@ -166,14 +169,15 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
       Received(*s, *c, static_cast<const uint8_t*>(in), len);
       return 0;
     case LWS_CALLBACK_SERVER_WRITEABLE: {
-      if (c->phone < 0) return 0;
+      if (c->number == 0) return 0;
       ToPhone message;
       {
         std::lock_guard lock(s->mutex);
-        if (s->outbox[c->phone].empty()) return 0;
-        message = s->outbox[c->phone].front();
-        s->outbox[c->phone].pop_front();
-        if (!s->outbox[c->phone].empty()) lws_callback_on_writable(wsi);
+        std::deque<ToPhone>& outbox = s->outbox[c->Phone()];
+        if (outbox.empty()) return 0;
+        message = outbox.front();
+        outbox.pop_front();
+        if (!outbox.empty()) lws_callback_on_writable(wsi);
       }
       unsigned char bytes[LWS_PRE + PhoneMessageMaxBytes];
       const size_t size = EncodeToPhone(message, bytes + LWS_PRE);
@@ -186,12 +190,12 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
       return 0;
     }
     case LWS_CALLBACK_CLOSED: {
-      if (c->phone < 0) return 0;
+      if (c->number == 0) return 0;
       std::lock_guard lock(s->mutex);
-      s->sockets[c->phone] = nullptr;
-      s->views[c->phone] = PhoneView{};
-      s->outbox[c->phone].clear();
-      c->phone = -1;
+      s->sockets[c->Phone()] = nullptr;
+      s->views[c->Phone()] = PhoneView{};
+      s->outbox[c->Phone()].clear();
+      c->number = 0;
       return 0;
     }
     default: return lws_callback_http_dummy(wsi, reason, user, in, len);

@@ -12,7 +12,7 @@
 namespace phones {
 
 constexpr int MostPhones = 8;
-constexpr int NewConnectionsPerSecond = 4;  // from any one address; more are closed at once
+constexpr int NewConnectionsPerSecond = 8;  // from any one address (a page is two or three); more are closed at once
 
 struct PhoneServerSettings {
   std::string address;  // an IPv4 address of this machine's: the only one listened on

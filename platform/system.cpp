@@ -114,6 +114,7 @@ int PumpMessages() {
     KeyboardHandleEvent(e);
     PadsHandleEvent(e);
   }
+  PadsFollowPhones();
   return quitRequested ? 1 : 0;
 }
 

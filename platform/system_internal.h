@@ -34,6 +34,8 @@ SDL_Scancode SdlScancodeOf(int scanCode);
 void PadsReset();
 void PadsHandleEvent(const SDL_Event& event);
 void PadsClose();
+// Each pass, after the events: phones that came or went take or leave their slots.
+void PadsFollowPhones();
 // Test mode: unplugs every virtual pad a test attached.
 void VirtualPadsClose();
 

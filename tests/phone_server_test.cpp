@@ -15,68 +15,13 @@
 #include <vector>
 
 #include "platform/phone_server.h"
+#include "tests/phone_client.h"
 
 namespace {
 
 using namespace phones;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* Page = "<!DOCTYPE html><title>pad</title>";
-
-int Dial(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-  return fd;
-}
-
-// What the server says until it closes or `until` shows up, within 5 s.
-std::string Hear(int fd, const std::string& until = "") {
-  std::string heard;
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  while (Clock::now() < end && (until.empty() || heard.find(until) == std::string::npos)) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    heard.append(buffer, static_cast<size_t>(n));
-  }
-  return heard;
-}
-
-void Say(int fd, const std::string& bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-
-std::string Upgrade(const std::string& path) {
-  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-}
-
-// A binary WebSocket frame as a browser sends it: whole, masked.
-std::string Frame(const std::vector<uint8_t>& payload) {
-  const uint8_t mask[4] = {0x12, 0x34, 0x56, 0x78};
-  std::string f{'\x82', static_cast<char>(0x80 | payload.size())};
-  f.append(reinterpret_cast<const char*>(mask), 4);
-  for (size_t i = 0; i < payload.size(); ++i) f.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
-  return f;
-}
-
-std::vector<uint8_t> Encoded(const FromPhone& m) {
-  uint8_t bytes[PhoneMessageMaxBytes];
-  return {bytes, bytes + EncodeFromPhone(m, bytes)};
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 struct Server {
   PhoneServer* s;
