@@ -65,6 +65,9 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
       options.language = language == "en" ? shell::Language::English : shell::Language::Japanese;
     } else if (arg == "--patterns") {
       options.patterns = true;
+    } else if (arg == "--phones") {
+      options.phones = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') options.phonesAt = argv[++i];
     } else if (arg == "--host") {
       options.host = true;
     } else if (arg == "--no-map") {

@@ -24,6 +24,7 @@
 #include "game/replay.h"
 #include "game/seat_secret.h"
 #include "game/front.h"
+#include "game/phones.h"
 #include "game/online_run.h"
 #include "game/session_files.h"
 #include "net/port_map.h"
@@ -180,6 +181,10 @@ int RunGame(const RunOptions& options) {
     EndKit();
     return 1;
   }
+  Phones phones;
+  std::string phonesError;
+  if (options.phones && !StartPhones(options.phonesAt, phones, phonesError))
+    std::fprintf(stderr, "kolbrin: no phones: %s\n", phonesError.c_str());
   long passes = 0;
   if (!writer.file) {
     // Started from the desktop: the online screen is a key away.
@@ -196,6 +201,7 @@ int RunGame(const RunOptions& options) {
     };
     passes = RunFrames(*game, assets, devices, {Recorder(writer)});
   }
+  EndPhones(phones);
   ShutDown();
   // The recording takes the old file's place only now; a failure was said when it came.
   if (writer.file && !EndRecording(writer, passes)) return 1;

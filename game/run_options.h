@@ -28,6 +28,8 @@ struct RunOptions {
   // How this machine shows the game; it never changes what is played.
   shell::Language language = shell::Language::Japanese;  // --lang ja|en
   bool patterns = false;                                  // --patterns
+  bool phones = false;     // --phones [ADDRESS][:PORT]: phones on this network are pads
+  std::string phonesAt;    // its ADDRESS[:PORT], or empty
 };
 
 }  // namespace game
