@@ -37,6 +37,20 @@ void Apply(Game& g, const Assets& assets, const Effect& e) {
 
 }  // namespace
 
+void BeginWipe(Game& g, const Effects& out, int at, bool matchPass, bool capture) {
+  const Effect& e = out.list[at];
+  WipeState& w = g.wipe;
+  w = WipeState{};
+  if (capture) CaptureSnapshot(w.oldPicture);
+  w.step = 0;
+  w.newPicture = SnapshotPicture(g.snapshots, static_cast<Snapshot>(e.a));
+  w.transparent = e.b;
+  w.fromRight = e.c;
+  w.rest = out;
+  w.restAt = at + 1;
+  w.matchPass = matchPass;
+}
+
 bool CarryOut(Game& g, const Assets& assets, const Effects& out, int from, bool matchPass) {
   for (int i = from; i < out.count; ++i) {
     const Effect& e = out.list[i];
@@ -44,16 +58,8 @@ bool CarryOut(Game& g, const Assets& assets, const Effects& out, int from, bool 
       Apply(g, assets, e);
       continue;
     }
-    WipeState& w = g.wipe;
-    w = WipeState{};
-    CaptureSnapshot(w.oldPicture);
-    w.step = 0;
-    w.newPicture = SnapshotPicture(g.snapshots, static_cast<Snapshot>(e.a));
-    w.transparent = e.b;
-    w.fromRight = e.c;
-    w.rest = out;
-    w.restAt = i + 1;
-    w.matchPass = matchPass;
+    BeginWipe(g, out, i, matchPass, true);
+    const WipeState& w = g.wipe;
     DrawWipeStep(0, w.oldPicture, w.newPicture, w.transparent, w.fromRight);
     PresentFrame();  // a sweep goes on whatever the present says
     return true;

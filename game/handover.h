@@ -10,6 +10,10 @@
 
 namespace game {
 
+// The sweep that out.list[at] asks for, set up in the game with the rest of `out` after
+// it; `capture`: the picture now on the screen is what it sweeps away (a pass nobody
+// sees keeps the old one).
+void BeginWipe(Game& game, const shell::Effects& out, int at, bool matchPass, bool capture);
 // Carries out out.list[from..]; at a wipe, captures the screen as drawn, shows the
 // sweep's first step and keeps the rest for when it ends. True when a sweep started.
 bool CarryOut(Game& game, const shell::Assets& assets, const shell::Effects& out, int from, bool matchPass);

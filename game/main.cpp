@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/online_settings.h"
+#include "game/online_choice.h"
 #include "game/nearby_list.h"
 #include "game/run.h"
 #include "net/direct_invite.h"
@@ -153,11 +153,8 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     return error = "--coordinator goes with --host or an invite code", false;
   // Kept only when this run uses it, and only once its session has started.
   options.rememberCoordinator = !options.coordinator.empty() && (options.host || !options.invite.empty());
-  // The coordinator a player set up once; the command line's wins, then the environment's.
-  const char* fromEnvironment = std::getenv("KOLBRIN_COORDINATOR");
-  if (options.coordinator.empty() && online && fromEnvironment) options.coordinator = fromEnvironment;
-  if (options.coordinator.empty() && (options.host || !options.invite.empty()))
-    options.coordinator = game::RememberedCoordinator(stderr);
+  // Only a host and a coordinator's invite code go through one.
+  if (options.host || !options.invite.empty()) options.coordinator = game::CoordinatorOf(options);
   if (!options.invite.empty() && options.coordinator.empty())
     return error = "this invite code needs a coordinator: --coordinator HOST[:PORT] or KOLBRIN_COORDINATOR", false;
   if (options.recordings && (online || !options.record.empty() || !options.replay.empty()))

@@ -18,8 +18,7 @@ void SeatsToPlayers(Game& g, int seats) {
     if (seats >> s & 1) g.match.players[s].participation = match::Participation::Human;
 }
 
-bool StartPlayback(Game& g, const shell::Assets& a, const Recording& rec, std::string& error) {
-  RestartGame(g, a, rec.seed);
+bool LoadRecordedStart(Game& g, const Recording& rec, std::string& error) {
   g.settings = rec.settings;
   if (rec.start.empty()) return true;
   const auto* bytes = reinterpret_cast<const uint8_t*>(rec.start.data());
@@ -28,7 +27,13 @@ bool StartPlayback(Game& g, const shell::Assets& a, const Recording& rec, std::s
     error = "the recording's saved game cannot be read: " + error;
     return false;
   }
-  ResumeMusic(g, a);
+  return true;
+}
+
+bool StartPlayback(Game& g, const shell::Assets& a, const Recording& rec, std::string& error) {
+  RestartGame(g, a, rec.seed);
+  if (!LoadRecordedStart(g, rec, error)) return false;
+  if (!rec.start.empty()) ResumeMusic(g, a);
   return true;
 }
 

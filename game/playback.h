@@ -18,6 +18,9 @@ void SeatsToPlayers(Game& game, int seats);
 // The game as a recording starts: from the seed and the options, or from the saved game
 // it holds. False, with one line in `error`, when that cannot be read.
 bool StartPlayback(Game& game, const shell::Assets& assets, const Recording& recording, std::string& error);
+// The part of it that needs no kit: the recording's options, and the saved game it
+// starts from if any (false, with one line in `error`, when that cannot be read).
+bool LoadRecordedStart(Game& game, const Recording& recording, std::string& error);
 
 // Whether the recording's state hashes are of this build's game: an earlier build's,
 // whose game held other fields, plays with its hashes unchecked.

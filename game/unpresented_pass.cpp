@@ -2,7 +2,7 @@
 
 #include "game/game.h"
 #include "game/handover.h"
-#include "game/state_wire.h"
+#include "game/playback.h"
 #include "match/random.h"
 #include "platform/kit.h"
 #include "present/tally.h"
@@ -56,16 +56,8 @@ bool CarryOutUnpresented(Game& g, const Assets& a, const Effects& out, int from,
         if (mode != PassMode::Unseen) CarryOut(g, a, one, 0, matchPass);
         break;
       case EffectKind::Wipe: {
-        WipeState& w = g.wipe;
-        w = WipeState{};
-        if (mode != PassMode::Unseen) CaptureSnapshot(w.oldPicture);
-        w.step = 0;
-        w.newPicture = SnapshotPicture(g.snapshots, static_cast<Snapshot>(e.a));
-        w.transparent = e.b;
-        w.fromRight = e.c;
-        w.rest = out;
-        w.restAt = i + 1;
-        w.matchPass = matchPass;
+        BeginWipe(g, out, i, matchPass, mode != PassMode::Unseen);
+        const WipeState& w = g.wipe;
         if (mode == PassMode::Shown) DrawWipeStep(0, w.oldPicture, w.newPicture, w.transparent, w.fromRight);
         return true;
       }
@@ -128,15 +120,7 @@ bool StartUnseenPlayback(Game& g, const Assets& a, const Recording& rec, std::st
   ResetKeyConfig(g.input);
   match::SeedRandom(g.match, rec.seed);
   MusicOn(g.music, a, Track::Title);
-  g.settings = rec.settings;
-  if (rec.start.empty()) return true;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(rec.start.data());
-  bool earlier = false;
-  if (!LoadRecordedGameBytes(bytes, rec.start.size(), g, earlier, error)) {
-    error = "the recording's saved game cannot be read: " + error;
-    return false;
-  }
-  return true;
+  return LoadRecordedStart(g, rec, error);
 }
 
 }  // namespace game

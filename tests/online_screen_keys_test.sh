@@ -22,6 +22,29 @@ ip -n "$ns" link set lo up
 start_xvfb
 export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
 
+# Waits for window $1 to show a picture of many colours: the title's fade has begun, so
+# the frame loop runs and reads the keys.
+wait_drawn() {
+  local _ colours
+  for _ in $(seq 150); do
+    import -window root "$work/root.png" 2>/dev/null &&
+      colours=$(convert "$work/root.png" -crop "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4}
+        /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{printf "%dx%d+%d+%d", w, h, x, y}')" \
+        +repage -format %k info: 2>/dev/null)
+    [ "${colours:-0}" -ge 8 ] && return 0
+    sleep 0.2
+  done
+  fail "window $1 shows no picture"
+}
+recording() { ls "$work"/state/kolbrin/session-*-m"$1".replay* 2>/dev/null | head -1 | sed 's/\.part$//'; }
+# Waits for the host's session to play $1 passes more (a sweep, a countdown).
+host_plays() {
+  local rec
+  rec=$(recording 1)
+  [ -n "$rec" ] || fail "the host records nothing"
+  wait_pass "$rec" $(( $(recorded_pass "$rec") + $1 )) 60 || fail "the host played only to pass $(recorded_pass "$rec")"
+}
+
 windows() { xwininfo -root -tree 2>/dev/null | awk 'index($0, "\"Kolbrin\":") {print $1}'; }
 # Starts the program as the desktop does; sets $win to its window.
 start() {  # name
@@ -45,7 +68,7 @@ start() {  # name
 start host
 game_pid=$host_pid
 host_win=$win
-sleep 1
+wait_drawn "$host_win"
 press "$host_win" o z
 wait_line "$work/host.out" 20 "^hosting on port " || fail "the host does not host: $(cat "$work/host.out" "$work/host.err")"
 echo "host: $(tr '\n' '|' <"$work/host.out")"
@@ -53,7 +76,7 @@ echo "host: $(tr '\n' '|' <"$work/host.out")"
 start guest
 game_pid=$host_pid
 guest_win=$win
-sleep 1
+wait_drawn "$guest_win"
 # Esc leaves the screen for the title, and is no Esc on the title (which would quit).
 press "$guest_win" o Escape o Down z
 wait_line "$work/guest.out" 10 "^nearby .* at 127.0.0.1:7777, 3 seats free, waiting" ||
@@ -65,18 +88,17 @@ echo "guest: $(tr '\n' '|' <"$work/guest.out")"
 
 # The host to the entry; 3P for the host, 4P for the guest; the host starts the match.
 press "$host_win" z z
-sleep 2
+host_plays 120  # the sweep to the entry
 press "$host_win" a
 press "$guest_win" comma
-sleep 1
+host_plays 60
 press "$host_win" a
-sleep 6  # the countdown
+host_plays 240  # the countdown
 shot "$host_win" host 16
 shot "$guest_win" guest 16
 
 # Both play on in one session: it checks the machines' games against each other as it
 # goes and would say where they parted.
-recording() { ls "$work"/state/kolbrin/session-*-m"$1".replay* 2>/dev/null | head -1 | sed 's/\.part$//'; }
 guest_rec=$(recording 2)
 [ -n "$guest_rec" ] || fail "the guest records nothing: $(ls "$work/state/kolbrin")"
 wait_pass "$guest_rec" 600 30 || fail "the guest's recording stops at pass $(recorded_pass "$guest_rec")"
