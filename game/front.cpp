@@ -12,6 +12,7 @@
 #include "game/online_run.h"
 #include "game/typing.h"
 #include "game/overlay.h"
+#include "game/phone_buzz.h"
 #include "game/recordings_screen.h"
 #include "game/session_files.h"
 #include "game/nearby_list.h"
@@ -38,6 +39,7 @@ struct Front {
   bool panelOpen = false;
   bool leave = false;
   FrontHook beforePass;
+  const PhoneCard* phones = nullptr;  // while phones are served
   // The game gets no keys or pads until those that left the screen are let go: a decide
   // or an Esc held on would count as pressed in the game.
   bool untilReleased = false;
@@ -130,9 +132,12 @@ Mode PlayLocal(Front& f, Game& game, const shell::Assets& a) {
   devices.play = [&](const shell::RawInput& raw) {
     return FramePass(game, a, raw, [&] {
       if (game.scene == shell::Scene::Title) DrawOnlineHint(a);
+      if (f.phones) DrawPhoneCard(*f.phones, game, a);
     });
   };
-  RunFrames(game, a, devices, {});
+  std::vector<FrameObserver> observers;
+  if (f.phones) observers.push_back(PhoneBuzzer());
+  RunFrames(game, a, devices, observers);
   if (!toScreen) return Mode::Quit;
   OpenOnlinePage(f.menu, OnlinePage::Main);
   return Mode::Screen;
@@ -246,6 +251,7 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
   OnlineRun& run = *f.run;
   Online& online = *run.online;
   online.overlay.hint = true;
+  online.overlay.phones = f.phones;
   // A guest shows the connecting page until its host has answered and sent the game.
   const bool guest = !run.host;
   if (guest) OpenOnlinePage(f.menu, OnlinePage::Connecting);
@@ -308,9 +314,11 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
 
 }  // namespace
 
-void RunFront(Game& game, shell::Assets& assets, const RunOptions& options, const FrontHook& beforePass) {
+void RunFront(Game& game, shell::Assets& assets, const RunOptions& options, const PhoneCard* phones,
+              const FrontHook& beforePass) {
   Front f;
   f.options = options;
+  f.phones = phones;
   f.beforePass = beforePass;
   f.menu.alphabet = net::CodeAlphabet;
   shell::ResetKeyConfig(f.input);

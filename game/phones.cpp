@@ -72,6 +72,7 @@ bool StartPhones(const std::string& where, Phones& p, std::string& error) {
   p.server = phones::StartPhoneServer(settings, error);
   if (!p.server) return false;
   p.url = "http://" + settings.address + ":" + std::to_string(phones::PhonePort(*p.server)) + "/" + settings.secret;
+  p.card = MakePhoneCard(p.url);
   KitUsePhones(p.server);
   std::printf("phones: %s\n", p.url.c_str());
   std::fflush(stdout);

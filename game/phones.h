@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/phone_card.h"
 #include "platform/phone_server.h"
 
 namespace game {
@@ -17,6 +18,7 @@ constexpr const char* PhonePagePath = "Phone/pad.html";  // in the data folder
 struct Phones {
   phones::PhoneServer* server = nullptr;
   std::string url;
+  PhoneCard card;  // shown on the title and the entry
 };
 
 // Whether `where` ("", "ADDRESS", ":PORT" or "ADDRESS:PORT") can be the server's place:

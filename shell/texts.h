@@ -33,6 +33,8 @@ enum class Text {
   OnlineCodeHelp, OnlineCodeKeysHelp, OnlineConnecting, OnlineCancelHelp, OnlineInvite, OnlineNoInvite,
   OnlinePanelHelp, OnlineResume, OnlineLeave, OnlineDelete, OnlineEnter, OnlineWatchHeading, OnlineJoinHeading,
   OnlineCoordinatorRow, OnlineNoCoordinator, OnlineCoordinatorHelp,
+  // Phones as pads.
+  PhonesLine,
   Count
 };
 
@@ -133,6 +135,7 @@ constexpr Words TextTable[] = {
     {Text::OnlineCoordinatorRow, "コーディネーター：%s", "Coordinator: %s"},
     {Text::OnlineNoCoordinator, "なし", "none"},
     {Text::OnlineCoordinatorHelp, "招待コードを仲介するサーバー（名前:ポート）", "The server invite codes go through (NAME:PORT)"},
+    {Text::PhonesLine, "スマホをパッドに：QRコードか下のアドレスへ", "Phones are pads: open the QR code or the address below"},
 };
 
 constexpr int TextCount = static_cast<int>(Text::Count);
