@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <libwebsockets.h>
@@ -30,8 +31,23 @@ struct Knock {
 struct Connection {
   int number;  // the phone it is plus one, once its WebSocket is up
   bool hello;
+  bool gone;   // its phone came back on another connection: this one is closing
   int Phone() const { return number - 1; }
 };
+
+// A phone gone without a word (out of the network, its battery flat) is let go within
+// about this long, so that its slot is free and its held buttons let go.
+constexpr int DeadPhoneSeconds = 16;
+
+void NoticeDeath(int fd) {
+  const int on = 1, idle = 10, interval = 2, probes = 3;
+  const unsigned timeout = DeadPhoneSeconds * 1000;
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof timeout);  // when sends go unanswered
+}
 
 }  // namespace
 
@@ -100,6 +116,16 @@ bool Received(PhoneServer& s, Connection& c, const uint8_t* data, size_t size) {
   std::lock_guard lock(s.mutex);
   PhoneView& v = s.views[c.Phone()];
   if (const PhoneHello* hello = std::get_if<PhoneHello>(&message)) {
+    // The same phone come back (its page woke) while its old connection still looks open:
+    // that one is stale, and let go now so that its slot is free for it again.
+    static const uint8_t none[PhoneSecretBytes] = {};
+    for (int k = 0; k < MostPhones && std::memcmp(hello->secret, none, PhoneSecretBytes) != 0; ++k)
+      if (k != c.Phone() && s.sockets[k] && s.views[k].on &&
+          std::memcmp(s.views[k].secret, hello->secret, PhoneSecretBytes) == 0) {
+        s.views[k] = PhoneView{};
+        static_cast<Connection*>(lws_wsi_user(s.sockets[k]))->gone = true;
+        lws_set_timeout(s.sockets[k], PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
+      }
     std::memcpy(v.secret, hello->secret, PhoneSecretBytes);
     c.hello = v.on = true;
     return true;
@@ -126,6 +152,7 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
         ++s->refusals;
         return 1;
       }
+      NoticeDeath(fd);
       return 0;
     }
     case LWS_CALLBACK_HTTP:
@@ -156,7 +183,7 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
     }
     case LWS_CALLBACK_ESTABLISHED: {
       std::lock_guard lock(s->mutex);
-      *c = Connection{0, false};
+      *c = Connection{0, false, false};
       for (int k = 0; k < MostPhones && c->number == 0; ++k)
         if (!s->sockets[k]) {
           s->sockets[k] = wsi;
@@ -169,6 +196,7 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
       return -1;
     }
     case LWS_CALLBACK_RECEIVE:
+      if (c->gone) return -1;
       // One whole binary message of a known size, or the phone is let go.
       if (c->number == 0 || !lws_frame_is_binary(wsi) || !lws_is_first_fragment(wsi) || !lws_is_final_fragment(wsi) ||
           len > PhoneMessageMaxBytes || !Received(*s, *c, static_cast<const uint8_t*>(in), len)) {

@@ -240,4 +240,31 @@ TEST(PhoneServer, NoMoreThanMostPhonesAndALeavingOnesPlaceIsTaken) {
   for (int fd : others) close(fd);
 }
 
+TEST(PhoneServer, APhoneBackWithItsSecretLetsItsStaleConnectionGo) {
+  Server server;
+  ASSERT_NE(server.s, nullptr);
+  PhoneHello hello;
+  hello.secret[3] = 9;
+  const int stale = Dial(server.Port());
+  Say(stale, Upgrade("/s3cret"));
+  ASSERT_NE(Hear(stale, "\r\n\r\n").find(" 101 "), std::string::npos);
+  Say(stale, Frame(Encoded(hello)) + Frame(Encoded(PhoneState{5, 0x01})));  // held as its page slept
+  ASSERT_TRUE(WaitFor([&] { return ReadPhone(*server.s, 0).sequence == 5; }));
+  const int other = OpenPhone(server.Port(), "/s3cret", "127.0.0.2");  // a phone new to the game
+  ASSERT_GE(other, 0);
+
+  const int back = Dial(server.Port(), "127.0.0.3");
+  Say(back, Upgrade("/s3cret"));
+  ASSERT_NE(Hear(back, "\r\n\r\n").find(" 101 "), std::string::npos);
+  Say(back, Frame(Encoded(hello)));
+  ASSERT_TRUE(WaitFor([&] { return ReadPhone(*server.s, 2).on; }));
+  EXPECT_FALSE(ReadPhone(*server.s, 0).on);  // let go with the same hello, not a pass later
+  EXPECT_EQ(ReadPhone(*server.s, 0).buttons, 0);
+  EXPECT_TRUE(Closed(stale));
+  EXPECT_TRUE(ReadPhone(*server.s, 1).on);
+  EXPECT_EQ(ReadPhone(*server.s, 2).secret[3], 9);
+  EXPECT_EQ(PhoneRefusals(*server.s), 0);
+  for (int fd : {stale, other, back}) close(fd);
+}
+
 }  // namespace
