@@ -1,7 +1,7 @@
 // The phones' pad server on the loopback: how long a phone's state takes from the moment
 // it is sent to the game's reading it (the reader polls ReadPhone for every phone, pass
 // after pass, as the kit's pads follow the phones, until it sees the new number: median
-// and 90th percentile), and what that reading of eight phones costs a pass.
+// and 90th and 99th percentiles), and what that reading of eight phones costs a pass.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -121,6 +121,7 @@ void BM_StateSentToRead(benchmark::State& state) {
   }
   state.counters["median_us"] = Percentile(micros, 0.5);
   state.counters["p90_us"] = Percentile(micros, 0.9);
+  state.counters["p99_us"] = Percentile(micros, 0.99);
 }
 BENCHMARK(BM_StateSentToRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
