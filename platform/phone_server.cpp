@@ -119,7 +119,8 @@ bool Received(PhoneServer& s, Connection& c, const uint8_t* data, size_t size) {
     // The same phone come back (its page woke) while its old connection still looks open:
     // that one is stale, and let go now so that its slot is free for it again.
     static const uint8_t none[PhoneSecretBytes] = {};
-    for (int k = 0; k < MostPhones && std::memcmp(hello->secret, none, PhoneSecretBytes) != 0; ++k)
+    const bool known = std::memcmp(hello->secret, none, PhoneSecretBytes) != 0;
+    for (int k = 0; k < MostPhones && known; ++k)
       if (k != c.Phone() && s.sockets[k] && s.views[k].on &&
           std::memcmp(s.views[k].secret, hello->secret, PhoneSecretBytes) == 0) {
         s.views[k] = PhoneView{};
