@@ -7,6 +7,7 @@
 
 #include "game/online_choice.h"
 #include "game/nearby_list.h"
+#include "game/phones.h"
 #include "game/run.h"
 #include "net/direct_invite.h"
 #include "net/parse_port.h"
@@ -68,6 +69,10 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     } else if (arg == "--phones") {
       options.phones = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') options.phonesAt = argv[++i];
+      // A place that cannot be is said before anything starts.
+      std::string address;
+      uint16_t port = 0;
+      if (!game::ReadPhonesPlace(options.phonesAt, address, port, error)) return false;
     } else if (arg == "--host") {
       options.host = true;
     } else if (arg == "--no-map") {
@@ -157,6 +162,8 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
   if (options.host || !options.invite.empty()) options.coordinator = game::CoordinatorOf(options);
   if (!options.invite.empty() && options.coordinator.empty())
     return error = "this invite code needs a coordinator: --coordinator HOST[:PORT] or KOLBRIN_COORDINATOR", false;
+  if (options.phones && (options.recordings || !options.replay.empty()))
+    return error = "--phones goes with a game that is played", false;
   if (options.recordings && (online || !options.record.empty() || !options.replay.empty()))
     return error = "--recordings goes alone", false;
   if ((options.headless || options.trace) && options.replay.empty())
