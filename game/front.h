@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "game/online_state.h"
-#include "game/phone_card.h"
+#include "game/phones.h"
 #include "game/run_options.h"
 #include "game/state.h"
 #include "shell/assets.h"
@@ -24,8 +24,9 @@ struct FrontView {
 using FrontHook = std::function<void(const FrontView&)>;
 
 // After the start-up: passes until the program ends. `beforePass`, if any, runs before
-// each pass reads the devices. `phones`: where phones find their pad page, if served.
-void RunFront(Game& game, shell::Assets& assets, const RunOptions& options, const PhoneCard* phones = nullptr,
+// each pass reads the devices. `phones`: the record phones are served by, if they are or
+// may be (the online screen starts them); null: never.
+void RunFront(Game& game, shell::Assets& assets, const RunOptions& options, Phones* phones = nullptr,
               const FrontHook& beforePass = {});
 
 }  // namespace game

@@ -28,5 +28,7 @@ bool ReadPhonesPlace(const std::string& where, std::string& address, uint16_t& p
 // one line in `error` (the page unreadable, no local-network address, the port taken).
 bool StartPhones(const std::string& where, Phones& phones, std::string& error);
 void EndPhones(Phones& phones);
+// Phones whose page is open now, seated or waiting.
+int PhonesConnected(const Phones& phones);
 
 }  // namespace game

@@ -192,7 +192,7 @@ int RunGame(const RunOptions& options) {
     std::signal(SIGPIPE, SIG_IGN);
     EndOnHangUpAsOnTerminate();
     SetDisplayLossHook([] { net::EndPortMapping(); });
-    if (FirstPresent()) RunFront(*game, assets, options, phones.server ? &phones.card : nullptr);
+    if (FirstPresent()) RunFront(*game, assets, options, &phones);
     SetDisplayLossHook(nullptr);
   } else if (FirstPresent()) {
     FrameSource devices;
