@@ -19,7 +19,7 @@ constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]] [--recordings]\n"
     "               [--host [--port N] [--no-map]] [--join HOST[:PORT] [CODE]] [--watch HOST[:PORT] [CODE]]\n"
     "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]] [--nearby]\n"
-    "               [--lang ja|en] [--patterns] [--help]";
+    "               [--phones [ADDRESS][:PORT]] [--lang ja|en] [--patterns] [--help]";
 
 constexpr const char* Help =
     "Without options: the game at one screen, as always.\n"
@@ -34,6 +34,7 @@ constexpr const char* Help =
     "  --nearby                list the games on this machine's own networks for 3 seconds\n"
     "  --watch ...             as --join, but only to watch\n"
     "  --coordinator HOST[:PORT]  where hosts register and invite codes are found; remembered\n"
+    "  --phones [ADDRESS][:PORT]  phones on this network become pads: their page is served here\n"
     "  --lang ja|en            the language of the screens; --patterns marks each seat by a pattern\n"
     "  --version, --help\n"
     "man kolbrin says more.";
