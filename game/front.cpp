@@ -309,7 +309,9 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
     }
     return goesOn;
   };
-  RunFrames(game, a, loop.source, {loop.sender});
+  std::vector<FrameObserver> observers{loop.sender};
+  if (f.phones) observers.push_back(PhoneBuzzer(&online.began.me));  // nothing while none are served
+  RunFrames(game, a, loop.source, observers);
   online.overlay.panel = nullptr;
   const std::string why = online.overlay.notice;
   const bool refused = CloseOnline(run);

@@ -42,13 +42,18 @@ std::array<phones::Buzz, match::SeatCount> BuzzesBetween(const SeatMoments& befo
   return buzz;
 }
 
-FrameObserver PhoneBuzzer() {
-  return [last = SeatMoments{}](long, const Game& g, const shell::RawInput*, bool) mutable {
+int PadOfSeat(const Game& g, int seat, int me) {
+  if (me == AtOneScreen) return seat + 1;
+  const net::PadDeal& deal = g.seating.deal;
+  return deal.held && deal.owner[seat] == me ? deal.index[seat] + 1 : 0;
+}
+
+FrameObserver PhoneBuzzer(const int* me) {
+  return [last = SeatMoments{}, me](long, const Game& g, const shell::RawInput*, bool) mutable {
     const SeatMoments now = MomentsOf(g);
     const std::array<phones::Buzz, match::SeatCount> buzz = BuzzesBetween(last, now, g);
-    // Seat s is played with pad s + 1.
     for (int s = 0; s < match::SeatCount; ++s)
-      if (buzz[s] != NoBuzz) KitBuzzPad(s + 1, buzz[s]);
+      if (buzz[s] != NoBuzz) KitBuzzPad(PadOfSeat(g, s, me ? *me : AtOneScreen), buzz[s]);
     last = now;
     return true;
   };

@@ -24,7 +24,12 @@ constexpr phones::Buzz NoBuzz = static_cast<phones::Buzz>(0);
 std::array<phones::Buzz, match::SeatCount> BuzzesBetween(const SeatMoments& before, const SeatMoments& after,
                                                          const Game& game);
 
-// An observer that buzzes the phones of the seats humans play.
-FrameObserver PhoneBuzzer();
+// An observer that buzzes the phones of the seats humans play at this machine: at one
+// screen seat s is pad s + 1; online (`me`: this machine's number, as the session has it
+// now) the seat's pad as the match dealt them, if it is one of this machine's.
+constexpr int AtOneScreen = -1;
+FrameObserver PhoneBuzzer(const int* me = nullptr);
+// This machine's pad (1 to 4) that plays `seat`, or 0.
+int PadOfSeat(const Game& game, int seat, int me);
 
 }  // namespace game

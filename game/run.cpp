@@ -257,7 +257,9 @@ int RunOnline(const RunOptions& options) {
       raw = ReadPassInput();
       return true;
     });
-    RunFrames(*game, assets, loop.source, {loop.sender});
+    std::vector<FrameObserver> observers{loop.sender};
+    if (phones.server) observers.push_back(PhoneBuzzer(&run.online->began.me));
+    RunFrames(*game, assets, loop.source, observers);
   }
   const bool refused = CloseOnline(run);
   EndPhones(phones);

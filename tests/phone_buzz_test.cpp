@@ -75,4 +75,21 @@ TEST(PhoneBuzz, AMatchThatEndedBuzzesNoMore) {
   EXPECT_EQ(game::BuzzesBetween(over, game::MomentsOf(*g), *g)[0], game::NoBuzz);
 }
 
+// Online the pads are dealt across the machines: a seat buzzes its own machine's pad
+// only, the one it was dealt, and none before the deal holds.
+TEST(PhoneBuzz, OnlineASeatIsThePadItWasDealt) {
+  auto g = std::make_unique<game::Game>();
+  net::PadDeal& deal = g->seating.deal;
+  deal.owner[0] = 0, deal.index[0] = 0;  // machine 0's first pad
+  deal.owner[1] = 1, deal.index[1] = 0;  // machine 1's first pad
+  deal.owner[2] = 1, deal.index[2] = 1;  // machine 1's second pad
+  EXPECT_EQ(game::PadOfSeat(*g, 2, 1), 0) << "no deal held yet";
+  deal.held = true;
+  EXPECT_EQ(game::PadOfSeat(*g, 0, 1), 0);
+  EXPECT_EQ(game::PadOfSeat(*g, 1, 1), 1);
+  EXPECT_EQ(game::PadOfSeat(*g, 2, 1), 2);
+  EXPECT_EQ(game::PadOfSeat(*g, 3, 1), 0) << "a seat nobody's pads play";
+  EXPECT_EQ(game::PadOfSeat(*g, 2, game::AtOneScreen), 3);
+}
+
 }  // namespace
