@@ -26,9 +26,6 @@ struct Overlay {
   const PhoneCard* phones = nullptr;  // where phones find their pad page, while they are served
 };
 
-// One line at the top of the screen, on a dark band so that it reads over any picture.
-void OverlayLine(int line, unsigned colour, const std::string& text);
-
 // The title's line that leads to the online screen, at the bottom of the picture.
 void DrawOnlineHint(const shell::Assets& assets);
 

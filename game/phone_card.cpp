@@ -1,6 +1,6 @@
 #include "game/phone_card.h"
 
-#include "game/overlay.h"
+#include "game/overlay_line.h"
 #include "platform/kit.h"
 
 namespace game {
