@@ -53,7 +53,7 @@ url=$(sed -n 's/^phones: //p' "$work/stdout")
 [[ "$url" =~ ^http://$lan\.1:7779/[0-9a-f]{32}$ ]] || fail "the phones line is $url"
 echo "phones: $url"
 
-ip netns exec "$phones" timeout 150 node "$here/browser/phones.mjs" "$url" "$work/session.replay" "$work" ||
+ip netns exec "$phones" timeout 150 node "$here/browser/phones.mjs" "$url" "$work/session.replay" "$work" "$win" ||
   fail "the phones did not play their part"
 
 # Esc back to the title, then Esc to quit; again while it runs, for a loaded machine.

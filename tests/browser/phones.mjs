@@ -3,15 +3,15 @@
 // with their own decide, join seats 1 to 4 and move their leaders; one reloads its page
 // and keeps its seat; the fifth waits until one leaves. Every wait is for what the game
 // recorded or what a page shows, bounded in time.
-// Usage: node phones.mjs URL RECORDING WORK_DIR
+// Usage: node phones.mjs URL RECORDING WORK_DIR GAME_WINDOW (its X window id, on $DISPLAY)
 // With KOLBRIN_SHOTS set, the seated page's pictures in both orientations go there.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { copyFileSync, readFileSync } from "node:fs";
 import puppeteer from "puppeteer-core";
 
-const [url, recording, work] = process.argv.slice(2);
-if (!work) {
-  console.error("usage: node phones.mjs URL RECORDING WORK_DIR");
+const [url, recording, work, gameWindow] = process.argv.slice(2);
+if (!gameWindow) {
+  console.error("usage: node phones.mjs URL RECORDING WORK_DIR GAME_WINDOW");
   process.exit(2);
 }
 
@@ -26,8 +26,9 @@ function fail(why) {
   failed = true;
   throw new Error(why);
 }
+const started = Date.now();
 function step(what) {
-  console.log(`pass ${lastPass(read())}: ${what}`);
+  console.log(`${((Date.now() - started) / 1000).toFixed(1)} s, pass ${lastPass(read())}: ${what}`);
 }
 
 // The recording as the game has written it so far (it writes every 60 passes), in
@@ -158,10 +159,23 @@ async function look(page, viewport, name) {
   console.log(`${name}: ${viewport.width}x${viewport.height}, controls inside and thumb-sized`);
 }
 
-// A picture of the game's window (DISPLAY is the game's).
+// A picture of the game's window.
 function gameShot(name) {
-  execFileSync("import", ["-window", "root", `${work}/${name}.png`]);
+  execFileSync("import", ["-window", gameWindow, `${work}/${name}.png`]);
   if (process.env.KOLBRIN_SHOTS) copyFileSync(`${work}/${name}.png`, `${process.env.KOLBRIN_SHOTS}/${name}.png`);
+}
+
+// The part of each seat's view (1P top left, 2P top right, 3P and 4P below) that differs
+// between two pictures of the game: a view follows its leader, so a leader that walks
+// shifts the whole map under it.
+function viewsChanged(a, b) {
+  return [[0, 0], [320, 0], [0, 240], [320, 240]].map(([x, y]) => {
+    const part = name => `${work}/${name}.png[320x240+${x}+${y}]`;
+    const r = spawnSync("compare", ["-metric", "AE", "-fuzz", "10%", part(a), part(b), "null:"], { encoding: "utf8" });
+    const differ = Number.parseFloat(r.stderr);
+    if (r.status > 1 || !Number.isFinite(differ)) fail(`compare ${a} ${b}: ${r.stderr}`);
+    return differ / (320 * 240);
+  });
 }
 
 const browser = await puppeteer.launch({
@@ -193,18 +207,24 @@ try {
   await hold([button(phones[0], "decide", Decide)]);
   await playOn(90);
   step("the entry screen");
-  for (const phone of phones) await hold([button(phone, "decide", Decide)]);
+  await hold(phones.map(p => button(p, "decide", Decide)));
   gameShot("entry");
   step("four seats taken");
   await hold([button(phones[0], "decide", Decide)]);
   await playOn(300);  // the countdown
   gameShot("match-start");
+  await playOn(60);
+  gameShot("match-still");
   step("the match");
 
   // Every leader walks: right and down, left and up.
   await hold(phones.map(p => stick(p, 0.4, 0, Right)), 60);
   await hold(phones.map(p => stick(p, 0, 0.4, Down)), 60);
   gameShot("match-moved");
+  const still = viewsChanged("match-start", "match-still"), moved = viewsChanged("match-still", "match-moved");
+  console.log(`views changed standing: ${still.map(f => f.toFixed(3))}; walking: ${moved.map(f => f.toFixed(3))}`);
+  for (let seat = 0; seat < 4; ++seat)
+    if (!(still[seat] < 0.05 && moved[seat] > 0.1)) fail(`${Seats[seat]}'s view did not follow its leader`);
   step("leaders moved right and down");
 
   // Phone 2 reloads: it comes back with its secret to its own seat.
