@@ -71,6 +71,7 @@ for pad in 0 1 2 3; do
     grep -Eq " $pad:$bits( |\$)" "$work/session.replay" || fail "pad $((pad + 1)) never recorded $bits"
   done
 done
+grep -Eq " 3:40( |\$)" "$work/session.replay" || fail "pad 4 never recorded cancel"
 (cd "$data" && "$game" --replay "$work/session.replay" --headless >"$work/replay.out" 2>"$work/replay.err") ||
   fail "the recording does not play back: $(cat "$work/replay.err")"
 echo "recorded and replayed: $(grep -c '^h ' "$work/session.replay") state hashes agree"

@@ -208,6 +208,9 @@ try {
   await playOn(90);
   step("the entry screen");
   await hold(phones.map(p => button(p, "decide", Decide)));
+  // 4P thinks better of it, and again.
+  await hold([button(phones[3], "cancel", Cancel)]);
+  await hold([button(phones[3], "decide", Decide)]);
   gameShot("entry");
   step("four seats taken");
   await hold([button(phones[0], "decide", Decide)]);

@@ -1,6 +1,6 @@
 // The browser's half of the touch latency measure (bench/phone_touch_latency.cpp): one
 // phone page in headless Chromium, its decide button touched down and up COUNT times,
-// each touch once the game's buzz for the one before has come back. For each it prints
+// each touch a random 0 to 50 ms after the game's buzz for the one before came back. For each it prints
 //   touch I SENT_MS BUZZ_MS
 // SENT_MS the wall clock (ms since the epoch) right before the touch is dispatched,
 // BUZZ_MS when the game's answer reached the page's socket, as the browser tells it.
@@ -41,6 +41,9 @@ try {
   const x = box.x + box.width / 2, y = box.y + box.height / 2;
   let touch = null;
   for (let i = 0; i < count; ++i) {
+    // A finger comes at no particular moment: not in step with the browser's frames or
+    // the game's passes, as touches right after each buzz would be.
+    await new Promise(done => setTimeout(done, Math.random() * 50));
     const answered = new Promise((done, failed) => {
       waiting = done;
       setTimeout(() => failed(new Error(`no buzz for touch ${i} within 5 s`)), 5000);
