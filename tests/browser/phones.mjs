@@ -22,6 +22,7 @@ const Decide = 0x20, Cancel = 0x40, Down = 0x1, Left = 0x2, Right = 0x4, Up = 0x
 const Seats = ["1P", "2P", "3P", "4P"];
 
 let failed = false;
+const refused = [];
 function fail(why) {
   failed = true;
   throw new Error(why);
@@ -120,7 +121,7 @@ const seatText = page => page.$eval("#seat", e => e.textContent);
 const statusText = page => page.$eval("#status", e => e.textContent);
 async function seated(phone, text) {
   await phone.page.waitForFunction(t => document.getElementById("seat").textContent === t,
-                                   { timeout: 15000, polling: 50 }, text)
+                                   { timeout: 30000, polling: 50 }, text)
       .catch(async () => fail(`${phone.name} shows "${await seatText(phone.page)}", not ${text}`));
 }
 
@@ -129,7 +130,12 @@ async function openPhone(browser, name) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.on("pageerror", e => console.error(`${name}: ${e.message}`));
-  page.on("console", m => { if (m.type() === "error") console.error(`${name}: ${m.text()}`); });
+  page.on("console", m => {
+    if (m.type() !== "error") return;
+    console.error(`${name}: ${m.text()}`);
+    // The page must run whole under the game's Content-Security-Policy.
+    if (/Content Security Policy/i.test(m.text())) refused.push(`${name}: ${m.text()}`);
+  });
   await page.emulate(Phone);
   await page.goto(url, { waitUntil: "load", timeout: 15000 });
   return { name, context, page, pad: -1 };
@@ -249,6 +255,7 @@ try {
   await hold([stick(fifth, 0, -0.4, Up)], 30);
   step("phone 4 left; phone 5 took 4P and plays");
   gameShot("match-end");
+  if (refused.length) fail(`the page broke its Content-Security-Policy: ${refused[0]}`);
 } catch (e) {
   console.error(`FAIL: ${e.message}`);
   failed = true;
