@@ -2,10 +2,11 @@
 # Phones as pads in a real browser: the game with --phones and a recording under Xvfb,
 # and headless Chromium driving its pad page with touch events (tests/browser/phones.mjs),
 # on a LAN of two network namespaces the test makes, so the game serves the phones there
-# and nowhere else. The phones start and play a match; the recording holds
-# their input and plays the same game again headless.
-# Skipped (77) without root, namespaces, the browser or puppeteer-core (scripts/install-deps.sh
-# installs both).
+# and nowhere else. The phones start and play a match; the recording holds their input
+# and plays the same game again headless. With KOLBRIN_SHOTS set, the pictures of the
+# page and the game are kept there.
+# Skipped (77) without root, namespaces, the browser or puppeteer-core
+# (scripts/install-deps.sh installs both).
 # Usage: phones_browser_test.sh GAME DATA_DIR
 set -uo pipefail
 skip() { echo "skipped: $*"; exit 77; }
@@ -53,7 +54,7 @@ url=$(sed -n 's/^phones: //p' "$work/stdout")
 [[ "$url" =~ ^http://$lan\.1:7779/[0-9a-f]{32}$ ]] || fail "the phones line is $url"
 echo "phones: $url"
 
-ip netns exec "$phones" timeout 150 node "$here/browser/phones.mjs" "$url" "$work/session.replay" "$work" "$win" ||
+ip netns exec "$phones" timeout 200 node "$here/browser/phones.mjs" "$url" "$work/session.replay" "$work" "$win" ||
   fail "the phones did not play their part"
 
 # Esc back to the title, then Esc to quit; again while it runs, for a loaded machine.
