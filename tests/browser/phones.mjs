@@ -88,7 +88,7 @@ function presses(r, pad, bits) {
   }
   return n;
 }
-// The pass the game last saw pad `pad` holding none of `bits`, after it held them.
+// Whether the game last saw pad `pad` holding none of `bits`, once it has held them.
 function released(r, pad, bits) {
   const last = r.changes[r.changes.length - 1];
   return presses(r, pad, bits) > 0 && last && (last.pads[pad] & bits) === 0;
@@ -248,6 +248,8 @@ try {
                                    { timeout: 15000, polling: 50 })
       .catch(async () => fail(`phone 5 shows "${await seatText(fifth.page)}" "${await statusText(fifth.page)}"`));
   const waits = `${await seatText(fifth.page)} ${await statusText(fifth.page)}`;
+  await fifth.page.screenshot({ path: `${work}/phone-pad-waiting.png` });
+  if (process.env.KOLBRIN_SHOTS) copyFileSync(`${work}/phone-pad-waiting.png`, `${process.env.KOLBRIN_SHOTS}/phone-pad-waiting.png`);
   step(`phone 5 waits: "${waits}"`);
   await phones[3].context.close();
   await seated(fifth, "4P");
