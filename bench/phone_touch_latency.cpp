@@ -89,10 +89,13 @@ int main(int argc, char** argv) {
   std::thread reader([&] {
     bool seated = false;
     uint32_t last = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60 + touches / 5);
-    while (static_cast<int>(seen.size()) < touches && std::chrono::steady_clock::now() < end) {
+    while (!done && static_cast<int>(seen.size()) < touches) {
       const phones::PhoneView view = phones::ReadPhone(*server, 0);
       const double at = WallMs();
+      if (!view.on) {  // gone: a page that comes back says hello again
+        seated = false;
+        last = 0;
+      }
       if (view.on && !seated) {
         phones::PhoneSeat seat{1, 1, {}};
         std::copy(std::begin(view.secret), std::end(view.secret), seat.secret);
@@ -119,9 +122,10 @@ int main(int argc, char** argv) {
     if (std::sscanf(line, "touch %d %lf %lf", &i, &before, &heard) == 3) sent.push_back({before, heard});
     else std::fputs(line, stderr);
   }
+  // The browser ends once the buzz for its last touch came back: all is seen by then.
   const int status = pclose(browser);
-  reader.join();
   done = true;
+  reader.join();
   passer.join();
   phones::StopPhoneServer(server);
   if (status != 0 || sent.size() != seen.size()) {
