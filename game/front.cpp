@@ -12,6 +12,7 @@
 #include "game/online_run.h"
 #include "game/typing.h"
 #include "game/overlay.h"
+#include "game/phone_buzz.h"
 #include "game/recordings_screen.h"
 #include "game/session_files.h"
 #include "game/nearby_list.h"
@@ -38,6 +39,7 @@ struct Front {
   bool panelOpen = false;
   bool leave = false;
   FrontHook beforePass;
+  Phones* phones = nullptr;  // served from the start (--phones) or once asked for here
   // The game gets no keys or pads until those that left the screen are let go: a decide
   // or an Esc held on would count as pressed in the game.
   bool untilReleased = false;
@@ -48,6 +50,18 @@ struct Front {
 uint32_t FrontNow(const Front& f) {
   return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - f.start).count());
+}
+
+// Phones as pads from now on, and their page: where they find it, how many are there.
+void ShowPhones(Front& f) {
+  std::string error;
+  if (!f.phones->server && !StartPhones(f.options.phonesAt, *f.phones, error)) {
+    f.menu.message = error;
+    return;
+  }
+  OpenOnlinePage(f.menu, OnlinePage::Phones);
+  f.menu.phonesUrl = f.phones->url;
+  f.menu.phonesCode = f.phones->card.code;
 }
 
 // The games on this network, looked for while the list shows and only then.
@@ -130,9 +144,12 @@ Mode PlayLocal(Front& f, Game& game, const shell::Assets& a) {
   devices.play = [&](const shell::RawInput& raw) {
     return FramePass(game, a, raw, [&] {
       if (game.scene == shell::Scene::Title) DrawOnlineHint(a);
+      if (f.phones) DrawPhoneCard(f.phones->card, game, a);
     });
   };
-  RunFrames(game, a, devices, {});
+  std::vector<FrameObserver> observers;
+  if (f.phones) observers.push_back(PhoneBuzzer());  // it buzzes nothing while none are served
+  RunFrames(game, a, devices, observers);
   if (!toScreen) return Mode::Quit;
   OpenOnlinePage(f.menu, OnlinePage::Main);
   return Mode::Screen;
@@ -195,6 +212,7 @@ Mode RunScreen(Front& f, Game& game, const shell::Assets& a) {
     const Typing t = ReadTyping(f.keys, raw);
     const OnlineChoice choice = UpdateMenu(f, raw, t, a);
     LookNearby(f);
+    if (f.phones) f.menu.phonesConnected = PhonesConnected(*f.phones);
     if (ClearTarget() != 0) return Mode::Quit;
     DrawOnlineMenu(f.menu, a);
     if (!PresentPass(false)) return Mode::Quit;
@@ -204,6 +222,7 @@ Mode RunScreen(Front& f, Game& game, const shell::Assets& a) {
         f.untilReleased = true;
         return Mode::Local;
       case OnlineChoice::SetCoordinator: SetCoordinator(f); break;
+      case OnlineChoice::Phones: ShowPhones(f); break;
       case OnlineChoice::Recordings:
         if (!RunRecordingsScreen(game, a, StateDir())) return Mode::Quit;
         break;
@@ -246,6 +265,7 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
   OnlineRun& run = *f.run;
   Online& online = *run.online;
   online.overlay.hint = true;
+  online.overlay.phones = f.phones && f.phones->server ? &f.phones->card : nullptr;
   // A guest shows the connecting page until its host has answered and sent the game.
   const bool guest = !run.host;
   if (guest) OpenOnlinePage(f.menu, OnlinePage::Connecting);
@@ -289,7 +309,9 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
     }
     return goesOn;
   };
-  RunFrames(game, a, loop.source, {loop.sender});
+  std::vector<FrameObserver> observers{loop.sender};
+  if (f.phones) observers.push_back(PhoneBuzzer(&online.began.me));  // nothing while none are served
+  RunFrames(game, a, loop.source, observers);
   online.overlay.panel = nullptr;
   const std::string why = online.overlay.notice;
   const bool refused = CloseOnline(run);
@@ -308,9 +330,11 @@ Mode PlaySession(Front& f, Game& game, const shell::Assets& a) {
 
 }  // namespace
 
-void RunFront(Game& game, shell::Assets& assets, const RunOptions& options, const FrontHook& beforePass) {
+void RunFront(Game& game, shell::Assets& assets, const RunOptions& options, Phones* phones,
+              const FrontHook& beforePass) {
   Front f;
   f.options = options;
+  f.phones = phones;
   f.beforePass = beforePass;
   f.menu.alphabet = net::CodeAlphabet;
   shell::ResetKeyConfig(f.input);

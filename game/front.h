@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "game/online_state.h"
+#include "game/phones.h"
 #include "game/run_options.h"
 #include "game/state.h"
 #include "shell/assets.h"
@@ -23,7 +24,9 @@ struct FrontView {
 using FrontHook = std::function<void(const FrontView&)>;
 
 // After the start-up: passes until the program ends. `beforePass`, if any, runs before
-// each pass reads the devices.
-void RunFront(Game& game, shell::Assets& assets, const RunOptions& options, const FrontHook& beforePass = {});
+// each pass reads the devices. `phones`: the record phones are served by, if they are or
+// may be (the online screen starts them); null: never.
+void RunFront(Game& game, shell::Assets& assets, const RunOptions& options, Phones* phones = nullptr,
+              const FrontHook& beforePass = {});
 
 }  // namespace game

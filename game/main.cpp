@@ -7,6 +7,7 @@
 
 #include "game/online_choice.h"
 #include "game/nearby_list.h"
+#include "game/phones.h"
 #include "game/run.h"
 #include "net/direct_invite.h"
 #include "net/parse_port.h"
@@ -18,7 +19,7 @@ constexpr const char* Usage =
     "usage: kolbrin [--version] [--record FILE] [--replay FILE [--headless] [--trace]] [--recordings]\n"
     "               [--host [--port N] [--no-map]] [--join HOST[:PORT] [CODE]] [--watch HOST[:PORT] [CODE]]\n"
     "               [--join INVITE-CODE] [--watch INVITE-CODE] [--coordinator HOST[:PORT]] [--nearby]\n"
-    "               [--lang ja|en] [--patterns] [--help]";
+    "               [--phones [ADDRESS][:PORT]] [--lang ja|en] [--patterns] [--help]";
 
 constexpr const char* Help =
     "Without options: the game at one screen, as always.\n"
@@ -33,6 +34,7 @@ constexpr const char* Help =
     "  --nearby                list the games on this machine's own networks for 3 seconds\n"
     "  --watch ...             as --join, but only to watch\n"
     "  --coordinator HOST[:PORT]  where hosts register and invite codes are found; remembered\n"
+    "  --phones [ADDRESS][:PORT]  phones on this network become pads: their page is served here\n"
     "  --lang ja|en            the language of the screens; --patterns marks each seat by a pattern\n"
     "  --version, --help\n"
     "man kolbrin says more.";
@@ -68,6 +70,10 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
     } else if (arg == "--phones") {
       options.phones = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') options.phonesAt = argv[++i];
+      // A place that cannot be is said before anything starts.
+      std::string address;
+      uint16_t port = 0;
+      if (!game::ReadPhonesPlace(options.phonesAt, address, port, error)) return false;
     } else if (arg == "--host") {
       options.host = true;
     } else if (arg == "--no-map") {
@@ -157,6 +163,8 @@ bool Parse(int argc, char** argv, game::RunOptions& options, std::string& error)
   if (options.host || !options.invite.empty()) options.coordinator = game::CoordinatorOf(options);
   if (!options.invite.empty() && options.coordinator.empty())
     return error = "this invite code needs a coordinator: --coordinator HOST[:PORT] or KOLBRIN_COORDINATOR", false;
+  if (options.phones && (options.recordings || !options.replay.empty()))
+    return error = "--phones goes with a game that is played", false;
   if (options.recordings && (online || !options.record.empty() || !options.replay.empty()))
     return error = "--recordings goes alone", false;
   if ((options.headless || options.trace) && options.replay.empty())

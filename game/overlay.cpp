@@ -8,9 +8,6 @@
 
 namespace game {
 
-namespace {
-
-// One line at the top of the screen, on a dark band so that it reads over any picture.
 void OverlayLine(int line, unsigned colour, const std::string& text) {
   const int y = 2 + 26 * line;
   SetBlend(BlendAlpha, 150);
@@ -18,6 +15,8 @@ void OverlayLine(int line, unsigned colour, const std::string& text) {
   SetBlend(BlendNone, 255);
   DrawTextF(4, y, colour, "%s", text.c_str());
 }
+
+namespace {
 
 // One clause a line: the longest texts are wider than the screen. Returns the next line.
 int OverlayClauses(int line, unsigned colour, const std::string& text) {
@@ -62,6 +61,7 @@ void DrawOverlay(const Overlay& o, const Game& g, const shell::Assets& a) {
   if (o.shown && g.scene == shell::Scene::Title && !o.corner.empty()) line = OverlayClauses(line, white, o.corner);
   if (o.shown && (g.scene == shell::Scene::Title || g.scene == shell::Scene::Entry))
     line = OverlayClauses(line, white, net::StatusLine(*o.session));
+  if (o.phones) line = DrawPhoneCard(*o.phones, g, a, line);
   if (o.noticePasses <= 0) return;
   OverlayClauses(line, MakeColor(255, 220, 120), o.notice);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/phone_card.h"
 #include "game/state.h"
 #include "net/session.h"
 #include "screens/online_menu.h"
@@ -22,7 +23,11 @@ struct Overlay {
   int noticePasses = 0;
   bool hint = false;  // the line on the title that names the online screen's key
   const screens::OnlineMenuState* panel = nullptr;  // the online screen over the game, while it is open
+  const PhoneCard* phones = nullptr;  // where phones find their pad page, while they are served
 };
+
+// One line at the top of the screen, on a dark band so that it reads over any picture.
+void OverlayLine(int line, unsigned colour, const std::string& text);
 
 // The title's line that leads to the online screen, at the bottom of the picture.
 void DrawOnlineHint(const shell::Assets& assets);

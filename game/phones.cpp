@@ -72,10 +72,17 @@ bool StartPhones(const std::string& where, Phones& p, std::string& error) {
   p.server = phones::StartPhoneServer(settings, error);
   if (!p.server) return false;
   p.url = "http://" + settings.address + ":" + std::to_string(phones::PhonePort(*p.server)) + "/" + settings.secret;
+  p.card = PhoneCard{p.url, screens::MakeQrCode(p.url)};
   KitUsePhones(p.server);
   std::printf("phones: %s\n", p.url.c_str());
   std::fflush(stdout);
   return true;
+}
+
+int PhonesConnected(const Phones& p) {
+  int count = 0;
+  for (int k = 0; p.server && k < phones::MostPhones; ++k) count += phones::ReadPhone(*p.server, k).on;
+  return count;
 }
 
 void EndPhones(Phones& p) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/phone_card.h"
 #include "platform/phone_server.h"
 
 namespace game {
@@ -17,6 +18,7 @@ constexpr const char* PhonePagePath = "Phone/pad.html";  // in the data folder
 struct Phones {
   phones::PhoneServer* server = nullptr;
   std::string url;
+  PhoneCard card;  // shown on the title and the entry
 };
 
 // Whether `where` ("", "ADDRESS", ":PORT" or "ADDRESS:PORT") can be the server's place:
@@ -26,5 +28,7 @@ bool ReadPhonesPlace(const std::string& where, std::string& address, uint16_t& p
 // one line in `error` (the page unreadable, no local-network address, the port taken).
 bool StartPhones(const std::string& where, Phones& phones, std::string& error);
 void EndPhones(Phones& phones);
+// Phones whose page is open now, seated or waiting.
+int PhonesConnected(const Phones& phones);
 
 }  // namespace game

@@ -24,6 +24,7 @@
 #include "game/replay.h"
 #include "game/seat_secret.h"
 #include "game/front.h"
+#include "game/phone_buzz.h"
 #include "game/phones.h"
 #include "game/online_run.h"
 #include "game/session_files.h"
@@ -191,7 +192,7 @@ int RunGame(const RunOptions& options) {
     std::signal(SIGPIPE, SIG_IGN);
     EndOnHangUpAsOnTerminate();
     SetDisplayLossHook([] { net::EndPortMapping(); });
-    if (FirstPresent()) RunFront(*game, assets, options);
+    if (FirstPresent()) RunFront(*game, assets, options, &phones);
     SetDisplayLossHook(nullptr);
   } else if (FirstPresent()) {
     FrameSource devices;
@@ -199,7 +200,14 @@ int RunGame(const RunOptions& options) {
       if (reads) raw = ReadPassInput();
       return true;
     };
-    passes = RunFrames(*game, assets, devices, {Recorder(writer)});
+    std::vector<FrameObserver> observers{Recorder(writer)};
+    if (phones.server) {
+      devices.play = [&](const shell::RawInput& raw) {
+        return FramePass(*game, assets, raw, [&] { DrawPhoneCard(phones.card, *game, assets); });
+      };
+      observers.push_back(PhoneBuzzer());
+    }
+    passes = RunFrames(*game, assets, devices, observers);
   }
   EndPhones(phones);
   ShutDown();
@@ -237,6 +245,11 @@ int RunOnline(const RunOptions& options) {
     CloseOnlineLink(run.link, run.online->session);
     return 1;
   }
+  // This machine's phones are its pads, as its plugged ones are.
+  Phones phones;
+  if (options.phones && !StartPhones(options.phonesAt, phones, error))
+    std::fprintf(stderr, "kolbrin: no phones: %s\n", error.c_str());
+  if (phones.server) run.online->overlay.phones = &phones.card;
   // The host's session starts once the question is answered and the kit is up.
   if (options.host) BeginSession(run, options, seed);
   if (FirstPresent()) {
@@ -244,9 +257,12 @@ int RunOnline(const RunOptions& options) {
       raw = ReadPassInput();
       return true;
     });
-    RunFrames(*game, assets, loop.source, {loop.sender});
+    std::vector<FrameObserver> observers{loop.sender};
+    if (phones.server) observers.push_back(PhoneBuzzer(&run.online->began.me));
+    RunFrames(*game, assets, loop.source, observers);
   }
   const bool refused = CloseOnline(run);
+  EndPhones(phones);
   ShutDown();
   return refused ? 4 : 0;
 }

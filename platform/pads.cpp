@@ -205,6 +205,11 @@ void BindPhone(int phone, const phones::PhoneView& view) {
 
 }  // namespace
 
+void KitBuzzPad(int pad, phones::Buzz what) {
+  if (pad < 1 || pad > Slots || !phoneServer || slots[pad - 1].phone < 0) return;
+  phones::TellPhone(*phoneServer, slots[pad - 1].phone, phones::PhoneBuzz{what});
+}
+
 void KitUsePhones(phones::PhoneServer* server) {
   for (PadSlot& p : slots) p.phone = -1;
   waitingPhones.clear();

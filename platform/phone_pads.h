@@ -6,3 +6,5 @@
 
 // The server whose phones are pads from now on; null: none. Not owned.
 void KitUsePhones(phones::PhoneServer* server);
+// Buzzes the phone that is pad `pad` (1 to 4), if a phone is; a plugged pad does not.
+void KitBuzzPad(int pad, phones::Buzz what);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <libwebsockets.h>
@@ -14,14 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/phone_page_policy.h"
+
 namespace phones {
 
 namespace {
-
-// The page may run only its own script and style and talk only to where it came from.
-constexpr const char* PagePolicy =
-    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
-    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 struct Knock {
   uint32_t address = 0;
@@ -33,13 +31,29 @@ struct Knock {
 struct Connection {
   int number;  // the phone it is plus one, once its WebSocket is up
   bool hello;
+  bool gone;   // its phone came back on another connection: this one is closing
   int Phone() const { return number - 1; }
 };
+
+// A phone gone without a word (out of the network, its battery flat) is let go within
+// about this long, so that its slot is free and its held buttons let go.
+constexpr int DeadPhoneSeconds = 16;
+
+void NoticeDeath(int fd) {
+  const int on = 1, idle = 10, interval = 2, probes = 3;
+  const unsigned timeout = DeadPhoneSeconds * 1000;
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof timeout);  // when sends go unanswered
+}
 
 }  // namespace
 
 struct PhoneServer {
   PhoneServerSettings settings;
+  std::string policy;  // the page's Content-Security-Policy, set before the thread starts
   lws_context* context = nullptr;
   std::thread thread;
   std::atomic<bool> stopping{false};
@@ -76,35 +90,52 @@ bool OnTheSecretPath(PhoneServer& s, lws* wsi) {
   return uri[0] == '/' && s.settings.secret == uri + 1;
 }
 
+bool AddHeader(lws* wsi, const char* name, const std::string& value, unsigned char** p, unsigned char* end) {
+  return lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char*>(name),
+                                     reinterpret_cast<const unsigned char*>(value.data()),
+                                     static_cast<int>(value.size()), p, end) == 0;
+}
+
 int ServePage(PhoneServer& s, lws* wsi) {
-  unsigned char head[LWS_PRE + 1024];
-  unsigned char *start = head + LWS_PRE, *p = start, *end = head + sizeof head - 1;
+  std::vector<unsigned char> head(LWS_PRE + 512 + s.policy.size());
+  unsigned char *start = head.data() + LWS_PRE, *p = start, *end = head.data() + head.size() - 1;
   if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, "text/html; charset=utf-8", s.settings.page.size(), &p, end) ||
-      lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char*>("content-security-policy:"),
-                                  reinterpret_cast<const unsigned char*>(PagePolicy),
-                                  static_cast<int>(std::strlen(PagePolicy)), &p, end) ||
-      lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char*>("cache-control:"),
-                                  reinterpret_cast<const unsigned char*>("no-store"), 8, &p, end) ||
-      lws_finalize_write_http_header(wsi, start, &p, end))
+      !AddHeader(wsi, "content-security-policy:", s.policy, &p, end) ||
+      !AddHeader(wsi, "x-content-type-options:", "nosniff", &p, end) ||
+      !AddHeader(wsi, "referrer-policy:", "no-referrer", &p, end) ||
+      !AddHeader(wsi, "cache-control:", "no-store", &p, end) || lws_finalize_write_http_header(wsi, start, &p, end))
     return -1;
   lws_callback_on_writable(wsi);
   return 0;
 }
 
-void Received(PhoneServer& s, Connection& c, const uint8_t* data, size_t size) {
+// False for a message of no known shape.
+bool Received(PhoneServer& s, Connection& c, const uint8_t* data, size_t size) {
   FromPhone message;
-  if (!DecodeFromPhone(data, size, message)) return;
+  if (!DecodeFromPhone(data, size, message)) return false;
   std::lock_guard lock(s.mutex);
   PhoneView& v = s.views[c.Phone()];
   if (const PhoneHello* hello = std::get_if<PhoneHello>(&message)) {
+    // The same phone come back (its page woke) while its old connection still looks open:
+    // that one is stale, and let go now so that its slot is free for it again.
+    static const uint8_t none[PhoneSecretBytes] = {};
+    const bool known = std::memcmp(hello->secret, none, PhoneSecretBytes) != 0;
+    for (int k = 0; k < MostPhones && known; ++k)
+      if (k != c.Phone() && s.sockets[k] && s.views[k].on &&
+          std::memcmp(s.views[k].secret, hello->secret, PhoneSecretBytes) == 0) {
+        s.views[k] = PhoneView{};
+        static_cast<Connection*>(lws_wsi_user(s.sockets[k]))->gone = true;
+        lws_set_timeout(s.sockets[k], PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
+      }
     std::memcpy(v.secret, hello->secret, PhoneSecretBytes);
     c.hello = v.on = true;
-    return;
+    return true;
   }
   const PhoneState& state = std::get<PhoneState>(message);
-  if (!c.hello || !Newer(state.sequence, v.sequence)) return;
+  if (!c.hello || !Newer(state.sequence, v.sequence)) return true;
   v.sequence = state.sequence;
   v.buttons = state.buttons;
+  return true;
 }
 
 int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
@@ -122,6 +153,7 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
         ++s->refusals;
         return 1;
       }
+      NoticeDeath(fd);
       return 0;
     }
     case LWS_CALLBACK_HTTP:
@@ -137,7 +169,10 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
       return lws_http_transaction_completed(wsi) ? -1 : 0;
     }
     case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: {
-      if (!OnTheSecretPath(*s, wsi)) {
+      // lws would drop a handshake with no key or of another version after this, unseen.
+      char version[4] = {};
+      if (!OnTheSecretPath(*s, wsi) || lws_hdr_total_length(wsi, WSI_TOKEN_KEY) <= 0 ||
+          lws_hdr_copy(wsi, version, sizeof version, WSI_TOKEN_VERSION) < 0 || std::strcmp(version, "13") != 0) {
         ++s->refusals;
         return 1;
       }
@@ -149,7 +184,7 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
     }
     case LWS_CALLBACK_ESTABLISHED: {
       std::lock_guard lock(s->mutex);
-      *c = Connection{0, false};
+      *c = Connection{0, false, false};
       for (int k = 0; k < MostPhones && c->number == 0; ++k)
         if (!s->sockets[k]) {
           s->sockets[k] = wsi;
@@ -157,16 +192,18 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
           s->outbox[k].clear();
           c->number = k + 1;
         }
-      return c->number == 0 ? -1 : 0;
+      if (c->number != 0) return 0;
+      ++s->refusals;  // filled since its filter passed
+      return -1;
     }
     case LWS_CALLBACK_RECEIVE:
+      if (c->gone) return -1;
       // One whole binary message of a known size, or the phone is let go.
       if (c->number == 0 || !lws_frame_is_binary(wsi) || !lws_is_first_fragment(wsi) || !lws_is_final_fragment(wsi) ||
-          len > PhoneMessageMaxBytes) {
+          len > PhoneMessageMaxBytes || !Received(*s, *c, static_cast<const uint8_t*>(in), len)) {
         ++s->refusals;
         return -1;
       }
-      Received(*s, *c, static_cast<const uint8_t*>(in), len);
       return 0;
     case LWS_CALLBACK_SERVER_WRITEABLE: {
       if (c->number == 0) return 0;
@@ -202,14 +239,20 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
   }
 }
 
+// The receive buffer is lws's own, a read's worth (4 KB): a frame longer than a message
+// reaches the callback, and is closed, at its first piece. A buffer of one message's size
+// would be smaller, but lws 4.1 then leaves every message after the first of a read
+// unparsed until the phone sends again: a quick press and release would stay pressed.
 const lws_protocols Protocols[] = {
-    {"kolbrin-pad", Callback, sizeof(Connection), PhoneMessageMaxBytes, 0, nullptr, 0},
+    {"kolbrin-pad", Callback, sizeof(Connection), 0, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
 }  // namespace
 
 PhoneServer* StartPhoneServer(const PhoneServerSettings& settings, std::string& error) {
+  PageSources sources;
+  if (!ReadPageSources(settings.page, sources, error)) return nullptr;
   auto* s = new PhoneServer;
   s->settings = settings;
   lws_set_log_level(LLL_ERR, nullptr);
@@ -229,6 +272,7 @@ PhoneServer* StartPhoneServer(const PhoneServerSettings& settings, std::string& 
   }
   lws_vhost* vhost = lws_get_vhost_by_name(s->context, "default");
   s->port = static_cast<uint16_t>(vhost ? lws_get_vhost_listen_port(vhost) : settings.port);
+  s->policy = PagePolicy(sources, settings.address, s->port);
   s->thread = std::thread([s] {
     while (!s->stopping) lws_service(s->context, 0);
   });

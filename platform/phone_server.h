@@ -31,15 +31,16 @@ struct PhoneView {
 
 struct PhoneServer;
 
-// Null with one line in `error` when the address or port cannot be had.
+// Null with one line in `error` when the address or port cannot be had, or the page
+// would not run under its policy (phone_page_policy.h).
 PhoneServer* StartPhoneServer(const PhoneServerSettings& settings, std::string& error);
 void StopPhoneServer(PhoneServer* server);
 uint16_t PhonePort(const PhoneServer& server);
 PhoneView ReadPhone(const PhoneServer& server, int phone);
 // Queued for the phone and sent by the server's thread; nothing for one not there.
 void TellPhone(PhoneServer& server, int phone, const ToPhone& message);
-// Connections closed unserved: a wrong path, too many phones, too many from one address,
-// a message of no known shape.
+// Connections closed unserved: a wrong path, a bad upgrade, too many phones, too many from
+// one address, a message of no known shape, size or kind (text, in pieces).
 long PhoneRefusals(const PhoneServer& server);
 
 }  // namespace phones

@@ -8,7 +8,7 @@ int AskYesNo(const char* caption, const char* text) {
   PickVideoDriver();
   WatchDisplay();
   const bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
-  if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+  if (ownVideo && InitSubsystems(SDL_INIT_VIDEO) != 0) return -1;
   // Without these flags the keyboard does nothing in the box.
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},

@@ -44,6 +44,16 @@ void PickVideoDriver() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 }
 
+int InitSubsystems(uint32_t flags) {
+  constexpr int Tries = 5;
+  for (int tried = 1;; ++tried) {
+    if (SDL_InitSubSystem(flags) == 0) return 0;
+    // No display named or none that is X11 at all is not a moment's refusal.
+    if (tried == Tries || !SDL_getenv("DISPLAY")) return -1;
+    SDL_Delay(200);
+  }
+}
+
 int SetWindowedMode(int on) {
   if (started) return -1;
   windowed = on != 0;
@@ -65,7 +75,7 @@ int StartKit() {
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   // Players hold their pads, not the window's focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  if (SDL_InitSubSystem(Subsystems) != 0) return Fail(std::string("cannot open the display: ") + SDL_GetError());
+  if (InitSubsystems(Subsystems) != 0) return Fail(std::string("cannot open the display: ") + SDL_GetError());
   if (IsHeadless(SDL_GetCurrentVideoDriver()))
     return Fail("cannot open the display: no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY unset or unreachable)");
   if (VideoStart(windowed, error) != 0) return Fail(error);

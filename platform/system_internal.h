@@ -18,6 +18,10 @@ void PickVideoDriver();
 // Ends the program with one line and exit status 1 when the X display is lost, instead
 // of Xlib's exit() under running threads. Call before SDL's video starts.
 void WatchDisplay();
+// SDL_InitSubSystem, tried a few times over a second: an X server under load now and
+// then refuses a new connection for a moment ("x11 not available"), which is no reason
+// to give up the question or the window. 0, or SDL's error.
+int InitSubsystems(uint32_t flags);
 
 // Window and present (video.cpp).
 int VideoStart(bool windowed, std::string& error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "platform/kit.h"
 #include "shell/code_glyphs.h"
@@ -13,8 +14,8 @@ using namespace shell;
 
 namespace {
 
-constexpr int EntryTop = 150;
-constexpr int EntryStep = 56;
+constexpr int EntryTop = 140;
+constexpr int EntryStep = 48;
 constexpr int RowTop = 110;
 constexpr int RowStep = 40;
 constexpr int KeyLeft = 96, KeyTop = 212, KeyWidth = 56, KeyHeight = 36;
@@ -137,6 +138,7 @@ OnlineChoice Decide(OnlineMenuState& m, const Assets& a, Effects& out) {
           OpenOnlinePage(m, OnlinePage::Find);
           return OnlineChoice::None;
         case OnlineEntryRecordings: return OnlineChoice::Recordings;
+        case OnlineEntryPhones: return OnlineChoice::Phones;
         default: return OnlineChoice::Close;
       }
     case OnlinePage::Find:
@@ -161,6 +163,7 @@ OnlineChoice Cancel(OnlineMenuState& m, const Assets& a, Effects& out) {
   switch (m.page) {
     case OnlinePage::Find: OpenOnlinePage(m, OnlinePage::Main); m.cursor = m.watching ? OnlineEntryWatch : OnlineEntryJoin; return OnlineChoice::None;
     case OnlinePage::Connecting: return OnlineChoice::StopConnecting;
+    case OnlinePage::Phones: OpenOnlinePage(m, OnlinePage::Main); m.cursor = OnlineEntryPhones; return OnlineChoice::None;
     default: return OnlineChoice::Close;
   }
 }
@@ -205,6 +208,21 @@ void DrawMain(const OnlineMenuState& m, const Assets& a) {
     DrawImageCentred(320, y, 1.0, 0, a.onlineEntryImages[i], 1, 0);
     SetBlend(BlendNone, 255);
   }
+}
+
+// The phones' address large enough to be read from the sofa, and who is there.
+void DrawPhones(const OnlineMenuState& m, const Assets& a) {
+  const unsigned white = MakeColor(255, 255, 255);
+  Band(96, white, Say(Text::PhonesHelp, a.language));
+  int module = 6;
+  while (module > 2 && QrWidth(m.phonesCode, module) > 240) --module;
+  DrawQrCode(m.phonesCode, 320 - QrWidth(m.phonesCode, module) / 2, 132, module);
+  SetTextSize(18);
+  Band(376, white, m.phonesUrl);
+  SetTextSize(22);
+  char line[96];
+  std::snprintf(line, sizeof line, Say(Text::PhonesConnected, a.language), m.phonesConnected);
+  if (m.message.empty()) Band(408, MakeColor(255, 220, 120), line);
 }
 
 void DrawFind(const OnlineMenuState& m, const Assets& a) {
@@ -321,7 +339,8 @@ OnlineChoice UpdateOnlineMenu(OnlineMenuState& m, const Input& in, const std::st
   if (m.page == OnlinePage::Code || m.page == OnlinePage::Coordinator)
     return UpdateCode(m, in, typed, backspace, enter, a, out);
   MoveCursor(m, in, a, out);
-  if (m.page != OnlinePage::Connecting && (AnyDecidePressed(in) || enter)) return Decide(m, a, out);
+  const bool decides = m.page != OnlinePage::Connecting && m.page != OnlinePage::Phones;
+  if (decides && (AnyDecidePressed(in) || enter)) return Decide(m, a, out);
   if (AnyCancelPressed(in)) return Cancel(m, a, out);
   return OnlineChoice::None;
 }
@@ -336,6 +355,7 @@ void DrawOnlineMenu(const OnlineMenuState& m, const Assets& a) {
       case OnlinePage::Find: DrawFind(m, a); break;
       case OnlinePage::Code:
       case OnlinePage::Coordinator: DrawCodePage(m, a); break;
+      case OnlinePage::Phones: DrawPhones(m, a); break;
       default: Band(200, MakeColor(255, 255, 255), Say(Text::OnlineConnecting, a.language)); break;
     }
   }

@@ -10,14 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "screens/qr_code.h"
 #include "shell/assets.h"
 #include "shell/effects.h"
 #include "shell/input.h"
 
 namespace screens {
 
-enum class OnlinePage : uint8_t { Main, Find, Code, Coordinator, Connecting, Panel };
-enum OnlineEntry { OnlineEntryHost = 0, OnlineEntryJoin, OnlineEntryWatch, OnlineEntryRecordings, OnlineEntryBack };
+enum class OnlinePage : uint8_t { Main, Find, Code, Coordinator, Connecting, Panel, Phones };
+enum OnlineEntry {
+  OnlineEntryHost = 0,
+  OnlineEntryJoin,
+  OnlineEntryWatch,
+  OnlineEntryRecordings,
+  OnlineEntryPhones,
+  OnlineEntryBack
+};
 
 // What a pass of the screen asks the game to do.
 enum class OnlineChoice : uint8_t {
@@ -28,6 +36,7 @@ enum class OnlineChoice : uint8_t {
   JoinCode,    // the invite code in `code`
   SetCoordinator,  // the one typed in `coordinatorTyped` (empty: none)
   Recordings,
+  Phones,      // phones as pads: served from now on, their page shown
   StopConnecting,
   Leave,       // the session this machine is in
 };
@@ -63,6 +72,10 @@ struct OnlineMenuState {
   std::string invite;  // the code friends join with, or empty
   std::vector<std::string> status;  // who is connected, a line each
   int frames = 0;      // passes shown: the cursor's blink
+  // The phones' page: where a phone finds its pad page, and how many are there.
+  std::string phonesUrl;
+  QrCode phonesCode;
+  int phonesConnected = 0;
 };
 
 // `typed`: the characters typed or pasted this pass, already upper case; `backspace`

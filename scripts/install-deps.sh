@@ -13,7 +13,7 @@ packages=(
   libenet-dev libnatpmp-dev libminiupnpc-dev libavahi-client-dev libwebsockets-dev libqrencode-dev
   iproute2 nftables miniupnpd-nftables miniupnpc
   clang libclang-rt-14-dev
-  xvfb xfonts-base xdotool x11-utils imagemagick
+  xvfb xfonts-base xdotool x11-utils imagemagick zbar-tools curl
   dpkg-dev file lintian debootstrap appstream
   iproute2 iptables libhiredis-dev redis-server libsodium-dev
   chromium

@@ -48,12 +48,13 @@ constexpr PictureFile Menus[4] = {
 constexpr PictureFile Select = {"Image/Meny/Select.png"};
 // The online screen's heading and its entries: Host, Join, Watch, Recordings, Back.
 constexpr PictureFile OnlineTitle = {"Image/Online/Title.png", "en/Image/Online/Title.png"};
-constexpr int OnlineEntryCount = 5;
+constexpr int OnlineEntryCount = 6;
 constexpr PictureFile OnlineEntries[OnlineEntryCount] = {
     {"Image/Online/Host.png", "en/Image/Online/Host.png"},
     {"Image/Online/Join.png", "en/Image/Online/Join.png"},
     {"Image/Online/Watch.png", "en/Image/Online/Watch.png"},
     {"Image/Online/Recordings.png", "en/Image/Online/Recordings.png"},
+    {"Image/Online/Phones.png", "en/Image/Online/Phones.png"},
     {"Image/Online/Back.png", "en/Image/Online/Back.png"},
 };
 constexpr PictureFile ConfigRows[4] = {

@@ -28,11 +28,13 @@ enum class Text {
   // The start-up question.
   QuestionCaption, QuestionText,
   // The online screen: its pictures, then its lines.
-  OnlineTitle, OnlineHost, OnlineJoin, OnlineWatch, OnlineRecordings, OnlineBack,
+  OnlineTitle, OnlineHost, OnlineJoin, OnlineWatch, OnlineRecordings, OnlinePhones, OnlineBack,
   OnlineHint, OnlineLooking, OnlineTypeCode, OnlineGameRow, OnlineUnderway, OnlineWaiting,
   OnlineCodeHelp, OnlineCodeKeysHelp, OnlineConnecting, OnlineCancelHelp, OnlineInvite, OnlineNoInvite,
   OnlinePanelHelp, OnlineResume, OnlineLeave, OnlineDelete, OnlineEnter, OnlineWatchHeading, OnlineJoinHeading,
   OnlineCoordinatorRow, OnlineNoCoordinator, OnlineCoordinatorHelp,
+  // Phones as pads.
+  PhonesLine, PhonesConnected, PhonesHelp,
   Count
 };
 
@@ -110,6 +112,7 @@ constexpr Words TextTable[] = {
     {Text::OnlineJoin, "参加する", "Join a game"},
     {Text::OnlineWatch, "観戦する", "Watch a game"},
     {Text::OnlineRecordings, "録画を見る", "Recordings"},
+    {Text::OnlinePhones, "スマホをパッドに", "Phones as pads"},
     {Text::OnlineBack, "もどる", "Back"},
     {Text::OnlineHint, "Oキー・パッドのSTART：オンライン", "O key or pad Start: online"},
     {Text::OnlineLooking, "このネットワークのゲームをさがしています…", "Looking for games on this network..."},
@@ -133,6 +136,9 @@ constexpr Words TextTable[] = {
     {Text::OnlineCoordinatorRow, "コーディネーター：%s", "Coordinator: %s"},
     {Text::OnlineNoCoordinator, "なし", "none"},
     {Text::OnlineCoordinatorHelp, "招待コードを仲介するサーバー（名前:ポート）", "The server invite codes go through (NAME:PORT)"},
+    {Text::PhonesLine, "スマホをパッドに：QRコードか下のアドレスへ", "Phones are pads: open the QR code or the address below"},
+    {Text::PhonesConnected, "つながっているスマホ：%d台", "Phones connected: %d"},
+    {Text::PhonesHelp, "同じWi-Fiのスマホで読み取ってね", "Open it with a phone on the same Wi-Fi"},
 };
 
 constexpr int TextCount = static_cast<int>(Text::Count);

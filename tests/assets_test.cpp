@@ -72,8 +72,8 @@ TEST(AssetFiles, EveryPictureWithWordsExistsInBothLanguages) {
     EXPECT_NE(bytesJa, bytesEn) << "the English picture is the Japanese one";
   }
   // The prompt, four menu entries, four row labels, the banner, two verdicts, six notices,
-  // the online screen's heading and five entries.
-  EXPECT_EQ(twins, 1 + 4 + 4 + 1 + 2 + 6 + 1 + 5);
+  // the online screen's heading and six entries.
+  EXPECT_EQ(twins, 1 + 4 + 4 + 1 + 2 + 6 + 1 + 6);
 }
 
 TEST(AssetFiles, StripsHaveTheirFrameLayoutAndNoEmptyFrame) {

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   int after = 0;
   size_t written = 0;
   game::FirstPresent();
-  game::RunFront(*g, assets, options, [&](const game::FrontView& v) {
+  game::RunFront(*g, assets, options, nullptr, [&](const game::FrontView& v) {
     ++passes;
     KitClearSoundLog();
     KitClearMixedAudio();

@@ -50,7 +50,7 @@ struct Phone {
 
 TEST_F(PhonePads, PhonesTakeSlotsAsPadsDoAndComeBackToTheirOwn) {
   std::string error;
-  PhoneServer* server = StartPhoneServer({"127.0.0.1", 0, "pad", "<p>pad</p>"}, error);
+  PhoneServer* server = StartPhoneServer({"127.0.0.1", 0, "pad", "<script></script><p>pad</p>"}, error);
   ASSERT_NE(server, nullptr) << error;
   KitUsePhones(server);
   const uint16_t port = PhonePort(*server);
