@@ -16,7 +16,10 @@ packages=(
   xvfb xfonts-base xdotool x11-utils imagemagick zbar-tools curl
   dpkg-dev file lintian debootstrap appstream
   iproute2 iptables libhiredis-dev redis-server libsodium-dev
+  chromium
 )
+# The browser tests run puppeteer-core on node; a node of the machine's own will do.
+if ! command -v npm >/dev/null || ! command -v node >/dev/null; then packages+=(npm); fi
 packages+=("$@")  # more, from a script that needs them: another architecture's, say
 
 missing=()
@@ -25,7 +28,18 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The browser tests' puppeteer-core, as tests/browser's lock file pins it, into its
+# node_modules (ignored by git); again only when the lock file changed. It never fetches
+# a browser: the tests drive Debian's chromium.
+browser_modules() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
+  cmp -s "$dir/package-lock.json" "$dir/node_modules/.kolbrin-lock" && return 0
+  echo "Installing puppeteer-core into $dir/node_modules"
+  (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) &&
+    cp "$dir/package-lock.json" "$dir/node_modules/.kolbrin-lock"
+}
+[ ${#missing[@]} -eq 0 ] && { browser_modules; exit 0; }
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
@@ -40,3 +54,4 @@ for p in "${missing[@]}"; do
 done
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+browser_modules
