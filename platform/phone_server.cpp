@@ -32,6 +32,9 @@ struct Connection {
   int number;  // the phone it is plus one, once its WebSocket is up
   bool hello;
   bool gone;   // its phone came back on another connection: this one is closing
+  // A message's first bytes, when the network brought the rest in a later piece.
+  uint8_t partial[PhoneMessageMaxBytes];
+  uint8_t partialSize;
   int Phone() const { return number - 1; }
 };
 
@@ -184,7 +187,7 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
     }
     case LWS_CALLBACK_ESTABLISHED: {
       std::lock_guard lock(s->mutex);
-      *c = Connection{0, false, false};
+      *c = Connection{};
       for (int k = 0; k < MostPhones && c->number == 0; ++k)
         if (!s->sockets[k]) {
           s->sockets[k] = wsi;
@@ -198,13 +201,27 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
     }
     case LWS_CALLBACK_RECEIVE:
       if (c->gone) return -1;
-      // One whole binary message of a known size, or the phone is let go.
-      if (c->number == 0 || !lws_frame_is_binary(wsi) || !lws_is_first_fragment(wsi) || !lws_is_final_fragment(wsi) ||
-          len > PhoneMessageMaxBytes || !Received(*s, *c, static_cast<const uint8_t*>(in), len)) {
+    {
+      // One whole binary message of a known size, or the phone is let go. A message the
+      // network split is put together first, never beyond the longest there is.
+      // (lws tells a piece with more of its frame to come as not final.)
+      const bool continues = c->partialSize > 0, frameEnds = lws_remaining_packet_payload(wsi) == 0;
+      if (c->number == 0 || !lws_frame_is_binary(wsi) || (!continues && !lws_is_first_fragment(wsi)) ||
+          (frameEnds && !lws_is_final_fragment(wsi)) || len > PhoneMessageMaxBytes - c->partialSize) {
+        ++s->refusals;
+        return -1;
+      }
+      std::memcpy(c->partial + c->partialSize, in, len);
+      c->partialSize = static_cast<uint8_t>(c->partialSize + len);
+      if (!frameEnds) return 0;
+      const size_t size = c->partialSize;
+      c->partialSize = 0;
+      if (!Received(*s, *c, c->partial, size)) {
         ++s->refusals;
         return -1;
       }
       return 0;
+    }
     case LWS_CALLBACK_SERVER_WRITEABLE: {
       if (c->number == 0) return 0;
       ToPhone message;

@@ -119,6 +119,13 @@ TEST(PhoneServer, APhonesNewestStateIsReadAsAPads) {
   Say(fd, burst);
   EXPECT_TRUE(WaitFor([&] { return ReadPhone(*server.s, 0).sequence == 2000; }));
   EXPECT_EQ(ReadPhone(*server.s, 0).buttons, 2000 & 0xff);
+  // A message the network brings in two pieces is put together, not refused. The pause
+  // only makes it likely that the server reads the first piece alone.
+  const std::string split = Frame(Encoded(PhoneState{2001, 0x10}));
+  Say(fd, split.substr(0, 8));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Say(fd, split.substr(8));
+  EXPECT_TRUE(WaitFor([&] { return ReadPhone(*server.s, 0).sequence == 2001; }));
   EXPECT_EQ(PhoneRefusals(*server.s), 0);
   close(fd);
   EXPECT_TRUE(WaitFor([&] { return !ReadPhone(*server.s, 0).on; }));
