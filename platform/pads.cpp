@@ -24,13 +24,18 @@ struct PadSlot {
   SDL_GameController* controller = nullptr;  // a pad SDL knows the layout of
   SDL_Joystick* joystick = nullptr;        // one without a mapping: raw buttons
   int phone = -1;                          // or the phone the server knows by this number
+  uint32_t phoneConnection = 0;            // on this connection of the server's
   uint8_t secret[phones::PhoneSecretBytes] = {};  // the last phone's here: it may come back
 };
 PadSlot slots[Slots];
 bool Free(const PadSlot& p) { return p.id < 0 && p.phone < 0; }
 
 phones::PhoneServer* phoneServer = nullptr;
-std::vector<int> waitingPhones;  // in the order they came
+struct WaitingPhone {
+  int phone;
+  uint32_t connection;
+};
+std::vector<WaitingPhone> waitingPhones;  // in the order they came
 
 // Device buttons 0..9 of the state word.
 constexpr SDL_GameControllerButton ButtonOrder[] = {
@@ -192,6 +197,7 @@ void BindPhone(int phone, const phones::PhoneView& view) {
   if (slot < 0) return;
   PadSlot& p = slots[slot];
   p.phone = phone;
+  p.phoneConnection = view.connection;
   phones::PhoneSeat seat{static_cast<uint8_t>(slot + 1), static_cast<uint8_t>(slot + 1), {}};
   if (std::memcmp(view.secret, none, sizeof none) != 0 && std::memcmp(view.secret, p.secret, sizeof none) == 0) {
     std::memcpy(seat.secret, p.secret, sizeof none);
@@ -220,22 +226,24 @@ void PadsFollowPhones() {
   if (!phoneServer) return;
   for (int k = 0; k < phones::MostPhones; ++k) {
     const phones::PhoneView view = phones::ReadPhone(*phoneServer, k);
-    const int slot = SlotOfPhone(k);
-    const bool waiting = std::find(waitingPhones.begin(), waitingPhones.end(), k) != waitingPhones.end();
-    if (!view.on) {
-      if (waiting) std::erase(waitingPhones, k);
-      if (slot >= 0) {
-        slots[slot].phone = -1;  // its secret stays: the phone may come back
-        SeatWaitingPads(-1);
-      }
-    } else if (slot < 0 && !waiting) {
-      waitingPhones.push_back(k);
+    // A connection gone, or another under its number since the last pass: the phone that
+    // was there has left, whatever came since.
+    int slot = SlotOfPhone(k);
+    if (slot >= 0 && (!view.on || slots[slot].phoneConnection != view.connection)) {
+      slots[slot].phone = -1;  // its secret stays: the phone may come back
+      SeatWaitingPads(-1);
+      slot = -1;
+    }
+    std::erase_if(waitingPhones, [&](const WaitingPhone& w) { return w.phone == k && w.connection != view.connection; });
+    const bool waiting = std::any_of(waitingPhones.begin(), waitingPhones.end(), [&](const WaitingPhone& w) { return w.phone == k; });
+    if (view.on && slot < 0 && !waiting) {
+      waitingPhones.push_back({k, view.connection});
       phones::TellPhone(*phoneServer, k, phones::PhoneSeat{});  // it waits for a slot
     }
   }
   // Pads plugged first, then phones, in the order they came.
   while (!waitingPhones.empty() && FreeSlot() >= 0) {
-    const int phone = waitingPhones.front();
+    const int phone = waitingPhones.front().phone;
     waitingPhones.erase(waitingPhones.begin());
     BindPhone(phone, phones::ReadPhone(*phoneServer, phone));
   }

@@ -66,6 +66,7 @@ struct PhoneServer {
   std::deque<ToPhone> outbox[MostPhones];
   std::vector<Knock> knocks;
   std::atomic<long> refusals{0};
+  uint32_t hellos = 0;  // connections that said hello, under the lock
   uint16_t port = 0;
 };
 
@@ -132,6 +133,7 @@ bool Received(PhoneServer& s, Connection& c, const uint8_t* data, size_t size) {
       }
     std::memcpy(v.secret, hello->secret, PhoneSecretBytes);
     c.hello = v.on = true;
+    v.connection = ++s.hellos;
     return true;
   }
   const PhoneState& state = std::get<PhoneState>(message);
@@ -317,6 +319,11 @@ void TellPhone(PhoneServer& s, int phone, const ToPhone& message) {
     std::lock_guard lock(s.mutex);
     if (phone < 0 || phone >= MostPhones || !s.sockets[phone] || s.outbox[phone].size() >= 16) return;
     s.outbox[phone].push_back(message);
+    // The secret it is given is the one it comes back with: its old connection is then
+    // known for stale when the new one says hello first.
+    static const uint8_t none[PhoneSecretBytes] = {};
+    if (const PhoneSeat* seat = std::get_if<PhoneSeat>(&message); seat && std::memcmp(seat->secret, none, sizeof none) != 0)
+      std::memcpy(s.views[phone].secret, seat->secret, PhoneSecretBytes);
   }
   lws_cancel_service(s.context);
 }

@@ -26,7 +26,10 @@ struct PhoneView {
   bool on = false;      // connected and said hello
   uint32_t sequence = 0;
   uint16_t buttons = 0;
-  uint8_t secret[PhoneSecretBytes] = {};
+  uint8_t secret[PhoneSecretBytes] = {};  // the one it said, or was told since
+  // Which connection said the hello, one more each: a page that reloads may come back
+  // under the same number between two reads, and is then a phone come again.
+  uint32_t connection = 0;
 };
 
 struct PhoneServer;

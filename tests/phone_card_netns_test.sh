@@ -20,6 +20,7 @@ tag=kpc$$
 gamens=$tag-game phonens=$tag-phone
 
 source "$(dirname "$0")/../scripts/xsession.sh"
+source "$(dirname "$0")/wait_line.sh"
 teardown() {
   local ns pid
   for ns in $gamens $phonens; do
@@ -51,6 +52,8 @@ start_xvfb
 game_pid=$!
 answer_question "$game_pid" game
 win=$(wait_window "Kolbrin")
+# Said once the window is up: a loaded machine may take a while.
+wait_line "$work/stdout" 20 "^phones: " || fail "no phones line: $(cat "$work/stdout")"
 url=$(sed -n 's/^phones: //p' "$work/stdout")
 case $url in
   http://192.168.79.1:7779/????????????????????????????????) ;;

@@ -91,4 +91,36 @@ TEST_F(PhonePads, PhonesTakeSlotsAsPadsDoAndComeBackToTheirOwn) {
   StopPhoneServer(server);
 }
 
+// A page that reloads comes back on a new connection, and is told its own seat again:
+// whether its new connection says hello while the old one still looks open, or comes
+// under the old one's number before the game's next pass.
+TEST_F(PhonePads, APageThatReloadsIsToldItsSeatAgain) {
+  std::string error;
+  PhoneServer* server = StartPhoneServer({"127.0.0.1", 0, "pad", "<script></script><p>pad</p>"}, error);
+  ASSERT_NE(server, nullptr) << error;
+  KitUsePhones(server);
+  const uint16_t port = PhonePort(*server);
+
+  Phone first;
+  first.Open(port);
+  ASSERT_TRUE(first.Told(1));
+  Phone early;  // the old connection still open
+  early.Open(port, first.seat.secret);
+  ASSERT_TRUE(early.Told(1));
+  first.Close();
+
+  // No pass between the old connection's end and the new one's hello.
+  early.Close();
+  ASSERT_TRUE(WaitFor([&] { return !ReadPhone(*server, 0).on && !ReadPhone(*server, 1).on; }));
+  Phone quick;
+  quick.Open(port, early.seat.secret);
+  ASSERT_TRUE(WaitFor([&] { return ReadPhone(*server, 0).on; })) << "the reloaded page is not the server's first";
+  ASSERT_TRUE(quick.Told(1));
+  EXPECT_EQ(PadCount(), 1);
+  quick.Close();
+  ASSERT_TRUE(WaitFor([] { KitSession::Frame(); return PadCount() == 0; }));
+  KitUsePhones(nullptr);
+  StopPhoneServer(server);
+}
+
 }  // namespace
