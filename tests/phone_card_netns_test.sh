@@ -64,8 +64,9 @@ esac
 # phone's camera would.
 read_card() {
   local _ seen
-  for _ in $(seq 50); do
-    shot "$win" "$1" 20 >/dev/null
+  for _ in $(seq 100); do
+    # Any picture: the title fades in from white, and a loaded machine may show it late.
+    shot "$win" "$1" 1 >/dev/null
     seen=$(zbarimg -q --raw "$work/$1.png" 2>/dev/null)
     [ "$seen" = "$url" ] && { echo "$1: the QR code reads $seen"; return 0; }
     sleep 0.1
