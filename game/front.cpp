@@ -60,7 +60,7 @@ void ShowPhones(Front& f) {
     return;
   }
   OpenOnlinePage(f.menu, OnlinePage::Phones);
-  f.menu.phonesUrl = f.phones->url;
+  f.menu.phonesUrl = f.phones->card.url;
   f.menu.phonesCode = f.phones->card.code;
 }
 

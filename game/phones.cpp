@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "net/coordinator_protocol.h"
 #include "net/local_subnets.h"
 #include "net/parse_port.h"
+#include "net/public_address.h"
 #include "net/random_bytes.h"
 #include "platform/phone_pads.h"
 
@@ -16,19 +18,6 @@ namespace game {
 namespace {
 
 constexpr size_t LongestPage = 64 * 1024;
-
-// Private, shared, link-local or loopback: an address no router takes beyond this network.
-bool LocalOnly(uint32_t a) {
-  return (a >> 24) == 10 || (a >> 20) == (172u << 4 | 1) || (a >> 16) == (192u << 8 | 168) ||
-         (a >> 16) == (169u << 8 | 254) || (a >> 24) == 127 || (a >> 22) == (100u << 2 | 1);
-}
-
-std::string Text(uint32_t address) {
-  char text[INET_ADDRSTRLEN] = {};
-  const in_addr a{htonl(address)};
-  inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
-}
 
 }  // namespace
 
@@ -42,13 +31,16 @@ bool ReadPhonesPlace(const std::string& where, std::string& address, uint16_t& p
   if (address.empty()) {
     // The first network of this machine's that is not the loopback, else the loopback.
     for (const net::Subnet& s : subnets)
-      if (LocalOnly(s.address) && (s.address >> 24) != 127) return address = Text(s.address), true;
+      if (net::LocalNetworkAddress(s.address) && (s.address >> 24) != 127) {
+        char text[16];
+        return address = net::AddressText(s.address, text), true;
+      }
     return address = "127.0.0.1", true;
   }
   in_addr a{};
   if (inet_pton(AF_INET, address.c_str(), &a) != 1) return error = "--phones takes an IPv4 address: " + address, false;
   const uint32_t wanted = ntohl(a.s_addr);
-  if (!LocalOnly(wanted)) return error = address + " is no local-network address: phones are served only on one", false;
+  if (!net::LocalNetworkAddress(wanted)) return error = address + " is no local-network address: phones are served only on one", false;
   for (const net::Subnet& s : subnets)
     if (s.address == wanted) return true;
   return error = address + " is no address of this machine's", false;
@@ -71,10 +63,11 @@ bool StartPhones(const std::string& where, Phones& p, std::string& error) {
   }
   p.server = phones::StartPhoneServer(settings, error);
   if (!p.server) return false;
-  p.url = "http://" + settings.address + ":" + std::to_string(phones::PhonePort(*p.server)) + "/" + settings.secret;
-  p.card = PhoneCard{p.url, screens::MakeQrCode(p.url)};
+  const std::string url =
+      "http://" + settings.address + ":" + std::to_string(phones::PhonePort(*p.server)) + "/" + settings.secret;
+  p.card = PhoneCard{url, screens::MakeQrCode(url)};
   KitUsePhones(p.server);
-  std::printf("phones: %s\n", p.url.c_str());
+  std::printf("phones: %s\n", url.c_str());
   std::fflush(stdout);
   return true;
 }

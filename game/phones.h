@@ -17,8 +17,7 @@ constexpr const char* PhonePagePath = "Phone/pad.html";  // in the data folder
 
 struct Phones {
   phones::PhoneServer* server = nullptr;
-  std::string url;
-  PhoneCard card;  // shown on the title and the entry
+  PhoneCard card;  // where phones find their page: shown on the title and the entry
 };
 
 // Whether `where` ("", "ADDRESS", ":PORT" or "ADDRESS:PORT") can be the server's place:

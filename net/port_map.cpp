@@ -18,6 +18,8 @@
 #include <system_error>
 #include <thread>
 
+#include "net/public_address.h"
+
 namespace net {
 
 uint32_t RenewAfter(uint32_t leaseSeconds) {
@@ -36,19 +38,7 @@ std::string ReachableLine(const std::string& address, uint16_t port) {
 bool BehindAnotherRouter(const std::string& dotted) {
   in_addr a{};
   if (inet_pton(AF_INET, dotted.c_str(), &a) != 1) return true;
-  const uint32_t x = ntohl(a.s_addr);
-  struct Block {
-    uint32_t base;
-    int bits;
-  };
-  // This network, the private blocks, the ISPs' shared block, loopback, link-local.
-  static constexpr Block inside[] = {
-      {0x00000000, 8}, {0x0A000000, 8}, {0xAC100000, 12}, {0xC0A80000, 16},
-      {0x64400000, 10}, {0x7F000000, 8}, {0xA9FE0000, 16},
-  };
-  for (const Block& b : inside)
-    if ((x >> (32 - b.bits)) == (b.base >> (32 - b.bits))) return true;
-  return false;
+  return LocalNetworkAddress(ntohl(a.s_addr));
 }
 
 UpnpAnswer AskUpnpPorts(const UpnpRouter& router, uint16_t localPort, uint32_t lease) {

@@ -22,6 +22,20 @@ bool RoutableAddress(uint32_t address) {
   return true;
 }
 
+bool LocalNetworkAddress(uint32_t address) {
+  struct Block {
+    uint32_t base;
+    int bits;
+  };
+  static constexpr Block inside[] = {
+      {0x00000000, 8}, {0x0A000000, 8}, {0xAC100000, 12}, {0xC0A80000, 16},
+      {0x64400000, 10}, {0x7F000000, 8}, {0xA9FE0000, 16},
+  };
+  for (const Block& b : inside)
+    if ((address >> (32 - b.bits)) == (b.base >> (32 - b.bits))) return true;
+  return false;
+}
+
 uint32_t PublicInterfaceAddress() {
   ifaddrs* all = nullptr;
   if (getifaddrs(&all) != 0) return 0;

@@ -13,6 +13,9 @@ namespace net {
 // network devices (198.18.0.0/15) counts as public, as the port mapping counts it: a lab
 // router's outside address lives there, and the internet routes none of it anyway.
 bool RoutableAddress(uint32_t address);
+// Whether `address` (host order) stays on a local network: this network, the private
+// blocks, the ISPs' shared block, loopback or link-local.
+bool LocalNetworkAddress(uint32_t address);
 // The first routable IPv4 address on an interface that is up; 0 when there is none
 // (the usual case: a home machine has only its LAN address).
 uint32_t PublicInterfaceAddress();

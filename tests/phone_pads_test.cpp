@@ -10,7 +10,24 @@
 namespace {
 
 using namespace phones;
-using PhonePads = KitSession;
+// The kit with a pad server whose phones are its pads.
+struct PhonePads : KitSession {
+  PhoneServer* server = nullptr;
+  uint16_t port = 0;
+  void SetUp() override {
+    KitSession::SetUp();
+    std::string error;
+    server = StartPhoneServer({"127.0.0.1", 0, "pad", "<script></script><p>pad</p>"}, error);
+    ASSERT_NE(server, nullptr) << error;
+    KitUsePhones(server);
+    port = PhonePort(*server);
+  }
+  void TearDown() override {
+    KitUsePhones(nullptr);
+    if (server) StopPhoneServer(server);
+    KitSession::TearDown();
+  }
+};
 
 struct Phone {
   int fd = -1;
@@ -49,12 +66,6 @@ struct Phone {
 };
 
 TEST_F(PhonePads, PhonesTakeSlotsAsPadsDoAndComeBackToTheirOwn) {
-  std::string error;
-  PhoneServer* server = StartPhoneServer({"127.0.0.1", 0, "pad", "<script></script><p>pad</p>"}, error);
-  ASSERT_NE(server, nullptr) << error;
-  KitUsePhones(server);
-  const uint16_t port = PhonePort(*server);
-
   Phone a, b;
   a.Open(port);
   ASSERT_TRUE(a.Told(1));
@@ -87,20 +98,12 @@ TEST_F(PhonePads, PhonesTakeSlotsAsPadsDoAndComeBackToTheirOwn) {
   ASSERT_TRUE(back.Told(2));
   for (Phone* p : {&d, &e, &back}) p->Close();
   ASSERT_TRUE(WaitFor([] { KitSession::Frame(); return PadCount() == 0; }));
-  KitUsePhones(nullptr);
-  StopPhoneServer(server);
 }
 
 // A page that reloads comes back on a new connection, and is told its own seat again:
 // whether its new connection says hello while the old one still looks open, or comes
 // under the old one's number before the game's next pass.
 TEST_F(PhonePads, APageThatReloadsIsToldItsSeatAgain) {
-  std::string error;
-  PhoneServer* server = StartPhoneServer({"127.0.0.1", 0, "pad", "<script></script><p>pad</p>"}, error);
-  ASSERT_NE(server, nullptr) << error;
-  KitUsePhones(server);
-  const uint16_t port = PhonePort(*server);
-
   Phone first;
   first.Open(port);
   ASSERT_TRUE(first.Told(1));
@@ -119,8 +122,6 @@ TEST_F(PhonePads, APageThatReloadsIsToldItsSeatAgain) {
   EXPECT_EQ(PadCount(), 1);
   quick.Close();
   ASSERT_TRUE(WaitFor([] { KitSession::Frame(); return PadCount() == 0; }));
-  KitUsePhones(nullptr);
-  StopPhoneServer(server);
 }
 
 }  // namespace
